@@ -1,0 +1,34 @@
+#include "Platform/Core/CssColor.h"
+
+namespace pt::CssColor {
+
+std::optional<QColor> parse(const QString &text)
+{
+    QString hex = text.trimmed();
+    if (hex.startsWith(QLatin1Char('#')))
+        hex.remove(0, 1);
+    bool ok = false;
+    const uint value = hex.toUInt(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    switch (hex.size()) {
+    case 3:
+        return QColor(((value >> 8) & 0xF) * 17, ((value >> 4) & 0xF) * 17, (value & 0xF) * 17);
+    case 6:
+        return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    case 8:
+        return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF, (value >> 24) & 0xFF);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString format(const QColor &color)
+{
+    if (!color.isValid())
+        return {};
+    const QColor rgb = color.toRgb();
+    return rgb.alpha() == 255 ? rgb.name(QColor::HexRgb) : rgb.name(QColor::HexArgb);
+}
+
+} // namespace pt::CssColor

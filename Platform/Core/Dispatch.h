@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class QObject;
+
+namespace pt {
+
+using Block = std::function<void()>;
+
+// A serial queue with its own worker thread. Blocks run one after another in the
+// order they were queued.
+class DispatchQueue
+{
+public:
+    explicit DispatchQueue(QString label);
+    ~DispatchQueue(); // runs what is queued, then joins the worker
+    DispatchQueue(const DispatchQueue &) = delete;
+    DispatchQueue &operator=(const DispatchQueue &) = delete;
+
+    void async(Block block);
+    // Runs the block and waits for it; inline when the caller already runs on this queue,
+    // so a block may call back into its own queue without deadlocking.
+    void sync(const Block &block);
+    bool isCurrent() const;
+    const QString &label() const { return m_label; }
+
+    // The queue the calling thread works for, or nullptr.
+    static const DispatchQueue *current();
+
+private:
+    void run();
+
+    const QString m_label;
+    std::mutex m_mutex; // guards m_blocks and m_stopping; touched by callers and the worker
+    std::condition_variable m_wake;
+    std::deque<Block> m_blocks;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+namespace Dispatch {
+
+bool isMainThread();
+// Queues the block on the main thread's event loop (never inline).
+void main(Block block);
+// Runs the block on the main thread after the delay; dropped when context dies first.
+void mainAfter(std::chrono::milliseconds delay, QObject *context, Block block);
+// The global concurrent queue (Qt's global thread pool).
+void global(Block block);
+
+} // namespace Dispatch
+
+// Runs the block on the main thread and waits for it; inline when already there.
+// Never call it from a worker that the main thread may be waiting on.
+void pt_executeOnMainThread(const Block &block);
+
+// Counts outstanding work; notify runs once on the main thread when the count reaches zero.
+class DispatchGroup
+{
+public:
+    void enter();
+    void leave();
+    void notify(Block block);
+    bool wait(std::chrono::milliseconds timeout);
+
+private:
+    std::mutex m_mutex; // guards m_count and m_notify; any thread
+    std::condition_variable m_zero;
+    int m_count = 0;
+    std::vector<Block> m_notify;
+};
+
+} // namespace pt
