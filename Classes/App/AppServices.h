@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+// Seams through which start-up and the life cycle reach services that live in other parts
+// of the application (downloads, audio, brand, the reset link). Each service registers its
+// real implementation at start; until it does, a do-nothing stand-in answers.
+
+enum class RemoteControlEvent {
+    Play,
+    Pause,
+    TogglePlayPause,
+    Stop,
+    NextTrack,
+    PreviousTrack,
+    BeginSeekingBackward,
+    EndSeekingBackward,
+    BeginSeekingForward,
+    EndSeekingForward,
+};
+
+class DownloadLifecycle
+{
+public:
+    virtual ~DownloadLifecycle() = default;
+    virtual void didFinishLaunching() {}
+    virtual void didEnterBackground() {}
+    virtual void didEnterForeground() {}
+    // Calls completion on the main thread once no download is left in a foreground session.
+    virtual void willTerminateCompletion(std::function<void()> completion) { completion(); }
+    virtual void handleEventsForBackgroundURLSession(const QString &identifier,
+                                                     std::function<void()> completionHandler)
+    {
+        Q_UNUSED(identifier);
+        completionHandler();
+    }
+};
+
+class RemoteControlReceiver
+{
+public:
+    virtual ~RemoteControlReceiver() = default;
+    virtual void remoteControlReceivedWithEvent(RemoteControlEvent) {}
+};
+
+// What the brand adds to the configuration: its keys and features per build type ("any" or
+// a build type -> entries) and its mobile customer id.
+struct BrandConfigLayer
+{
+    QVariantMap keys;
+    QVariantMap features;
+    QString mobileCustomerId;
+};
+
+class BrandSetup
+{
+public:
+    virtual ~BrandSetup() = default;
+    virtual void loadConfig() {}
+    virtual BrandConfigLayer brandLayer() const { return {}; }
+    virtual void applyBrand() {}
+};
+
+namespace AppServices {
+
+// The registered implementations are not owned here; they live for the whole process
+// (singletons) or, in tests, for the test.
+DownloadLifecycle &downloads();
+void setDownloads(DownloadLifecycle *service);
+
+RemoteControlReceiver &remoteControls();
+void setRemoteControls(RemoteControlReceiver *receiver);
+
+BrandSetup &brand();
+void setBrand(BrandSetup *brand);
+
+using ResetLinkHandler = std::function<void(const QUrl &)>;
+void setResetLinkHandler(ResetLinkHandler handler);
+const ResetLinkHandler &resetLinkHandler();
+
+// Test hook: back to the stand-ins.
+void resetAll();
+
+} // namespace AppServices
