@@ -58,7 +58,8 @@ bool anyInterfaceConnected()
     const auto interfaces = QNetworkInterface::allInterfaces();
     return std::any_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface &i) {
         const auto flags = i.flags();
-        return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+        return flags.testFlag(QNetworkInterface::IsUp)
+               && flags.testFlag(QNetworkInterface::IsRunning)
                && !flags.testFlag(QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty();
     });
 }

@@ -35,7 +35,8 @@ private Q_SLOTS:
         test::spin(20);
         QVERIFY(reports.empty()); // still NotReachable: no change, no report
 
-        std::thread worker([] { Reachability::setStatusOverride(Reachability::ReachableViaCellular); });
+        std::thread worker(
+            [] { Reachability::setStatusOverride(Reachability::ReachableViaCellular); });
         worker.join();
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), size_t(1), 2000);
         QCOMPARE(reports.at(0).status, int(Reachability::ReachableViaCellular));
@@ -54,7 +55,8 @@ private Q_SLOTS:
         Reachability watcher;
         QSignalSpy changed(&watcher, &Reachability::statusChanged);
         int removed = 0, kept = 0;
-        watcher.addHandler(QStringLiteral("Reachability"), [&removed](Reachability::Status) { ++removed; });
+        watcher.addHandler(QStringLiteral("Reachability"),
+                           [&removed](Reachability::Status) { ++removed; });
         watcher.addHandler(QStringLiteral("Other"), [&kept](Reachability::Status) { ++kept; });
         watcher.removeHandler(QStringLiteral("Reachability"));
         Reachability::setStatusOverride(Reachability::ReachableViaWiFi);

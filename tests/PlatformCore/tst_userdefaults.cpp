@@ -48,7 +48,8 @@ private Q_SLOTS:
             test::TempHome first;
             UserDefaults::standard().setValue(QStringLiteral("v1_allowCellularDownloads"), true);
             QVERIFY(QFile::exists(first.path() + QStringLiteral("/UserDefaults.ini")));
-            QVERIFY(UserDefaults::standard().boolValue(QStringLiteral("v1_allowCellularDownloads")));
+            QVERIFY(
+                UserDefaults::standard().boolValue(QStringLiteral("v1_allowCellularDownloads")));
         }
         test::TempHome second;
         QVERIFY(!UserDefaults::standard().contains(QStringLiteral("v1_allowCellularDownloads")));
