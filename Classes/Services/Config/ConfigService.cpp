@@ -1,0 +1,197 @@
+#include "Services/Config/ConfigService.h"
+
+#include "Platform/Core/Bundle.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+const QString kReleaseBuildType = QStringLiteral("release");
+const QString kAnyBuildType = QStringLiteral("any");
+
+// Overlays only ever merge into a section the base has: an absent section stays absent.
+void mergeSection(std::optional<QVariantMap> &section, const std::optional<QVariantMap> &overlay)
+{
+    if (!section || !overlay)
+        return;
+    ConfigService::mergeIntoDictionary(*overlay, *section);
+}
+
+void mergeBrandSection(std::optional<QVariantMap> &section, const QVariantMap &brandSection,
+                       const QString &buildType)
+{
+    if (!section)
+        return;
+    // A brand entry that is not an object contributes nothing.
+    ConfigService::mergeIntoDictionary(brandSection.value(kAnyBuildType).toMap(), *section);
+    if (!buildType.isEmpty())
+        ConfigService::mergeIntoDictionary(brandSection.value(buildType).toMap(), *section);
+}
+
+std::optional<QJsonObject> readJsonObject(const QString &name)
+{
+    const auto bytes = pt::Bundle::main().dataForResource(name, QStringLiteral("json"));
+    if (!bytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+ConfigService &ConfigService::shared()
+{
+    static ConfigService service;
+    return service;
+}
+
+QString ConfigService::buildType()
+{
+    return pt::Bundle::main().infoString(QStringLiteral("PT_BUILD_TYPE"));
+}
+
+void ConfigService::loadConfig()
+{
+    const QString type = buildType();
+    std::optional<Config> overlay;
+    if (!type.isEmpty())
+        overlay = loadConfigForFilename(QStringLiteral("config_%1").arg(type));
+    std::optional<Config> base = loadConfigForFilename(QStringLiteral("config"));
+    {
+        std::lock_guard lock(m_mutex);
+        m_config = std::move(base);
+    }
+    if (!config())
+        return;
+    if (overlay)
+        applyConfig(*overlay);
+    loadEndpoints();
+}
+
+std::optional<Config> ConfigService::loadConfigForFilename(const QString &name) const
+{
+    const auto json = readJsonObject(name);
+    if (!json)
+        return std::nullopt;
+    auto mapped = pt::JsonMapper::fromJson<Config>(*json);
+    if (!mapped)
+        return std::nullopt;
+    return std::move(mapped).value();
+}
+
+void ConfigService::loadEndpoints()
+{
+    const auto json = readJsonObject(QStringLiteral("endpoints"));
+    if (!json)
+        return;
+    auto table = pt::JsonMapper::fromJson<Endpoints>(*json);
+    if (!table)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        m_config->endpoints = std::move(table).value();
+}
+
+void ConfigService::applyConfig(const Config &overlay)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_config)
+            return;
+        m_config->development = overlay.development;
+    }
+    mergeFeaturesOfConfig(overlay);
+    mergeKeysOfConfig(overlay);
+    mergeSettingsOfConfig(overlay);
+    mergeEndpointOfConfig(overlay);
+}
+
+void ConfigService::mergeFeaturesOfConfig(const Config &overlay)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        mergeSection(m_config->features, overlay.features);
+}
+
+void ConfigService::mergeKeysOfConfig(const Config &overlay)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        mergeSection(m_config->keys, overlay.keys);
+}
+
+void ConfigService::mergeSettingsOfConfig(const Config &overlay)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        mergeSection(m_config->settings, overlay.settings);
+}
+
+void ConfigService::mergeEndpointOfConfig(const Config &overlay)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        m_config->endpoint = overlay.endpoint;
+}
+
+void ConfigService::applyBrand(const BrandConfigLayer &brand)
+{
+    const QString type = buildType();
+    mergeFeaturesOfBrandBuild(brand, type);
+    mergeKeysOfBrandBuild(brand, type);
+    std::lock_guard lock(m_mutex);
+    m_mobileCustomerId = brand.mobileCustomerId;
+}
+
+void ConfigService::mergeFeaturesOfBrandBuild(const BrandConfigLayer &brand,
+                                              const QString &buildType)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        mergeBrandSection(m_config->features, brand.features, buildType);
+}
+
+void ConfigService::mergeKeysOfBrandBuild(const BrandConfigLayer &brand, const QString &buildType)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_config)
+        mergeBrandSection(m_config->keys, brand.keys, buildType);
+}
+
+void ConfigService::mergeIntoDictionary(const QVariantMap &source, QVariantMap &target)
+{
+    for (auto it = source.begin(); it != source.end(); ++it)
+        target.insert(it.key(), it.value());
+}
+
+QString ConfigService::customURLScheme() const
+{
+    const QString type = buildType();
+    const QString id = mobileCustomerId();
+    if (type == kReleaseBuildType || type.isEmpty())
+        return id;
+    return id + QLatin1Char('-') + type;
+}
+
+std::optional<Config> ConfigService::config() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_config;
+}
+
+QString ConfigService::mobileCustomerId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mobileCustomerId;
+}
+
+void ConfigService::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_config.reset();
+    m_mobileCustomerId.clear();
+}

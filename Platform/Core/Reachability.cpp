@@ -1,0 +1,180 @@
+#include "Platform/Core/Reachability.h"
+
+#include "Platform/Core/Dispatch.h"
+
+#include <QHostAddress>
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace pt {
+
+namespace {
+
+constexpr int kProbeIntervalMs = 5000;
+
+std::mutex g_overrideMutex; // guards g_override; set by tests from any thread
+std::optional<Reachability::Status> g_override;
+
+// Live watchers, touched only on the main thread (watchers are made and destroyed there).
+std::vector<Reachability *> &liveWatchers()
+{
+    static std::vector<Reachability *> watchers;
+    return watchers;
+}
+
+// The platform backend, loaded once on the main thread on first need.
+QNetworkInformation *networkInformation()
+{
+    static const bool loaded =
+        QNetworkInformation::loadDefaultBackend()
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    return loaded ? QNetworkInformation::instance() : nullptr;
+}
+
+QString hostWithoutPort(const QString &host)
+{
+    if (host.isEmpty())
+        return {};
+    const QUrl url(QStringLiteral("http://") + host);
+    return url.isValid() && !url.host().isEmpty() ? url.host() : host;
+}
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool anyInterfaceConnected()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    return std::any_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface &i) {
+        const auto flags = i.flags();
+        return flags.testFlag(QNetworkInterface::IsUp)
+               && flags.testFlag(QNetworkInterface::IsRunning)
+               && !flags.testFlag(QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty();
+    });
+}
+
+} // namespace
+
+Reachability::Reachability(const QString &host, QObject *parent)
+    : QObject(parent), m_host(hostWithoutPort(host)), m_loopbackHost(isLoopback(m_host))
+{
+    liveWatchers().push_back(this);
+    // The first report comes from the event loop, so that handlers added right after
+    // construction receive it.
+    QMetaObject::invokeMethod(this, &Reachability::evaluate, Qt::QueuedConnection);
+}
+
+Reachability::~Reachability()
+{
+    auto &watchers = liveWatchers();
+    watchers.erase(std::remove(watchers.begin(), watchers.end(), this), watchers.end());
+}
+
+void Reachability::addHandler(const QString &key, Handler handler)
+{
+    std::lock_guard lock(m_handlersMutex);
+    m_handlers.insert(key, std::move(handler));
+}
+
+void Reachability::removeHandler(const QString &key)
+{
+    std::lock_guard lock(m_handlersMutex);
+    m_handlers.remove(key);
+}
+
+void Reachability::setStatusOverride(std::optional<Status> status)
+{
+    {
+        std::lock_guard lock(g_overrideMutex);
+        g_override = status;
+    }
+    Dispatch::main(&Reachability::reevaluateAll);
+}
+
+std::optional<Reachability::Status> Reachability::statusOverride()
+{
+    std::lock_guard lock(g_overrideMutex);
+    return g_override;
+}
+
+void Reachability::reevaluateAll()
+{
+    // Copied: a handler may destroy a watcher.
+    std::vector<QPointer<Reachability>> watchers;
+    for (Reachability *watcher : liveWatchers())
+        watchers.emplace_back(watcher);
+    for (const auto &watcher : watchers) {
+        if (watcher)
+            watcher->evaluate();
+    }
+}
+
+Reachability::Status Reachability::measure()
+{
+    if (const auto forced = statusOverride())
+        return *forced;
+    // Our own machine needs no network.
+    if (m_loopbackHost)
+        return ReachableViaWiFi;
+
+    QNetworkInformation *info = networkInformation();
+    if (info && !m_backendConnected) {
+        m_backendConnected = true;
+        connect(info, &QNetworkInformation::reachabilityChanged, this, &Reachability::evaluate);
+        connect(info, &QNetworkInformation::transportMediumChanged, this,
+                &Reachability::evaluate);
+    }
+    const auto reach = info ? info->reachability() : QNetworkInformation::Reachability::Unknown;
+    if (reach != QNetworkInformation::Reachability::Unknown) {
+        if (m_probeTimer)
+            m_probeTimer->stop();
+        switch (reach) {
+        case QNetworkInformation::Reachability::Online:
+        case QNetworkInformation::Reachability::Site:
+            return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular
+                       ? ReachableViaCellular
+                       : ReachableViaWiFi;
+        default:
+            return NotReachable;
+        }
+    }
+
+    // No usable backend: poll the interfaces, which costs one system call per tick.
+    if (!m_probeTimer) {
+        m_probeTimer = new QTimer(this);
+        m_probeTimer->setInterval(kProbeIntervalMs);
+        connect(m_probeTimer, &QTimer::timeout, this, &Reachability::evaluate);
+    }
+    if (!m_probeTimer->isActive())
+        m_probeTimer->start();
+    return anyInterfaceConnected() ? ReachableViaWiFi : NotReachable;
+}
+
+void Reachability::evaluate()
+{
+    const Status now = measure();
+    if (m_status.exchange(now) == now)
+        return;
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard lock(m_handlersMutex);
+        for (const auto &handler : std::as_const(m_handlers))
+            handlers.push_back(handler);
+    }
+    for (const auto &handler : handlers)
+        handler(now);
+    Q_EMIT statusChanged(now);
+}
+
+} // namespace pt

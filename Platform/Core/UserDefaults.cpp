@@ -1,0 +1,80 @@
+#include "Platform/Core/UserDefaults.h"
+
+#include "Platform/Core/AppPaths.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace pt {
+
+UserDefaults::UserDefaults() = default;
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults defaults;
+    return defaults;
+}
+
+QString UserDefaults::fileName()
+{
+    return QDir(AppPaths::home()).filePath(QStringLiteral("UserDefaults.ini"));
+}
+
+QSettings &UserDefaults::settingsLocked() const
+{
+    const QString path = fileName();
+    if (!m_settings || m_settings->fileName() != path) {
+        AppPaths::ensureDirectory(AppPaths::home());
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    }
+    return *m_settings;
+}
+
+QVariant UserDefaults::value(const QString &key, const QVariant &defaultValue) const
+{
+    std::lock_guard lock(m_mutex);
+    return settingsLocked().value(key, defaultValue);
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    return settingsLocked().contains(key);
+}
+
+bool UserDefaults::boolValue(const QString &key) const
+{
+    return value(key, false).toBool();
+}
+
+qint64 UserDefaults::intValue(const QString &key, qint64 defaultValue) const
+{
+    bool ok = false;
+    const qint64 v = value(key).toLongLong(&ok);
+    return ok ? v : defaultValue;
+}
+
+QStringList UserDefaults::stringList(const QString &key) const
+{
+    // INI writes a one-element list as a plain value; toStringList() turns it back into a list.
+    return value(key).toStringList();
+}
+
+void UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    std::lock_guard lock(m_mutex);
+    QSettings &settings = settingsLocked();
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    QSettings &settings = settingsLocked();
+    settings.remove(key);
+    settings.sync();
+}
+
+} // namespace pt

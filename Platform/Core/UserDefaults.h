@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+namespace pt {
+
+// The application's user defaults: an INI file in the home folder, written through at once
+// (every write is synchronised to disk before it returns). The file follows the current home
+// folder, so a test that sets a fresh home starts from empty defaults.
+//
+// INI keeps plain values as text: read them back through boolValue/intValue/stringList rather
+// than comparing variants.
+class UserDefaults
+{
+public:
+    static UserDefaults &standard();
+    static QString fileName(); // "UserDefaults.ini" in AppPaths::home()
+
+    QVariant value(const QString &key, const QVariant &defaultValue = {}) const;
+    bool contains(const QString &key) const;
+    bool boolValue(const QString &key) const;
+    qint64 intValue(const QString &key, qint64 defaultValue = 0) const;
+    QStringList stringList(const QString &key) const;
+
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    UserDefaults();
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+private:
+    QSettings &settingsLocked() const;
+
+    mutable std::mutex m_mutex; // guards m_settings (QSettings is not thread-safe); any thread
+    mutable std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace pt

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pt {
+
+// The application's version and build history: each launch adds the bundle's version
+// ("CFBundleShortVersionString") and build ("CFBundleVersion") to lists of the distinct values
+// seen, in the order first seen, kept in the user defaults across runs.
+namespace VersionHistory {
+
+// Records this launch; called once at start-up.
+void trackLaunch();
+
+QString currentVersion();
+QString currentBuild();
+QStringList versionHistory();
+QStringList buildHistory();
+
+inline const QString versionsKey = QStringLiteral("VersionHistory_versions");
+inline const QString buildsKey = QStringLiteral("VersionHistory_builds");
+
+} // namespace VersionHistory
+
+} // namespace pt

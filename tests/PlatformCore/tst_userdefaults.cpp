@@ -1,0 +1,71 @@
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Support/TestSupport.h"
+
+#include <QFile>
+
+using namespace pt;
+
+class TestUserDefaults : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Every kind of value the application stores survives a fresh reader of the file.
+    void valuesPersist_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("true") << QVariant(true) << "bool";
+        QTest::newRow("false") << QVariant(false) << "bool";
+        QTest::newRow("int") << QVariant(42) << "int";
+        QTest::newRow("text") << QVariant(QStringLiteral("a, b = c")) << "text";
+        QTest::newRow("one-element list") << QVariant(QStringList{"1.0"}) << "list";
+        QTest::newRow("list") << QVariant(QStringList{"1.0", "1.1", "2,0"}) << "list";
+        QTest::newRow("empty list") << QVariant(QStringList{}) << "list";
+    }
+    void valuesPersist()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, kind);
+        test::TempHome home;
+        UserDefaults::standard().setValue(QStringLiteral("v1_key"), value);
+
+        // A second instance reads the file itself: the write reached the disk at once.
+        const UserDefaults reader;
+        if (kind == QLatin1String("bool"))
+            QCOMPARE(reader.boolValue(QStringLiteral("v1_key")), value.toBool());
+        else if (kind == QLatin1String("int"))
+            QCOMPARE(reader.intValue(QStringLiteral("v1_key")), value.toLongLong());
+        else if (kind == QLatin1String("text"))
+            QCOMPARE(reader.value(QStringLiteral("v1_key")).toString(), value.toString());
+        else
+            QCOMPARE(reader.stringList(QStringLiteral("v1_key")), value.toStringList());
+    }
+
+    void fileLivesInHomeAndFollowsIt()
+    {
+        {
+            test::TempHome first;
+            UserDefaults::standard().setValue(QStringLiteral("v1_allowCellularDownloads"), true);
+            QVERIFY(QFile::exists(first.path() + QStringLiteral("/UserDefaults.ini")));
+            QVERIFY(
+                UserDefaults::standard().boolValue(QStringLiteral("v1_allowCellularDownloads")));
+        }
+        test::TempHome second;
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("v1_allowCellularDownloads")));
+        QVERIFY(!UserDefaults::standard().boolValue(QStringLiteral("v1_allowCellularDownloads")));
+    }
+
+    void removeIsPersisted()
+    {
+        test::TempHome home;
+        UserDefaults::standard().setValue(QStringLiteral("v1_autoMusicDownload"), true);
+        UserDefaults::standard().remove(QStringLiteral("v1_autoMusicDownload"));
+        const UserDefaults reader;
+        QVERIFY(!reader.contains(QStringLiteral("v1_autoMusicDownload")));
+        QCOMPARE(reader.intValue(QStringLiteral("v1_autoMusicDownload"), -1), qint64(-1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "tst_userdefaults.moc"
