@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Config/BrandConfigLayer.h"
+
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -46,15 +48,6 @@ class RemoteControlReceiver
 public:
     virtual ~RemoteControlReceiver() = default;
     virtual void remoteControlReceivedWithEvent(RemoteControlEvent) {}
-};
-
-// What the brand adds to the configuration: its keys and features per build type ("any" or
-// a build type -> entries) and its mobile customer id.
-struct BrandConfigLayer
-{
-    QVariantMap keys;
-    QVariantMap features;
-    QString mobileCustomerId;
 };
 
 class BrandSetup
