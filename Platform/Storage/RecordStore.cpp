@@ -179,7 +179,8 @@ SaveResult Store::save(const RecordPtr &record)
         return SaveResult::Failed;
     }
 
-    m_journal.noteBeforeChange(record, *table);
+    if (database->inTransaction())
+        m_journal.noteBeforeChange(record, *table);
     if (exists && RecordAccess::storedKey(*record) != key)
         m_identities.removeIf(table->name, RecordAccess::storedKey(*record), record.get());
     RecordAccess::storedValues(*record) = std::move(row);
@@ -223,7 +224,8 @@ SaveResult Store::remove(const RecordPtr &record)
         instances.push_back(live);
     for (const RecordPtr &instance : instances) {
         auto instanceLock = RecordAccess::lock(*instance);
-        m_journal.noteBeforeChange(instance, *table);
+        if (database->inTransaction())
+            m_journal.noteBeforeChange(instance, *table);
         RecordAccess::setExists(*instance, false);
         RecordAccess::storedValues(*instance).clear();
         RecordAccess::storedKey(*instance).clear();

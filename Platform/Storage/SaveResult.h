@@ -12,7 +12,7 @@ enum class SaveResult {
     NoChanges, // nothing differed from the last stored values (or there was nothing to delete)
 };
 
-inline QString toString(SaveResult result)
+inline QString saveResultName(SaveResult result)
 {
     switch (result) {
     case SaveResult::Failed:
