@@ -35,13 +35,14 @@ SaveResult Record::remove()
 }
 
 QVariant Record::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
-                                                                          const QString &)
+                                                                         const QString &)
 {
     return SqlValue::fromProperty(value);
 }
 
-QVariant Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(
-    const QVariant &storedValue, const QString &propertyName)
+QVariant
+Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                                  const QString &propertyName)
 {
     const QMetaObject *meta = recordMetaObject();
     const int index = meta->indexOfProperty(propertyName.toUtf8().constData());

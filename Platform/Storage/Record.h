@@ -6,7 +6,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -14,13 +13,13 @@
 
 // Declares a record class to the record layer. Put it right after Q_GADGET in every record
 // class, base classes included: the layer reflects on the most derived static meta-object.
-#define PT_RECORD(Class)                                                                         \
-public:                                                                                          \
-    const QMetaObject *recordMetaObject() const override                                         \
-    {                                                                                            \
-        return &Class::staticMetaObject;                                                         \
-    }                                                                                            \
-                                                                                                 \
+#define PT_RECORD(Class)                                                                           \
+public:                                                                                            \
+    const QMetaObject *recordMetaObject() const override                                           \
+    {                                                                                              \
+        return &Class::staticMetaObject;                                                           \
+    }                                                                                              \
+                                                                                                   \
 private:
 
 namespace pt {
@@ -65,10 +64,12 @@ public:
     // Per-property conversion hooks, run on the database queue. The base implementation is the
     // layer's own conversion (SqlValue); overrides handle their properties and call the base for
     // the rest.
-    virtual QVariant serializedDatabaseRepresentationOfValueForPropertyNamed(
-        const QVariant &value, const QString &propertyName);
-    virtual QVariant unserializedRepresentationOfDatabaseValueForPropertyNamed(
-        const QVariant &storedValue, const QString &propertyName);
+    virtual QVariant
+    serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                            const QString &propertyName);
+    virtual QVariant
+    unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                              const QString &propertyName);
 
     // Reads or writes a property by name under the record's lock.
     QVariant value(const char *propertyName) const;
@@ -80,14 +81,12 @@ protected:
     {
         return std::unique_lock(m_fieldMutex);
     }
-    template <typename V>
-    V get(const V &field) const
+    template <typename V> V get(const V &field) const
     {
         auto lock = fieldLock();
         return field;
     }
-    template <typename V, typename W>
-    void set(V &field, W &&value)
+    template <typename V, typename W> void set(V &field, W &&value)
     {
         auto lock = fieldLock();
         field = std::forward<W>(value);

@@ -3,7 +3,6 @@
 #include "Platform/Core/Dispatch.h"
 
 #include <QHash>
-
 #include <mutex>
 
 namespace pt::RecordNotices {

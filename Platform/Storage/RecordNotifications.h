@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 
 namespace pt {
@@ -39,8 +38,7 @@ void publish(const QString &recordClassName, RecordChange change, const RecordPt
 // The records of a notice.
 RecordList instances(const Notification &notification);
 
-template <typename T>
-QList<std::shared_ptr<T>> instancesOf(const Notification &notification)
+template <typename T> QList<std::shared_ptr<T>> instancesOf(const Notification &notification)
 {
     QList<std::shared_ptr<T>> typed;
     for (const RecordPtr &record : instances(notification)) {

@@ -7,9 +7,7 @@
 
 #include <QHash>
 #include <QMetaProperty>
-
 #include <sqlite3.h>
-
 #include <unordered_map>
 
 namespace pt {
@@ -69,7 +67,8 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder)
 
     const int stored = database->userVersion();
     if (stored < 0) {
-        qCWarning(lcStorage) << "Cannot read the schema version:" << database->lastError().toString();
+        qCWarning(lcStorage) << "Cannot read the schema version:"
+                             << database->lastError().toString();
         closeNow();
         return false;
     }
@@ -144,23 +143,24 @@ SaveResult Store::save(const RecordPtr &record)
     auto lock = RecordAccess::lock(*record);
     Q_ASSERT(dynamic_cast<void *>(record.get()) == static_cast<void *>(record.get()));
 
-    std::vector<QVariant> row = RecordAccess::serializeRow(*record, *table);
-    const bool exists = record->existsInDatabase();
-    if (exists) {
-        const auto &stored = RecordAccess::storedValues(*record);
-        bool unchanged = stored.size() == row.size();
-        for (size_t i = 0; unchanged && i < row.size(); ++i)
-            unchanged = SqlValue::equal(row[i], stored[i]);
-        if (unchanged)
-            return SaveResult::NoChanges;
-    }
-    if (RecordAccess::keyText(row.front()).isEmpty()) {
+    if (RecordAccess::keyText(RecordAccess::serializeColumn(*record, *table, 0)).isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return SaveResult::Failed;
     }
+    const bool exists = record->existsInDatabase();
+    if (exists) {
+        const std::vector<QVariant> current = RecordAccess::serializeRow(*record, *table);
+        const auto &stored = RecordAccess::storedValues(*record);
+        bool unchanged = stored.size() == current.size();
+        for (size_t i = 0; unchanged && i < current.size(); ++i)
+            unchanged = SqlValue::equal(current[i], stored[i]);
+        if (unchanged)
+            return SaveResult::NoChanges;
+    }
     if (!(exists ? record->shouldUpdate() : record->shouldInsert()))
         return SaveResult::Refused;
-    row = RecordAccess::serializeRow(*record, *table); // the hook may have stamped fields
+    std::vector<QVariant> row =
+        RecordAccess::serializeRow(*record, *table); // after the hook's stamps
     const QString key = RecordAccess::keyText(row.front());
     if (key.isEmpty())
         return SaveResult::Failed;
@@ -171,7 +171,8 @@ SaveResult Store::save(const RecordPtr &record)
         arguments.append(RecordAccess::storedValues(*record).front());
     if (!statement.bind(arguments) || !statement.run()) {
         database->setLastError(statement.error());
-        qCWarning(lcStorage) << "Saving a" << table->name << "failed:" << statement.error().toString();
+        qCWarning(lcStorage) << "Saving a" << table->name
+                             << "failed:" << statement.error().toString();
         return SaveResult::Failed;
     }
     if (exists && database->changes() == 0) {
@@ -206,8 +207,8 @@ SaveResult Store::remove(const RecordPtr &record)
         return SaveResult::Failed;
     if (!table->remove.bind({keyValue}) || !table->remove.run()) {
         database->setLastError(table->remove.error());
-        qCWarning(lcStorage) << "Deleting a" << table->name << "failed:"
-                             << table->remove.error().toString();
+        qCWarning(lcStorage) << "Deleting a" << table->name
+                             << "failed:" << table->remove.error().toString();
         return SaveResult::Failed;
     }
     lock.unlock();
@@ -249,7 +250,8 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
     for (;;) {
         const SqlStatement::Step step = statement.step();
         if (step == SqlStatement::Step::Error)
-            qCWarning(lcStorage) << "Reading" << table.name << "failed:" << statement.error().toString();
+            qCWarning(lcStorage) << "Reading" << table.name
+                                 << "failed:" << statement.error().toString();
         if (step != SqlStatement::Step::Row)
             break;
         const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
@@ -264,8 +266,9 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             if (sourceColumn.at(i) < 0)
                 continue;
-            const QVariant value = record->unserializedRepresentationOfDatabaseValueForPropertyNamed(
-                statement.value(sourceColumn.at(i)), table.columns.at(i));
+            const QVariant value =
+                record->unserializedRepresentationOfDatabaseValueForPropertyNamed(
+                    statement.value(sourceColumn.at(i)), table.columns.at(i));
             meta->property(table.properties.at(i)).writeOnGadget(record.get(), value);
         }
         std::vector<QVariant> stored = RecordAccess::serializeRow(*record, table);
@@ -287,7 +290,9 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
     RecordPtr record = create();
     {
         auto lock = RecordAccess::lock(*record);
-        record->recordMetaObject()->property(table.properties.first()).writeOnGadget(record.get(), key);
+        record->recordMetaObject()
+            ->property(table.properties.first())
+            .writeOnGadget(record.get(), key);
     }
     m_identities.put(table.name, key.toString(), record);
     return record;
@@ -356,8 +361,9 @@ RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, In
             found = live;
             return;
         }
-        SqlStatement statement = store().database->prepare(
-            QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?").arg(table->name, table->columns.first()));
+        SqlStatement statement =
+            store().database->prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?")
+                                          .arg(table->name, table->columns.first()));
         if (statement.bind({key})) {
             const RecordList rows = store().rows(kind.create, statement, *table);
             if (!rows.isEmpty()) {
@@ -371,7 +377,8 @@ RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, In
     return found;
 }
 
-RecordList RecordStore::query(const Kind &kind, const QString &clause, const QVariantList &arguments)
+RecordList RecordStore::query(const Kind &kind, const QString &clause,
+                              const QVariantList &arguments)
 {
     RecordList records;
     store().queue.sync([&] {
@@ -381,7 +388,8 @@ RecordList RecordStore::query(const Kind &kind, const QString &clause, const QVa
         SqlStatement statement = store().database->prepare(
             QStringLiteral("SELECT * FROM \"%1\" %2").arg(table->name, clause));
         if (!statement.isValid() || !statement.bind(arguments)) {
-            qCWarning(lcStorage) << "Query of" << table->name << "failed:" << statement.error().toString();
+            qCWarning(lcStorage) << "Query of" << table->name
+                                 << "failed:" << statement.error().toString();
             return;
         }
         records = store().rows(kind.create, statement, *table);

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-
 #include <functional>
 #include <memory>
 
@@ -45,15 +44,12 @@ public:
     static DispatchQueue &databaseQueue();
 
     // A new unsaved record (a server copy): not a live instance until it is inserted.
-    template <typename T>
-    static std::shared_ptr<T> make()
-    {
-        return std::make_shared<T>();
-    }
+    template <typename T> static std::shared_ptr<T> make() { return std::make_shared<T>(); }
 
     template <typename T>
-    static std::shared_ptr<T> instanceWithPrimaryKey(const QVariant &key,
-                                                     InstanceLookup lookup = InstanceLookup::ExistingOnly)
+    static std::shared_ptr<T>
+    instanceWithPrimaryKey(const QVariant &key,
+                           InstanceLookup lookup = InstanceLookup::ExistingOnly)
     {
         return std::static_pointer_cast<T>(instanceUntyped(kindOf<T>(), key, lookup));
     }
@@ -66,22 +62,19 @@ public:
         return cast<T>(query(kindOf<T>(), QStringLiteral("WHERE ") + condition, arguments));
     }
 
-    template <typename T>
-    static QList<std::shared_ptr<T>> instancesOrderedBy(const QString &order)
+    template <typename T> static QList<std::shared_ptr<T>> instancesOrderedBy(const QString &order)
     {
         return cast<T>(query(kindOf<T>(), QStringLiteral("ORDER BY ") + order, {}));
     }
 
-    template <typename T>
-    static std::shared_ptr<T> firstInstanceOrderedBy(const QString &order)
+    template <typename T> static std::shared_ptr<T> firstInstanceOrderedBy(const QString &order)
     {
-        const auto list = cast<T>(
-            query(kindOf<T>(), QStringLiteral("ORDER BY ") + order + QStringLiteral(" LIMIT 1"), {}));
+        const auto list = cast<T>(query(
+            kindOf<T>(), QStringLiteral("ORDER BY ") + order + QStringLiteral(" LIMIT 1"), {}));
         return list.isEmpty() ? nullptr : list.first();
     }
 
-    template <typename T>
-    static QList<std::shared_ptr<T>> allInstances()
+    template <typename T> static QList<std::shared_ptr<T>> allInstances()
     {
         return cast<T>(query(kindOf<T>(), QString(), {}));
     }
@@ -109,15 +102,13 @@ private:
         RecordPtr (*create)();
     };
 
-    template <typename T>
-    static Kind kindOf()
+    template <typename T> static Kind kindOf()
     {
         static_assert(std::is_base_of_v<Record, T>, "records derive from pt::Record");
         return Kind{&T::staticMetaObject, []() -> RecordPtr { return std::make_shared<T>(); }};
     }
 
-    template <typename T>
-    static QList<std::shared_ptr<T>> cast(const RecordList &records)
+    template <typename T> static QList<std::shared_ptr<T>> cast(const RecordList &records)
     {
         QList<std::shared_ptr<T>> typed;
         typed.reserve(records.size());

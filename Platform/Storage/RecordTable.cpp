@@ -43,7 +43,8 @@ std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaOb
         table->columns.append(column);
         table->properties.append(property);
     }
-    if (columns.isEmpty() || table->columns.isEmpty() || table->columns.first() != columns.first()) {
+    if (columns.isEmpty() || table->columns.isEmpty() ||
+        table->columns.first() != columns.first()) {
         qCWarning(lcStorage) << "No table with a mapped primary key for record class"
                              << table->name;
         return nullptr;
@@ -59,9 +60,9 @@ std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaOb
     }
     const QString name = quoted(table->name);
     const QString key = quoted(table->columns.first());
-    table->insert = database.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(name, names.join(QLatin1String(", ")),
-                                              marks.join(QLatin1String(", "))));
+    table->insert = database.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(name, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
     table->update = database.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                          .arg(name, assignments.join(QLatin1String(", ")), key));
     table->remove = database.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key));
@@ -74,18 +75,20 @@ std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaOb
 
 std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTable &table)
 {
-    const QMetaObject *meta = record.recordMetaObject();
     std::vector<QVariant> row;
     row.reserve(size_t(table.columns.size()));
-    for (qsizetype i = 0; i < table.columns.size(); ++i) {
-        const QMetaProperty property = meta->property(table.properties.at(i));
-        const QVariant value = property.readOnGadget(&record);
-        const QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
-            value, table.columns.at(i));
-        // Hooks may answer any value; statements and comparisons see only SQLite's forms.
-        row.push_back(SqlValue::fromProperty(stored));
-    }
+    for (qsizetype i = 0; i < table.columns.size(); ++i)
+        row.push_back(serializeColumn(record, table, i));
     return row;
+}
+
+QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
+{
+    const QMetaProperty property = record.recordMetaObject()->property(table.properties.at(column));
+    const QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
+        property.readOnGadget(&record), table.columns.at(column));
+    // Hooks may answer any value; statements and comparisons see only SQLite's forms.
+    return SqlValue::fromProperty(stored);
 }
 
 void RecordAccess::writeRow(Record &record, const RecordTable &table,

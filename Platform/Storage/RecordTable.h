@@ -11,7 +11,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -38,6 +37,7 @@ struct RecordTable
 struct RecordAccess
 {
     static std::vector<QVariant> serializeRow(Record &record, const RecordTable &table);
+    static QVariant serializeColumn(Record &record, const RecordTable &table, qsizetype column);
     static void writeRow(Record &record, const RecordTable &table,
                          const std::vector<QVariant> &stored);
     static QString keyText(const QVariant &storedKey) { return storedKey.toString(); }

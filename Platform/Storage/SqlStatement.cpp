@@ -1,9 +1,7 @@
 #include "Platform/Storage/SqlStatement.h"
 
-#include "Platform/Storage/StorageLogging.h"
 
 #include <sqlite3.h>
-
 #include <utility>
 
 namespace pt {
@@ -15,8 +13,8 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
         return;
     }
     const QByteArray text = sql.toUtf8();
-    const int code = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement,
-                                        nullptr);
+    const int code =
+        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr);
     if (code != SQLITE_OK) {
         fail(code);
         sqlite3_finalize(m_statement);

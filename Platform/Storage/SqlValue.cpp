@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-
 #include <cmath>
 
 namespace pt::SqlValue {
@@ -45,9 +44,8 @@ QVariant jsonText(const QJsonDocument &document)
 
 QJsonDocument parseJson(const QVariant &stored)
 {
-    const QByteArray bytes = stored.typeId() == QMetaType::QByteArray
-                                 ? stored.toByteArray()
-                                 : stored.toString().toUtf8();
+    const QByteArray bytes = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
+                                                                      : stored.toString().toUtf8();
     return QJsonDocument::fromJson(bytes);
 }
 
@@ -115,14 +113,13 @@ QVariant toProperty(const QVariant &stored, QMetaType type)
         const double seconds = null ? 0.0 : stored.toDouble(&isNumber);
         if (!isNumber)
             return QDateTime();
-        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)),
-                                              Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
     }
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         const QJsonDocument document = null ? QJsonDocument() : parseJson(stored);
-        const QVariantList list = document.isArray() ? document.array().toVariantList()
-                                                     : QVariantList();
+        const QVariantList list =
+            document.isArray() ? document.array().toVariantList() : QVariantList();
         if (id == QMetaType::QStringList) {
             QStringList strings;
             for (const QVariant &item : list)

@@ -4,7 +4,6 @@
 #include "Support/TestSupport.h"
 
 #include <QTest>
-
 #include <optional>
 
 using namespace pt;
@@ -120,7 +119,10 @@ public:
             .value(0)
             .toInt();
     }
-    int userVersion() const { return strings(QStringLiteral("PRAGMA user_version")).value(0).toInt(); }
+    int userVersion() const
+    {
+        return strings(QStringLiteral("PRAGMA user_version")).value(0).toInt();
+    }
     bool execute(const QString &sql) const
     {
         bool ok = false;

@@ -1,12 +1,11 @@
 #include "DatedRecords.h"
-#include "PlatformStorage/SaveResultPrinting.h"
 #include "Platform/Storage/RecordStore.h"
+#include "PlatformStorage/SaveResultPrinting.h"
 #include "Services/Storage/ModelHelper.h"
 #include "Support/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QTest>
-
 #include <optional>
 
 using namespace pt;
@@ -76,13 +75,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
 
         const QString stamp = QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$");
-        QTest::newRow("default list: createdAt") << "DatedThing" << "createdAt" << "text" << stamp;
-        QTest::newRow("default list: updatedAt") << "DatedThing" << "updatedAt" << "text" << stamp;
-        QTest::newRow("unlisted date as seconds")
-            << "DatedThing" << "seenAt" << "real" << "^1425213296(\\.0)?$";
-        QTest::newRow("own list: releaseDate")
-            << "ReleasedThing" << "releaseDate" << "text" << "^2015-03-01T12:34:56Z$";
-        QTest::newRow("own list: createdAt") << "ReleasedThing" << "createdAt" << "text" << stamp;
+        QTest::newRow("default list: createdAt") << "DatedThing"
+                                                 << "createdAt"
+                                                 << "text" << stamp;
+        QTest::newRow("default list: updatedAt") << "DatedThing"
+                                                 << "updatedAt"
+                                                 << "text" << stamp;
+        QTest::newRow("unlisted date as seconds") << "DatedThing"
+                                                  << "seenAt"
+                                                  << "real"
+                                                  << "^1425213296(\\.0)?$";
+        QTest::newRow("own list: releaseDate") << "ReleasedThing"
+                                               << "releaseDate"
+                                               << "text"
+                                               << "^2015-03-01T12:34:56Z$";
+        QTest::newRow("own list: createdAt") << "ReleasedThing"
+                                             << "createdAt"
+                                             << "text" << stamp;
     }
 
     void listedDatesAreStoredAsText()
@@ -131,9 +140,9 @@ private Q_SLOTS:
         // Put both stamps in the past, then change a field: only updatedAt moves.
         const QDateTime past = utc(QStringLiteral("2001-01-01T00:00:00Z"));
         RecordStore::inDatabase([](Database &db) {
-            QVERIFY(db.execute(QStringLiteral("UPDATE DatedThing SET createdAt = ?, updatedAt = ?"),
-                               {QStringLiteral("2001-01-01T00:00:00Z"),
-                                QStringLiteral("2001-01-01T00:00:00Z")}));
+            QVERIFY(db.execute(
+                QStringLiteral("UPDATE DatedThing SET createdAt = ?, updatedAt = ?"),
+                {QStringLiteral("2001-01-01T00:00:00Z"), QStringLiteral("2001-01-01T00:00:00Z")}));
         });
         dated.reset();
         RecordStore::close();
@@ -171,7 +180,8 @@ private Q_SLOTS:
             QVERIFY(db.execute(QStringLiteral("INSERT INTO ReleasedThing VALUES ('r', ?, ?, ?)"),
                                {stored, stored, stored}));
         });
-        const auto released = RecordStore::instanceWithPrimaryKey<ReleasedThing>(QStringLiteral("r"));
+        const auto released =
+            RecordStore::instanceWithPrimaryKey<ReleasedThing>(QStringLiteral("r"));
         QVERIFY(released);
         QCOMPARE(released->releaseDate().isValid(), expected.isValid());
         if (expected.isValid())
@@ -188,8 +198,9 @@ private Q_SLOTS:
         released.reset();
         RecordStore::close();
         QVERIFY(RecordStore::open(m_path, buildDatedSchema));
-        QCOMPARE(RecordStore::instanceWithPrimaryKey<ReleasedThing>(QStringLiteral("r"))->releaseDate(),
-                 utc(QStringLiteral("2015-03-01T12:34:56Z")));
+        QCOMPARE(
+            RecordStore::instanceWithPrimaryKey<ReleasedThing>(QStringLiteral("r"))->releaseDate(),
+            utc(QStringLiteral("2015-03-01T12:34:56Z")));
     }
 
     void successForSaveResult_data()

@@ -104,13 +104,13 @@ inline bool buildTestSchema(pt::Database &database, int &version)
             "CREATE TABLE Gadget (identifier TEXT PRIMARY KEY, title TEXT NOT NULL, "
             "count INTEGER NOT NULL DEFAULT 0, ratio REAL, flag BOOL, data BLOB, link TEXT, "
             "seen REAL, tags TEXT)")) &&
-        database.execute(QStringLiteral("CREATE TABLE Note (identifier TEXT PRIMARY KEY, body TEXT)"));
+        database.execute(
+            QStringLiteral("CREATE TABLE Note (identifier TEXT PRIMARY KEY, body TEXT)"));
     version = 1;
     return ok;
 }
 
-template <typename T>
-std::shared_ptr<T> makeRecord(const QString &identifier)
+template <typename T> std::shared_ptr<T> makeRecord(const QString &identifier)
 {
     auto record = std::make_shared<T>();
     record->setIdentifier(identifier);

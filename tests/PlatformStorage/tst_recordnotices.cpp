@@ -6,7 +6,6 @@
 
 #include <QTest>
 #include <QThread>
-
 #include <optional>
 #include <thread>
 
@@ -101,9 +100,10 @@ private Q_SLOTS:
                                      }));
         for (const Heard &h : listener.heard)
             QVERIFY(h.onMainThread);
-        const auto instances = RecordNotices::instancesOf<Gadget>(Notification{
-            RecordInsertNotification, QStringLiteral("Gadget"),
-            {{RecordInstanceSetKey, QVariant::fromValue(RecordList{record})}}});
+        const auto instances = RecordNotices::instancesOf<Gadget>(
+            Notification{RecordInsertNotification,
+                         QStringLiteral("Gadget"),
+                         {{RecordInstanceSetKey, QVariant::fromValue(RecordList{record})}}});
         QCOMPARE(instances.first(), record);
     }
 

@@ -4,7 +4,6 @@
 #include "TestRecords.h"
 
 #include <QTest>
-
 #include <optional>
 #include <thread>
 
@@ -75,8 +74,9 @@ private Q_SLOTS:
 
         // A row loaded while nobody holds it becomes the one live instance for everyone.
         RecordStore::inDatabase([](Database &db) {
-            QVERIFY(db.execute(QStringLiteral("INSERT INTO Gadget (identifier, title) VALUES (?, ?)"),
-                               {QStringLiteral("2"), QStringLiteral("raw")}));
+            QVERIFY(
+                db.execute(QStringLiteral("INSERT INTO Gadget (identifier, title) VALUES (?, ?)"),
+                           {QStringLiteral("2"), QStringLiteral("raw")}));
         });
         const auto first = RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("2"));
         QVERIFY(first);
@@ -159,10 +159,9 @@ private Q_SLOTS:
         QFETCH(QString, storedTitle);
 
         auto record = makeRecord<Gadget>(QStringLiteral("a"));
-        const bool needsStoredRow = scenario == QLatin1String("update") ||
-                                    scenario == QLatin1String("unchanged") ||
-                                    scenario == QLatin1String("changedBack") ||
-                                    scenario == QLatin1String("updateRefused");
+        const bool needsStoredRow =
+            scenario == QLatin1String("update") || scenario == QLatin1String("unchanged") ||
+            scenario == QLatin1String("changedBack") || scenario == QLatin1String("updateRefused");
         if (needsStoredRow)
             QCOMPARE(record->save(), SaveResult::Succeeded);
 
@@ -204,15 +203,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sqlType");
         QTest::addColumn<QVariant>("stored");
 
-        QTest::newRow("text") << "title" << "text" << QVariant(QStringLiteral("Größe ☃"));
-        QTest::newRow("integer") << "count" << "integer" << QVariant(qint64(1) << 40);
-        QTest::newRow("real") << "ratio" << "real" << QVariant(0.25);
-        QTest::newRow("bool") << "flag" << "integer" << QVariant(qint64(1));
-        QTest::newRow("data") << "data" << "blob" << QVariant(QByteArray("\x00\x01\xff", 3));
-        QTest::newRow("url as its text") << "link" << "text"
-                                         << QVariant(QStringLiteral("https://example.com/a%20b?x=1"));
-        QTest::newRow("date as seconds") << "seen" << "real" << QVariant(1425213296.5);
-        QTest::newRow("list as JSON") << "tags" << "text" << QVariant(QStringLiteral("[\"a\",\"b\"]"));
+        QTest::newRow("text") << "title"
+                              << "text" << QVariant(QStringLiteral("Größe ☃"));
+        QTest::newRow("integer") << "count"
+                                 << "integer" << QVariant(qint64(1) << 40);
+        QTest::newRow("real") << "ratio"
+                              << "real" << QVariant(0.25);
+        QTest::newRow("bool") << "flag"
+                              << "integer" << QVariant(qint64(1));
+        QTest::newRow("data") << "data"
+                              << "blob" << QVariant(QByteArray("\x00\x01\xff", 3));
+        QTest::newRow("url as its text")
+            << "link"
+            << "text" << QVariant(QStringLiteral("https://example.com/a%20b?x=1"));
+        QTest::newRow("date as seconds") << "seen"
+                                         << "real" << QVariant(1425213296.5);
+        QTest::newRow("list as JSON") << "tags"
+                                      << "text" << QVariant(QStringLiteral("[\"a\",\"b\"]"));
     }
 
     void baseConversionStoresValuesAsSQLiteForms()
@@ -272,8 +279,9 @@ private Q_SLOTS:
         QFETCH(QString, column);
         auto record = makeRecord<Gadget>(QStringLiteral("n"));
         QCOMPARE(record->save(), SaveResult::Succeeded);
-        QCOMPARE(rawColumn(QStringLiteral("n"), column).type,
-                 column == QLatin1String("ratio") ? QStringLiteral("real") : QStringLiteral("null"));
+        QCOMPARE(rawColumn(QStringLiteral("n"), column).type, column == QLatin1String("ratio")
+                                                                  ? QStringLiteral("real")
+                                                                  : QStringLiteral("null"));
     }
 
     void malformedJsonReadsAsEmptyList()
@@ -300,29 +308,34 @@ private Q_SLOTS:
         QCOMPARE(ordered.size(), 3);
         QCOMPARE(ordered.first()->identifier(), QStringLiteral("2"));
 
-        const auto hostile = RecordStore::instancesWhere<Gadget>(
-            QStringLiteral("identifier = ?"), {QStringLiteral("x' OR '1'='1")});
+        const auto hostile = RecordStore::instancesWhere<Gadget>(QStringLiteral("identifier = ?"),
+                                                                 {QStringLiteral("x' OR '1'='1")});
         QVERIFY(hostile.isEmpty());
 
-        QCOMPARE(RecordStore::instancesOrderedBy<Gadget>(QStringLiteral("count DESC")).first()->identifier(),
+        QCOMPARE(RecordStore::instancesOrderedBy<Gadget>(QStringLiteral("count DESC"))
+                     .first()
+                     ->identifier(),
                  QStringLiteral("0"));
-        QCOMPARE(RecordStore::firstInstanceOrderedBy<Gadget>(QStringLiteral("count ASC"))->identifier(),
-                 QStringLiteral("4"));
+        QCOMPARE(
+            RecordStore::firstInstanceOrderedBy<Gadget>(QStringLiteral("count ASC"))->identifier(),
+            QStringLiteral("4"));
         QCOMPARE(RecordStore::allInstances<Gadget>().size(), 5);
         QVERIFY(!RecordStore::firstInstanceOrderedBy<Note>(QStringLiteral("identifier")));
 
         QList<std::shared_ptr<Gadget>> fromStatement;
         RecordStore::inDatabase([&](Database &db) {
-            SqlStatement statement = db.prepare(
-                QStringLiteral("SELECT identifier, title FROM Gadget WHERE count < ? ORDER BY count"));
+            SqlStatement statement = db.prepare(QStringLiteral(
+                "SELECT identifier, title FROM Gadget WHERE count < ? ORDER BY count"));
             QVERIFY(statement.bind({8}));
             fromStatement = RecordStore::instancesFromStatement<Gadget>(statement);
         });
         QCOMPARE(fromStatement.size(), 2);
-        QCOMPARE(fromStatement.first(), RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("4")));
+        QCOMPARE(fromStatement.first(),
+                 RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("4")));
 
         // A condition that does not compile answers nothing instead of failing the process.
-        QVERIFY(RecordStore::instancesWhere<Gadget>(QStringLiteral("no such column = ?"), {1}).isEmpty());
+        QVERIFY(RecordStore::instancesWhere<Gadget>(QStringLiteral("no such column = ?"), {1})
+                    .isEmpty());
     }
 
     void changingTheKeyMovesTheRow()

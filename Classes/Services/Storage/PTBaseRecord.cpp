@@ -51,8 +51,9 @@ QStringList PTBaseRecord::listedDateFields() const
     return _dateFields.isEmpty() ? defaultDateFields : _dateFields;
 }
 
-QVariant PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(
-    const QVariant &value, const QString &propertyName)
+QVariant
+PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                                      const QString &propertyName)
 {
     setupDateFields();
     if (!isEmptyValue(value) && listedDateFields().contains(propertyName))
@@ -60,8 +61,9 @@ QVariant PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(
     return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
 }
 
-QVariant PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(
-    const QVariant &storedValue, const QString &propertyName)
+QVariant
+PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                                        const QString &propertyName)
 {
     setupDateFields();
     if (!isEmptyValue(storedValue) && listedDateFields().contains(propertyName))

@@ -28,10 +28,12 @@ public:
     // subclasses set _dateFields to their own list when it is not yet set.
     virtual void setupDateFields();
 
-    QVariant serializedDatabaseRepresentationOfValueForPropertyNamed(
-        const QVariant &value, const QString &propertyName) override;
-    QVariant unserializedRepresentationOfDatabaseValueForPropertyNamed(
-        const QVariant &storedValue, const QString &propertyName) override;
+    QVariant
+    serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                            const QString &propertyName) override;
+    QVariant
+    unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                              const QString &propertyName) override;
 
     // The date properties stored as text: _dateFields when set, else defaultDateFields.
     QStringList listedDateFields() const;

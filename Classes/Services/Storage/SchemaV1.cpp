@@ -59,20 +59,18 @@ const QStringList &statements()
                        "EssentialsRoutine (classIdentifier)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS EssentialsRoutine_classIdentifier_position ON "
                        "EssentialsRoutine (classIdentifier, position)"),
-        QStringLiteral(
-            "CREATE TABLE EssentialsExercise (identifier TEXT PRIMARY KEY, "
-            "classIdentifier TEXT NOT NULL, routineIdentifier TEXT NOT NULL, "
-            "position INTEGER NOT NULL, shade TEXT, divider INTEGER NOT NULL, "
-            "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE EssentialsExercise (identifier TEXT PRIMARY KEY, "
+                       "classIdentifier TEXT NOT NULL, routineIdentifier TEXT NOT NULL, "
+                       "position INTEGER NOT NULL, shade TEXT, divider INTEGER NOT NULL, "
+                       "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS EssentialsExercise_routineIdentifier ON "
                        "EssentialsExercise (routineIdentifier)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS EssentialsExercise_routineIdentifier_position ON "
             "EssentialsExercise (routineIdentifier, position)"),
-        QStringLiteral(
-            "CREATE TABLE EssentialsExerciseColumn (identifier TEXT PRIMARY KEY, "
-            "exerciseIdentifier TEXT NOT NULL, position INTEGER NOT NULL, value TEXT, "
-            "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE EssentialsExerciseColumn (identifier TEXT PRIMARY KEY, "
+                       "exerciseIdentifier TEXT NOT NULL, position INTEGER NOT NULL, value TEXT, "
+                       "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS EssentialsExerciseColumn_exerciseIdentifier ON "
                        "EssentialsExerciseColumn (exerciseIdentifier)"),
         QStringLiteral("CREATE TABLE EssentialsGuide (identifier TEXT PRIMARY KEY, title TEXT, "

@@ -26,8 +26,8 @@ bool buildSchema(pt::Database &database, int &schemaVersion)
                              << "failed):" << database.lastError().toString();
         database.rollback();
     };
-    StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(database, schemaVersion,
-                                                                  failure, 0);
+    StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(database, schemaVersion, failure,
+                                                                  0);
     if (failed) {
         schemaVersion = storedVersion;
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 namespace pt {
@@ -24,9 +23,9 @@ public:
     // it to 1 (in the database too). Stops at the first failing statement, after calling
     // failure; answers the position reached (the failing statement's, or the count).
     static int createSchemaV1SchemaVersionFailedAtCurrentPos(pt::Database &database,
-                                                            int &schemaVersion,
-                                                            const FailureRoutine &failure,
-                                                            int position = 0);
+                                                             int &schemaVersion,
+                                                             const FailureRoutine &failure,
+                                                             int position = 0);
 
     // Closes the database at termination; harmless when it is closed already.
     static void close();
