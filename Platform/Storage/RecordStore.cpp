@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMetaProperty>
+#include <QUuid>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -327,6 +328,11 @@ void RecordStore::inDatabase(const std::function<void(Database &)> &block)
         else
             qCWarning(lcStorage) << "Database block skipped: the database is closed";
     });
+}
+
+QString RecordStore::newPrimaryKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 DispatchQueue &RecordStore::databaseQueue()

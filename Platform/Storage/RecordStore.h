@@ -46,6 +46,9 @@ public:
     // A new unsaved record (a server copy): not a live instance until it is inserted.
     template <typename T> static std::shared_ptr<T> make() { return std::make_shared<T>(); }
 
+    // A fresh unique key for a new record whose table has no natural one.
+    static QString newPrimaryKey();
+
     template <typename T>
     static std::shared_ptr<T>
     instanceWithPrimaryKey(const QVariant &key,
