@@ -202,7 +202,7 @@ SaveResult Store::remove(const RecordPtr &record)
     auto lock = RecordAccess::lock(*record);
     const QVariant keyValue = record->existsInDatabase()
                                   ? RecordAccess::storedValues(*record).front()
-                                  : RecordAccess::serializeRow(*record, *table).front();
+                                  : RecordAccess::serializeColumn(*record, *table, 0);
     const QString key = RecordAccess::keyText(keyValue);
     if (key.isEmpty())
         return SaveResult::Failed;
