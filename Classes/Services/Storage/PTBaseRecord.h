@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/Storage/Record.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+// Base of the content records: stamps createdAt and updatedAt, and stores the date properties
+// its subclass lists as ISO-8601 text in UTC ("2015-03-01T12:34:56Z"), which keeps text order
+// equal to time order in SQL. Other dates keep the record layer's form (seconds since 1970).
+class PTBaseRecord : public pt::Record
+{
+    Q_GADGET
+    PT_RECORD(PTBaseRecord)
+    Q_PROPERTY(QDateTime createdAt READ createdAt WRITE setCreatedAt)
+    Q_PROPERTY(QDateTime updatedAt READ updatedAt WRITE setUpdatedAt)
+
+public:
+    QDateTime createdAt() const { return get(m_createdAt); }
+    void setCreatedAt(const QDateTime &value) { set(m_createdAt, value); }
+    QDateTime updatedAt() const { return get(m_updatedAt); }
+    void setUpdatedAt(const QDateTime &value) { set(m_updatedAt, value); }
+
+    bool shouldInsert() override;
+    bool shouldUpdate() override;
+
+    // Runs before every conversion. The base fills defaultDateFields when no list is set;
+    // subclasses set _dateFields to their own list when it is not yet set.
+    virtual void setupDateFields();
+
+    QVariant
+    serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                            const QString &propertyName) override;
+    QVariant
+    unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                              const QString &propertyName) override;
+
+    // The date properties stored as text: _dateFields when set, else defaultDateFields.
+    QStringList listedDateFields() const;
+
+    // The date text conversion, for records that store dates the same way without this base.
+    static QVariant dateTextForValue(const QVariant &value);
+    static QVariant dateForText(const QVariant &storedValue);
+
+protected:
+    QStringList _dateFields;
+    QStringList defaultDateFields;
+
+private:
+    QDateTime m_createdAt;
+    QDateTime m_updatedAt;
+};

@@ -1,0 +1,87 @@
+#include "Services/Storage/StorageService.h"
+
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Logging.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Platform/Storage/StorageLogging.h"
+#include "Services/Storage/SchemaV1.h"
+
+namespace {
+
+constexpr int kSchemaVersion1 = 1;
+
+// Builds every schema version up to the current one inside one transaction, so that a failure
+// leaves neither tables nor a raised version behind.
+bool buildSchema(pt::Database &database, int &schemaVersion)
+{
+    const int storedVersion = schemaVersion;
+    if (storedVersion >= kSchemaVersion1)
+        return true;
+    if (!database.beginTransaction())
+        return false;
+    bool failed = false;
+    const auto failure = [&database, &failed](int failedStatements) {
+        failed = true;
+        qCWarning(lcStorage) << "Schema statement failed (" << failedStatements
+                             << "failed):" << database.lastError().toString();
+        database.rollback();
+    };
+    StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(database, schemaVersion, failure,
+                                                                  0);
+    if (failed) {
+        schemaVersion = storedVersion;
+        return false;
+    }
+    if (!database.commit()) {
+        if (database.inTransaction())
+            database.rollback();
+        schemaVersion = storedVersion;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StorageService::open()
+{
+    const QString path = databasePath();
+    pt::SystemLog::write(QStringLiteral("DB path: %1").arg(path));
+    return pt::RecordStore::open(path, buildSchema);
+}
+
+int StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(pt::Database &database,
+                                                                  int &schemaVersion,
+                                                                  const FailureRoutine &failure,
+                                                                  int position)
+{
+    if (schemaVersion >= kSchemaVersion1)
+        return position;
+    const QStringList &statements = SchemaV1::statements();
+    int failedStatements = 0;
+    for (; position < statements.size(); ++position) {
+        if (!database.execute(statements.at(position))) {
+            if (failure)
+                failure(++failedStatements);
+            return position;
+        }
+    }
+    // Written inside the caller's transaction, so the version rises only with the tables.
+    if (!database.setUserVersion(kSchemaVersion1)) {
+        if (failure)
+            failure(++failedStatements);
+        return position;
+    }
+    schemaVersion = kSchemaVersion1;
+    return position;
+}
+
+void StorageService::close()
+{
+    pt::RecordStore::close();
+}
+
+QString StorageService::databasePath()
+{
+    return pt::AppPaths::documents() + QStringLiteral("/pulsetide.sqlite3");
+}

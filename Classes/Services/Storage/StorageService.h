@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace pt {
+class Database;
+}
+
+// Opens the application's database and builds its schema. Created for one call and dropped.
+class StorageService
+{
+public:
+    // Called with the running count of failed statements; rolls the schema transaction back.
+    using FailureRoutine = std::function<void(int failedStatements)>;
+
+    // Opens "pulsetide.sqlite3" in the Documents folder and creates schema version 1 when the
+    // stored version is below 1. False when the file cannot be opened or the schema cannot be
+    // built; nothing of a failed build is kept, so the next start tries again.
+    bool open();
+
+    // Runs the schema statements from `position` when `schemaVersion` is below 1 and raises
+    // it to 1 (in the database too). Stops at the first failing statement, after calling
+    // failure; answers the position reached (the failing statement's, or the count).
+    static int createSchemaV1SchemaVersionFailedAtCurrentPos(pt::Database &database,
+                                                             int &schemaVersion,
+                                                             const FailureRoutine &failure,
+                                                             int position = 0);
+
+    // Closes the database at termination; harmless when it is closed already.
+    static void close();
+
+    static QString databasePath();
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+#include "Platform/Storage/SqlStatement.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+
+namespace pt {
+
+// Told when a transaction on the connection ends; the record layer keeps memory in step.
+class TransactionListener
+{
+public:
+    virtual ~TransactionListener() = default;
+    virtual void transactionCommitted() = 0;
+    virtual void transactionRolledBack() = 0;
+};
+
+// The record layer's one connection, handed to database blocks (RecordStore::inDatabase) and
+// to the schema builder. Use it only inside the block, on the database queue.
+//
+// Begin, commit and roll back through the methods here (not with SQL text) so that the layer
+// can undo in memory what a rolled-back transaction wrote and drop its change notices.
+class Database
+{
+public:
+    Database(sqlite3 *handle, TransactionListener *listener);
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    sqlite3 *handle() const { return m_handle; }
+
+    SqlStatement prepare(const QString &sql) const { return SqlStatement(m_handle, sql); }
+    // Prepares, binds and runs one statement; on failure lastError() says why.
+    bool execute(const QString &sql, const QVariantList &arguments = {});
+    const Error &lastError() const { return m_lastError; }
+    void setLastError(Error error) { m_lastError = std::move(error); }
+
+    // An exclusive transaction. Transactions do not nest: begin fails while one is open.
+    bool beginTransaction();
+    bool commit();
+    // Rolls back; the layer restores the stored values of the instances saved or deleted
+    // inside, forgets those inserted inside and drops the transaction's change notices.
+    bool rollback();
+    bool inTransaction() const { return m_inTransaction; }
+    // Runs block if the current transaction is rolled back (on the database queue); dropped
+    // when it commits. Caches filled inside a transaction use it to forget their entries.
+    void whenRolledBack(std::function<void()> block);
+
+    // PRAGMA user_version.
+    int userVersion();
+    bool setUserVersion(int version);
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+private:
+    bool executeControl(const char *sql);
+
+    sqlite3 *m_handle;
+    TransactionListener *m_listener;
+    bool m_inTransaction = false;
+    std::vector<std::function<void()>> m_rollbackBlocks;
+    Error m_lastError;
+};
+
+} // namespace pt

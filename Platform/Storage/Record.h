@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Platform/Storage/SaveResult.h"
+
+#include <QMetaObject>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Declares a record class to the record layer. Put it right after Q_GADGET in every record
+// class, base classes included: the layer reflects on the most derived static meta-object.
+#define PT_RECORD(Class)                                                                           \
+public:                                                                                            \
+    const QMetaObject *recordMetaObject() const override                                           \
+    {                                                                                              \
+        return &Class::staticMetaObject;                                                           \
+    }                                                                                              \
+                                                                                                   \
+private:
+
+namespace pt {
+
+class RecordStore;
+struct RecordAccess;
+
+// Base of every record: a Q_GADGET with one Q_PROPERTY per column (the first column is the
+// primary key), always held by std::shared_ptr. Records are shared between threads: field
+// accessors of subclasses go through fieldLock(), get() and set(), and the layer takes the same
+// lock while it reads or writes a whole row. Never call into the layer while holding that lock.
+class Record : public std::enable_shared_from_this<Record>
+{
+    Q_GADGET
+
+public:
+    Record() = default;
+    Record(const Record &) = delete;
+    Record &operator=(const Record &) = delete;
+    virtual ~Record() = default;
+
+    virtual const QMetaObject *recordMetaObject() const { return &staticMetaObject; }
+    // The table's name: the record class's name without namespaces.
+    QString recordClassName() const;
+
+    // The value of the first property the record class itself declares: its primary key.
+    QVariant primaryKeyValue() const;
+
+    // Whether the row is in the database as far as this instance knows.
+    bool existsInDatabase() const { return m_existsInDatabase.load(); }
+
+    // Saves through the record layer (insert or update); see RecordStore::save.
+    SaveResult save();
+    // Deletes the row with this record's primary key; see RecordStore::remove.
+    SaveResult remove();
+
+    // Hooks run on the database queue just before a row is written; answering false refuses
+    // the save. They may change fields (time stamps, for example).
+    virtual bool shouldInsert() { return true; }
+    virtual bool shouldUpdate() { return true; }
+
+    // Per-property conversion hooks, run on the database queue. The base implementation is the
+    // layer's own conversion (SqlValue); overrides handle their properties and call the base for
+    // the rest.
+    virtual QVariant
+    serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                            const QString &propertyName);
+    virtual QVariant
+    unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                              const QString &propertyName);
+
+    // Reads or writes a property by name under the record's lock.
+    QVariant value(const char *propertyName) const;
+    bool setValue(const char *propertyName, const QVariant &value);
+
+protected:
+    // Field access for subclasses' getters and setters.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> fieldLock() const
+    {
+        return std::unique_lock(m_fieldMutex);
+    }
+    template <typename V> V get(const V &field) const
+    {
+        auto lock = fieldLock();
+        return field;
+    }
+    template <typename V, typename W> void set(V &field, W &&value)
+    {
+        auto lock = fieldLock();
+        field = std::forward<W>(value);
+    }
+
+private:
+    friend class RecordStore;
+    friend struct RecordAccess;
+
+    // Guards every field of the subclass; readers and writers on any thread, the layer on the
+    // database queue. Recursive so that a hook may use the accessors while the layer holds it.
+    mutable std::recursive_mutex m_fieldMutex;
+    // Set on the database queue, read anywhere.
+    std::atomic_bool m_existsInDatabase{false};
+    // The values last written to or read from the row, in column order, and the key they were
+    // stored under; touched only on the database queue.
+    std::vector<QVariant> m_storedValues;
+    QString m_storedKey;
+};
+
+using RecordPtr = std::shared_ptr<Record>;
+using RecordList = QList<RecordPtr>;
+
+} // namespace pt
+
+Q_DECLARE_METATYPE(pt::RecordPtr)
+Q_DECLARE_METATYPE(pt::RecordList)

@@ -1,0 +1,416 @@
+#include "Platform/Storage/RecordStore.h"
+
+#include "Platform/Storage/RecordNotifications.h"
+#include "Platform/Storage/RecordTable.h"
+#include "Platform/Storage/SqlValue.h"
+#include "Platform/Storage/StorageLogging.h"
+
+#include <QHash>
+#include <QMetaProperty>
+#include <QUuid>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace pt {
+
+namespace {
+
+// The layer's state. Every member is touched only on the database queue.
+class Store final : public TransactionListener
+{
+public:
+    ~Store() override { closeNow(); }
+
+    bool openAt(const QString &path, const SchemaBuilder &builder);
+    void closeNow();
+
+    RecordTable *table(const QMetaObject &meta);
+    SaveResult save(const RecordPtr &record);
+    SaveResult remove(const RecordPtr &record);
+    RecordList rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table);
+    RecordPtr createWithKey(RecordPtr (*create)(), const RecordTable &table, const QVariant &key);
+
+    void transactionCommitted() override;
+    void transactionRolledBack() override { m_journal.restore(m_identities); }
+
+    DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database")};
+    std::unique_ptr<Database> database;
+    IdentityMap m_identities;
+
+private:
+    void announce(const RecordTable &table, RecordChange change, const RecordPtr &record);
+
+    sqlite3 *m_handle = nullptr;
+    std::unordered_map<const QMetaObject *, std::unique_ptr<RecordTable>> m_tables;
+    RecordJournal m_journal;
+};
+
+Store &store()
+{
+    static Store instance;
+    return instance;
+}
+
+bool Store::openAt(const QString &path, const SchemaBuilder &builder)
+{
+    closeNow();
+    sqlite3 *handle = nullptr;
+    const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        qCWarning(lcStorage) << "Cannot open the database:" << sqlite3_errstr(code);
+        sqlite3_close_v2(handle);
+        return false;
+    }
+    sqlite3_busy_timeout(handle, 10000);
+    m_handle = handle;
+    database = std::make_unique<Database>(handle, this);
+
+    const int stored = database->userVersion();
+    if (stored < 0) {
+        qCWarning(lcStorage) << "Cannot read the schema version:"
+                             << database->lastError().toString();
+        closeNow();
+        return false;
+    }
+    int version = stored;
+    bool built = !builder || builder(*database, version);
+    if (database->inTransaction()) {
+        qCWarning(lcStorage) << "The schema builder left a transaction open";
+        database->rollback();
+        built = false;
+    }
+    if (!built) {
+        qCWarning(lcStorage) << "Building the schema failed at version" << stored;
+        closeNow();
+        return false;
+    }
+    // The builder may have written the version inside its own transaction already.
+    if (version != database->userVersion() && !database->setUserVersion(version)) {
+        closeNow();
+        return false;
+    }
+    return true;
+}
+
+void Store::closeNow()
+{
+    if (!m_handle)
+        return;
+    if (database->inTransaction())
+        database->rollback();
+    m_journal.clear();
+    m_tables.clear(); // finalizes the cached statements before the connection goes
+    m_identities.clear();
+    database.reset();
+    sqlite3_close_v2(m_handle);
+    m_handle = nullptr;
+}
+
+RecordTable *Store::table(const QMetaObject &meta)
+{
+    if (!database)
+        return nullptr;
+    auto it = m_tables.find(&meta);
+    if (it != m_tables.end())
+        return it->second.get();
+    auto loaded = RecordTable::load(*database, meta);
+    if (!loaded)
+        return nullptr; // looked up again next time: the schema may still be created
+    RecordTable *table = loaded.get();
+    m_tables.emplace(&meta, std::move(loaded));
+    return table;
+}
+
+void Store::announce(const RecordTable &table, RecordChange change, const RecordPtr &record)
+{
+    if (database->inTransaction())
+        m_journal.holdNotice(table.name, change, record);
+    else
+        RecordNotices::publish(table.name, change, record);
+}
+
+void Store::transactionCommitted()
+{
+    for (const auto &notice : m_journal.takeNotices())
+        RecordNotices::publish(notice.className, notice.change, notice.record);
+}
+
+SaveResult Store::save(const RecordPtr &record)
+{
+    RecordTable *table = record ? this->table(*record->recordMetaObject()) : nullptr;
+    if (!table)
+        return SaveResult::Failed;
+    auto lock = RecordAccess::lock(*record);
+    Q_ASSERT(dynamic_cast<void *>(record.get()) == static_cast<void *>(record.get()));
+
+    if (RecordAccess::keyText(RecordAccess::serializeColumn(*record, *table, 0)).isEmpty()) {
+        qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
+        return SaveResult::Failed;
+    }
+    const bool exists = record->existsInDatabase();
+    if (exists) {
+        const std::vector<QVariant> current = RecordAccess::serializeRow(*record, *table);
+        const auto &stored = RecordAccess::storedValues(*record);
+        bool unchanged = stored.size() == current.size();
+        for (size_t i = 0; unchanged && i < current.size(); ++i)
+            unchanged = SqlValue::equal(current[i], stored[i]);
+        if (unchanged)
+            return SaveResult::NoChanges;
+    }
+    if (!(exists ? record->shouldUpdate() : record->shouldInsert()))
+        return SaveResult::Refused;
+    std::vector<QVariant> row =
+        RecordAccess::serializeRow(*record, *table); // after the hook's stamps
+    const QString key = RecordAccess::keyText(row.front());
+    if (key.isEmpty())
+        return SaveResult::Failed;
+
+    SqlStatement &statement = exists ? table->update : table->insert;
+    QVariantList arguments(row.begin(), row.end());
+    if (exists)
+        arguments.append(RecordAccess::storedValues(*record).front());
+    if (!statement.bind(arguments) || !statement.run()) {
+        database->setLastError(statement.error());
+        qCWarning(lcStorage) << "Saving a" << table->name
+                             << "failed:" << statement.error().toString();
+        return SaveResult::Failed;
+    }
+    if (exists && database->changes() == 0) {
+        qCWarning(lcStorage) << "Saving a" << table->name << "found no stored row";
+        return SaveResult::Failed;
+    }
+
+    if (database->inTransaction())
+        m_journal.noteBeforeChange(record, *table);
+    if (exists && RecordAccess::storedKey(*record) != key)
+        m_identities.removeIf(table->name, RecordAccess::storedKey(*record), record.get());
+    RecordAccess::storedValues(*record) = std::move(row);
+    RecordAccess::storedKey(*record) = key;
+    RecordAccess::setExists(*record, true);
+    m_identities.put(table->name, key, record);
+    lock.unlock();
+    announce(*table, exists ? RecordChange::Update : RecordChange::Insert, record);
+    return SaveResult::Succeeded;
+}
+
+SaveResult Store::remove(const RecordPtr &record)
+{
+    RecordTable *table = record ? this->table(*record->recordMetaObject()) : nullptr;
+    if (!table)
+        return SaveResult::Failed;
+    auto lock = RecordAccess::lock(*record);
+    const QVariant keyValue = record->existsInDatabase()
+                                  ? RecordAccess::storedValues(*record).front()
+                                  : RecordAccess::serializeColumn(*record, *table, 0);
+    const QString key = RecordAccess::keyText(keyValue);
+    if (key.isEmpty())
+        return SaveResult::Failed;
+    if (!table->remove.bind({keyValue}) || !table->remove.run()) {
+        database->setLastError(table->remove.error());
+        qCWarning(lcStorage) << "Deleting a" << table->name
+                             << "failed:" << table->remove.error().toString();
+        return SaveResult::Failed;
+    }
+    lock.unlock();
+    if (database->changes() == 0) {
+        RecordAccess::setExists(*record, false);
+        m_identities.removeIf(table->name, key, record.get());
+        return SaveResult::NoChanges;
+    }
+
+    // The caller may hold a server copy; the live instance is the one that leaves the map.
+    const RecordPtr live = m_identities.find(table->name, key);
+    std::vector<RecordPtr> instances{record};
+    if (live && live != record)
+        instances.push_back(live);
+    for (const RecordPtr &instance : instances) {
+        auto instanceLock = RecordAccess::lock(*instance);
+        if (database->inTransaction())
+            m_journal.noteBeforeChange(instance, *table);
+        RecordAccess::setExists(*instance, false);
+        RecordAccess::storedValues(*instance).clear();
+        RecordAccess::storedKey(*instance).clear();
+    }
+    m_identities.removeIf(table->name, key, live.get());
+    announce(*table, RecordChange::Delete, live ? live : record);
+    return SaveResult::Succeeded;
+}
+
+RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table)
+{
+    RecordList records;
+    const QStringList names = statement.columnNames();
+    QList<int> sourceColumn;
+    for (const QString &column : table.columns)
+        sourceColumn.append(int(names.indexOf(column)));
+    if (sourceColumn.first() < 0) {
+        qCWarning(lcStorage) << "A query of" << table.name << "does not select its primary key";
+        return records;
+    }
+    for (;;) {
+        const SqlStatement::Step step = statement.step();
+        if (step == SqlStatement::Step::Error)
+            qCWarning(lcStorage) << "Reading" << table.name
+                                 << "failed:" << statement.error().toString();
+        if (step != SqlStatement::Step::Row)
+            break;
+        const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
+        RecordPtr live = m_identities.find(table.name, key);
+        if (live && live->existsInDatabase()) {
+            records.append(live);
+            continue;
+        }
+        RecordPtr record = live ? live : create();
+        auto lock = RecordAccess::lock(*record);
+        const QMetaObject *meta = record->recordMetaObject();
+        for (qsizetype i = 0; i < table.columns.size(); ++i) {
+            if (sourceColumn.at(i) < 0)
+                continue;
+            const QVariant value =
+                record->unserializedRepresentationOfDatabaseValueForPropertyNamed(
+                    statement.value(sourceColumn.at(i)), table.columns.at(i));
+            meta->property(table.properties.at(i)).writeOnGadget(record.get(), value);
+        }
+        std::vector<QVariant> stored = RecordAccess::serializeRow(*record, table);
+        for (qsizetype i = 0; i < table.columns.size(); ++i) {
+            if (sourceColumn.at(i) >= 0)
+                stored[size_t(i)] = statement.value(sourceColumn.at(i));
+        }
+        RecordAccess::storedValues(*record) = std::move(stored);
+        RecordAccess::storedKey(*record) = key;
+        RecordAccess::setExists(*record, true);
+        m_identities.put(table.name, key, record);
+        records.append(record);
+    }
+    return records;
+}
+
+RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, const QVariant &key)
+{
+    RecordPtr record = create();
+    {
+        auto lock = RecordAccess::lock(*record);
+        record->recordMetaObject()
+            ->property(table.properties.first())
+            .writeOnGadget(record.get(), key);
+    }
+    m_identities.put(table.name, key.toString(), record);
+    return record;
+}
+
+} // namespace
+
+bool RecordStore::open(const QString &path, const SchemaBuilder &builder)
+{
+    bool opened = false;
+    store().queue.sync([&] { opened = store().openAt(path, builder); });
+    return opened;
+}
+
+void RecordStore::close()
+{
+    store().queue.sync([] { store().closeNow(); });
+}
+
+bool RecordStore::isOpen()
+{
+    bool open = false;
+    store().queue.sync([&] { open = store().database != nullptr; });
+    return open;
+}
+
+void RecordStore::inDatabase(const std::function<void(Database &)> &block)
+{
+    store().queue.sync([&] {
+        if (store().database)
+            block(*store().database);
+        else
+            qCWarning(lcStorage) << "Database block skipped: the database is closed";
+    });
+}
+
+QString RecordStore::newPrimaryKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+DispatchQueue &RecordStore::databaseQueue()
+{
+    return store().queue;
+}
+
+SaveResult RecordStore::save(const RecordPtr &record)
+{
+    SaveResult result = SaveResult::Failed;
+    store().queue.sync([&] { result = store().save(record); });
+    return result;
+}
+
+SaveResult RecordStore::remove(const RecordPtr &record)
+{
+    SaveResult result = SaveResult::Failed;
+    store().queue.sync([&] { result = store().remove(record); });
+    return result;
+}
+
+RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, InstanceLookup lookup)
+{
+    RecordPtr found;
+    store().queue.sync([&] {
+        RecordTable *table = store().table(*kind.meta);
+        const QString keyText = key.toString();
+        if (!table || keyText.isEmpty())
+            return;
+        const RecordPtr live = store().m_identities.find(table->name, keyText);
+        if (live && live->existsInDatabase()) {
+            found = live;
+            return;
+        }
+        SqlStatement statement =
+            store().database->prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?")
+                                          .arg(table->name, table->columns.first()));
+        if (statement.bind({key})) {
+            const RecordList rows = store().rows(kind.create, statement, *table);
+            if (!rows.isEmpty()) {
+                found = rows.first();
+                return;
+            }
+        }
+        if (lookup == InstanceLookup::CreateIfMissing)
+            found = live ? live : store().createWithKey(kind.create, *table, key);
+    });
+    return found;
+}
+
+RecordList RecordStore::query(const Kind &kind, const QString &clause,
+                              const QVariantList &arguments)
+{
+    RecordList records;
+    store().queue.sync([&] {
+        RecordTable *table = store().table(*kind.meta);
+        if (!table)
+            return;
+        SqlStatement statement = store().database->prepare(
+            QStringLiteral("SELECT * FROM \"%1\" %2").arg(table->name, clause));
+        if (!statement.isValid() || !statement.bind(arguments)) {
+            qCWarning(lcStorage) << "Query of" << table->name
+                                 << "failed:" << statement.error().toString();
+            return;
+        }
+        records = store().rows(kind.create, statement, *table);
+    });
+    return records;
+}
+
+RecordList RecordStore::fromStatement(const Kind &kind, SqlStatement &statement)
+{
+    RecordList records;
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            records = store().rows(kind.create, statement, *table);
+    });
+    return records;
+}
+
+} // namespace pt

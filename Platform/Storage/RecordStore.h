@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Platform/Core/Dispatch.h"
+#include "Platform/Storage/Database.h"
+#include "Platform/Storage/Record.h"
+#include "Platform/Storage/SaveResult.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace pt {
+
+// Builds or upgrades the schema when the database opens. Runs on the database queue with the
+// stored user version; sets `schemaVersion` to the version it leaves and answers success.
+using SchemaBuilder = std::function<bool(Database &database, int &schemaVersion)>;
+
+enum class InstanceLookup {
+    ExistingOnly,    // nothing when no row has the key
+    CreateIfMissing, // a new unsaved instance with the key set, kept as the key's live instance
+};
+
+// The record layer: one SQLite connection, used only on its serial database queue; one live
+// instance per primary key and table; saves and deletes with change notices (see
+// RecordNotifications.h). All functions may be called from any thread; they run their work
+// synchronously on the database queue (inline when already there).
+//
+// Queries take SQL written by the program (conditions, orders) with every value as a
+// positional `?` argument; the table name is the record class's name.
+class RecordStore
+{
+public:
+    static bool open(const QString &path, const SchemaBuilder &builder = {});
+    // Closes the connection (a transaction left open is rolled back); safe to call again.
+    static void close();
+    static bool isOpen();
+
+    // Runs block synchronously on the database queue with the connection; nothing happens
+    // when the store is closed. Never wait inside it for the main thread.
+    static void inDatabase(const std::function<void(Database &)> &block);
+    static DispatchQueue &databaseQueue();
+
+    // A new unsaved record (a server copy): not a live instance until it is inserted.
+    template <typename T> static std::shared_ptr<T> make() { return std::make_shared<T>(); }
+
+    // A fresh unique key for a new record whose table has no natural one.
+    static QString newPrimaryKey();
+
+    template <typename T>
+    static std::shared_ptr<T>
+    instanceWithPrimaryKey(const QVariant &key,
+                           InstanceLookup lookup = InstanceLookup::ExistingOnly)
+    {
+        return std::static_pointer_cast<T>(instanceUntyped(kindOf<T>(), key, lookup));
+    }
+
+    // condition: what follows WHERE, an ORDER BY clause included ("a = ? ORDER BY b ASC").
+    template <typename T>
+    static QList<std::shared_ptr<T>> instancesWhere(const QString &condition,
+                                                    const QVariantList &arguments = {})
+    {
+        return cast<T>(query(kindOf<T>(), QStringLiteral("WHERE ") + condition, arguments));
+    }
+
+    template <typename T> static QList<std::shared_ptr<T>> instancesOrderedBy(const QString &order)
+    {
+        return cast<T>(query(kindOf<T>(), QStringLiteral("ORDER BY ") + order, {}));
+    }
+
+    template <typename T> static std::shared_ptr<T> firstInstanceOrderedBy(const QString &order)
+    {
+        const auto list = cast<T>(query(
+            kindOf<T>(), QStringLiteral("ORDER BY ") + order + QStringLiteral(" LIMIT 1"), {}));
+        return list.isEmpty() ? nullptr : list.first();
+    }
+
+    template <typename T> static QList<std::shared_ptr<T>> allInstances()
+    {
+        return cast<T>(query(kindOf<T>(), QString(), {}));
+    }
+
+    // The records of the rows a statement selects (columns matched by name; the key column
+    // must be among them). Steps the statement to its end.
+    template <typename T>
+    static QList<std::shared_ptr<T>> instancesFromStatement(SqlStatement &statement)
+    {
+        return cast<T>(fromStatement(kindOf<T>(), statement));
+    }
+
+    // Inserts a record that is not yet stored, or updates the stored row. Failed for an empty
+    // key, a closed store or an SQLite error; Refused when a hook said no; NoChanges when no
+    // column differs from the last stored values (tested before the update hook).
+    static SaveResult save(const RecordPtr &record);
+    // Deletes the row with the record's key and takes the live instance out of the identity
+    // map. NoChanges when no row had that key.
+    static SaveResult remove(const RecordPtr &record);
+
+private:
+    struct Kind
+    {
+        const QMetaObject *meta;
+        RecordPtr (*create)();
+    };
+
+    template <typename T> static Kind kindOf()
+    {
+        static_assert(std::is_base_of_v<Record, T>, "records derive from pt::Record");
+        return Kind{&T::staticMetaObject, []() -> RecordPtr { return std::make_shared<T>(); }};
+    }
+
+    template <typename T> static QList<std::shared_ptr<T>> cast(const RecordList &records)
+    {
+        QList<std::shared_ptr<T>> typed;
+        typed.reserve(records.size());
+        for (const RecordPtr &record : records)
+            typed.append(std::static_pointer_cast<T>(record));
+        return typed;
+    }
+
+    static RecordPtr instanceUntyped(const Kind &kind, const QVariant &key, InstanceLookup lookup);
+    static RecordList query(const Kind &kind, const QString &clause, const QVariantList &arguments);
+    static RecordList fromStatement(const Kind &kind, SqlStatement &statement);
+};
+
+} // namespace pt

@@ -1,0 +1,198 @@
+#include "Platform/Storage/RecordTable.h"
+
+#include "Platform/Storage/Database.h"
+#include "Platform/Storage/SqlValue.h"
+#include "Platform/Storage/StorageLogging.h"
+
+#include <QMetaProperty>
+
+namespace pt {
+
+namespace {
+
+QString quoted(const QString &identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QStringList tableColumns(Database &database, const QString &table)
+{
+    QStringList columns;
+    SqlStatement statement =
+        database.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"));
+    if (!statement.bind({table}))
+        return columns;
+    while (statement.step() == SqlStatement::Step::Row)
+        columns.append(statement.value(0).toString());
+    return columns;
+}
+
+} // namespace
+
+std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaObject &meta)
+{
+    auto table = std::make_unique<RecordTable>();
+    table->name = QString::fromLatin1(meta.className()).section(QLatin1String("::"), -1);
+    const QStringList columns = tableColumns(database, table->name);
+    for (const QString &column : columns) {
+        const int property = meta.indexOfProperty(column.toUtf8().constData());
+        if (property < 0)
+            continue; // a column the record does not map keeps its default
+        table->columns.append(column);
+        table->properties.append(property);
+    }
+    if (columns.isEmpty() || table->columns.isEmpty() ||
+        table->columns.first() != columns.first()) {
+        qCWarning(lcStorage) << "No table with a mapped primary key for record class"
+                             << table->name;
+        return nullptr;
+    }
+
+    QStringList names;
+    QStringList marks;
+    QStringList assignments;
+    for (const QString &column : std::as_const(table->columns)) {
+        names.append(quoted(column));
+        marks.append(QStringLiteral("?"));
+        assignments.append(quoted(column) + QLatin1String(" = ?"));
+    }
+    const QString name = quoted(table->name);
+    const QString key = quoted(table->columns.first());
+    table->insert = database.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(name, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
+    table->update = database.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                         .arg(name, assignments.join(QLatin1String(", ")), key));
+    table->remove = database.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key));
+    if (!table->insert.isValid() || !table->update.isValid() || !table->remove.isValid()) {
+        qCWarning(lcStorage) << "Cannot prepare the statements of" << table->name;
+        return nullptr;
+    }
+    return table;
+}
+
+std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTable &table)
+{
+    std::vector<QVariant> row;
+    row.reserve(size_t(table.columns.size()));
+    for (qsizetype i = 0; i < table.columns.size(); ++i)
+        row.push_back(serializeColumn(record, table, i));
+    return row;
+}
+
+QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
+{
+    const QMetaProperty property = record.recordMetaObject()->property(table.properties.at(column));
+    const QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
+        property.readOnGadget(&record), table.columns.at(column));
+    // Hooks may answer any value; statements and comparisons see only SQLite's forms.
+    return SqlValue::fromProperty(stored);
+}
+
+void RecordAccess::writeRow(Record &record, const RecordTable &table,
+                            const std::vector<QVariant> &stored)
+{
+    const QMetaObject *meta = record.recordMetaObject();
+    for (qsizetype i = 0; i < table.columns.size() && size_t(i) < stored.size(); ++i) {
+        const QMetaProperty property = meta->property(table.properties.at(i));
+        const QVariant value = record.unserializedRepresentationOfDatabaseValueForPropertyNamed(
+            stored.at(size_t(i)), table.columns.at(i));
+        property.writeOnGadget(&record, value);
+    }
+}
+
+RecordPtr IdentityMap::find(const QString &table, const QString &key) const
+{
+    const auto tableIt = m_tables.constFind(table);
+    if (tableIt == m_tables.constEnd())
+        return nullptr;
+    return tableIt->live.value(key).lock();
+}
+
+void IdentityMap::put(const QString &table, const QString &key, const RecordPtr &record)
+{
+    Table &entries = m_tables[table];
+    entries.live.insert(key, record);
+    // Dead entries are dropped now and then rather than on every release, which may happen
+    // on any thread.
+    if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {
+        entries.live.removeIf([](const auto &entry) { return entry.value().expired(); });
+        entries.putsSinceSweep = 0;
+    }
+}
+
+void IdentityMap::removeIf(const QString &table, const QString &key, const Record *record)
+{
+    auto tableIt = m_tables.find(table);
+    if (tableIt == m_tables.end())
+        return;
+    auto it = tableIt->live.find(key);
+    if (it == tableIt->live.end())
+        return;
+    const RecordPtr live = it->lock();
+    if (!live || live.get() == record)
+        tableIt->live.erase(it);
+}
+
+void RecordJournal::noteBeforeChange(const RecordPtr &record, const RecordTable &table)
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.record == record)
+            return;
+    }
+    m_entries.push_back(Entry{record, &table, record->existsInDatabase(),
+                              RecordAccess::storedValues(*record),
+                              RecordAccess::storedKey(*record)});
+}
+
+void RecordJournal::holdNotice(const QString &className, RecordChange change,
+                               const RecordPtr &record)
+{
+    m_notices.push_back(Notice{className, change, record});
+}
+
+std::vector<RecordJournal::Notice> RecordJournal::takeNotices()
+{
+    m_entries.clear();
+    return std::exchange(m_notices, {});
+}
+
+void RecordJournal::restore(IdentityMap &identities)
+{
+    // Forget the rows inserted inside first, so that a row deleted and inserted again inside
+    // the transaction ends with its original instance in the map.
+    for (const Entry &entry : m_entries) {
+        if (entry.existed)
+            continue;
+        Record &record = *entry.record;
+        auto lock = RecordAccess::lock(record);
+        identities.removeIf(entry.table->name, RecordAccess::storedKey(record), &record);
+        RecordAccess::setExists(record, false);
+        RecordAccess::storedValues(record).clear();
+        RecordAccess::storedKey(record).clear();
+    }
+    for (const Entry &entry : m_entries) {
+        if (!entry.existed)
+            continue;
+        Record &record = *entry.record;
+        auto lock = RecordAccess::lock(record);
+        if (RecordAccess::storedKey(record) != entry.storedKey)
+            identities.removeIf(entry.table->name, RecordAccess::storedKey(record), &record);
+        RecordAccess::writeRow(record, *entry.table, entry.storedValues);
+        RecordAccess::storedValues(record) = entry.storedValues;
+        RecordAccess::storedKey(record) = entry.storedKey;
+        RecordAccess::setExists(record, true);
+        identities.put(entry.table->name, entry.storedKey, entry.record);
+    }
+    clear();
+}
+
+void RecordJournal::clear()
+{
+    m_entries.clear();
+    m_notices.clear();
+}
+
+} // namespace pt

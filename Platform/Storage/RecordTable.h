@@ -1,0 +1,104 @@
+#pragma once
+
+// Internal to the record layer: how one record class maps onto its table, the identity map
+// and the undo journal of the open transaction. Everything here runs on the database queue.
+
+#include "Platform/Storage/Record.h"
+#include "Platform/Storage/RecordNotifications.h"
+#include "Platform/Storage/SqlStatement.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace pt {
+
+class Database;
+
+struct RecordTable
+{
+    QString name;
+    QStringList columns;   // columns that have a property, in table order; [0] is the key
+    QList<int> properties; // the meta-object's property index of each column
+    SqlStatement insert;
+    SqlStatement update; // SET every column WHERE key = ?
+    SqlStatement remove;
+
+    // Reads the table's columns and matches them with the record class's properties. Null when
+    // the table is missing or its first column (the key) has no property.
+    static std::unique_ptr<RecordTable> load(Database &database, const QMetaObject &meta);
+};
+
+// Access to a record's layer-owned state and to its properties by column. The caller holds the
+// record's field lock.
+struct RecordAccess
+{
+    static std::vector<QVariant> serializeRow(Record &record, const RecordTable &table);
+    static QVariant serializeColumn(Record &record, const RecordTable &table, qsizetype column);
+    static void writeRow(Record &record, const RecordTable &table,
+                         const std::vector<QVariant> &stored);
+    static QString keyText(const QVariant &storedKey) { return storedKey.toString(); }
+
+    static std::vector<QVariant> &storedValues(Record &record) { return record.m_storedValues; }
+    static QString &storedKey(Record &record) { return record.m_storedKey; }
+    static void setExists(Record &record, bool exists) { record.m_existsInDatabase = exists; }
+    static auto lock(const Record &record) { return record.fieldLock(); }
+};
+
+// At most one live instance per primary key and table.
+class IdentityMap
+{
+public:
+    RecordPtr find(const QString &table, const QString &key) const;
+    void put(const QString &table, const QString &key, const RecordPtr &record);
+    // Removes the entry only when it still names this record.
+    void removeIf(const QString &table, const QString &key, const Record *record);
+    void clear() { m_tables.clear(); }
+
+private:
+    struct Table
+    {
+        QHash<QString, std::weak_ptr<Record>> live;
+        int putsSinceSweep = 0;
+    };
+    QHash<QString, Table> m_tables;
+};
+
+// What the open transaction changed, so that a rollback can restore memory and its notices can
+// be held back until commit.
+class RecordJournal
+{
+public:
+    // Notes a record's state before its first change inside the transaction.
+    void noteBeforeChange(const RecordPtr &record, const RecordTable &table);
+    void holdNotice(const QString &className, RecordChange change, const RecordPtr &record);
+
+    // Commit: the held notices, in order, for publishing.
+    struct Notice
+    {
+        QString className;
+        RecordChange change;
+        RecordPtr record;
+    };
+    std::vector<Notice> takeNotices();
+    // Rollback: puts every noted record back as it was stored and forgets the notices.
+    void restore(IdentityMap &identities);
+    void clear();
+
+private:
+    struct Entry
+    {
+        RecordPtr record;
+        const RecordTable *table;
+        bool existed;
+        std::vector<QVariant> storedValues;
+        QString storedKey;
+    };
+    std::vector<Entry> m_entries;
+    std::vector<Notice> m_notices;
+};
+
+} // namespace pt

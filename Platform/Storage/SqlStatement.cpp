@@ -1,0 +1,190 @@
+#include "Platform/Storage/SqlStatement.h"
+
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace pt {
+
+SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
+{
+    if (!db) {
+        m_error = Error{QStringLiteral("sqlite"), SQLITE_MISUSE, QStringLiteral("database closed")};
+        return;
+    }
+    const QByteArray text = sql.toUtf8();
+    const int code =
+        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr);
+    if (code != SQLITE_OK) {
+        fail(code);
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+}
+
+SqlStatement::SqlStatement(SqlStatement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)),
+      m_statement(std::exchange(other.m_statement, nullptr)), m_error(std::move(other.m_error))
+{
+}
+
+SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_statement = std::exchange(other.m_statement, nullptr);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void SqlStatement::fail(int code)
+{
+    m_error = Error{QStringLiteral("sqlite"), code,
+                    QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code))};
+}
+
+bool SqlStatement::bind(const QVariantList &values)
+{
+    if (!m_statement)
+        return false;
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    if (values.size() != sqlite3_bind_parameter_count(m_statement)) {
+        m_error = Error{QStringLiteral("sqlite"), SQLITE_RANGE,
+                        QStringLiteral("expected %1 arguments, got %2")
+                            .arg(sqlite3_bind_parameter_count(m_statement))
+                            .arg(values.size())};
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        const int index = i + 1;
+        int code = SQLITE_OK;
+        switch (value.isValid() ? value.typeId() : QMetaType::UnknownType) {
+        case QMetaType::UnknownType:
+            code = sqlite3_bind_null(m_statement, index);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            code = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            code = sqlite3_bind_double(m_statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            code = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            code = sqlite3_bind_text64(m_statement, index, text.constData(),
+                                       sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+        if (code != SQLITE_OK) {
+            fail(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+SqlStatement::Step SqlStatement::step()
+{
+    if (!m_statement)
+        return Step::Error;
+    const int code = sqlite3_step(m_statement);
+    if (code == SQLITE_ROW)
+        return Step::Row;
+    if (code == SQLITE_DONE)
+        return Step::Done;
+    fail(code);
+    // Keeps the statement reusable and the error message that explains the failure.
+    sqlite3_reset(m_statement);
+    return Step::Error;
+}
+
+bool SqlStatement::run()
+{
+    for (;;) {
+        switch (step()) {
+        case Step::Row:
+            continue;
+        case Step::Done:
+            return true;
+        case Step::Error:
+            return false;
+        }
+    }
+}
+
+void SqlStatement::reset()
+{
+    if (m_statement)
+        sqlite3_reset(m_statement);
+}
+
+int SqlStatement::columnCount() const
+{
+    return m_statement ? sqlite3_column_count(m_statement) : 0;
+}
+
+QString SqlStatement::columnName(int index) const
+{
+    return m_statement ? QString::fromUtf8(sqlite3_column_name(m_statement, index)) : QString();
+}
+
+QStringList SqlStatement::columnNames() const
+{
+    QStringList names;
+    for (int i = 0; i < columnCount(); ++i)
+        names.append(columnName(i));
+    return names;
+}
+
+QVariant SqlStatement::value(int index) const
+{
+    if (!m_statement || index < 0 || index >= columnCount())
+        return {};
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, index);
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, index));
+        return QByteArray(data, sqlite3_column_bytes(m_statement, index));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant SqlStatement::value(const QString &columnName) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (this->columnName(i) == columnName)
+            return value(i);
+    }
+    return {};
+}
+
+} // namespace pt

@@ -1,0 +1,3 @@
+#include "Platform/Storage/StorageLogging.h"
+
+Q_LOGGING_CATEGORY(lcStorage, "pt.storage")

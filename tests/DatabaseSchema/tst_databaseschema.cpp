@@ -1,0 +1,280 @@
+#include "Platform/Core/Logging.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Services/Storage/StorageService.h"
+#include "Support/TestSupport.h"
+
+#include <QTest>
+#include <optional>
+
+using namespace pt;
+
+namespace {
+
+// Schema version 1 as SQLite keeps it in sqlite_master, in creation order. Written out here on
+// purpose: it is the test's own copy, so a changed statement in the service shows up.
+const QStringList &goldenSchema()
+{
+    static const QStringList schema = {
+        "table Account CREATE TABLE Account (identifier TEXT PRIMARY KEY, account TEXT NOT NULL, "
+        "encryptedAuthenticationToken BLOB NULL, customerIdentifier TEXT NOT NULL, firstName TEXT "
+        "NULL, middleName TEXT NULL, lastName TEXT NULL, dob REAL NULL, city TEXT NULL, state TEXT "
+        "NULL, postCode TEXT NULL, country TEXT NULL, gender TEXT NULL, email TEXT NULL, photoURL "
+        "TEXT NULL, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL, serverCreatedAt TEXT NOT "
+        "NULL, serverUpdatedAt TEXT NOT NULL)",
+        "index account_customerIdentifer CREATE UNIQUE INDEX account_customerIdentifer ON Account "
+        "(account, customerIdentifier)",
+        "table Subscription CREATE TABLE Subscription (identifier TEXT PRIMARY KEY, status TEXT "
+        "NOT NULL, expiry TEXT NOT NULL, serverTime TEXT NOT NULL, price INTEGER NOT NULL, "
+        "currency TEXT, userPrice INTEGER NOT NULL, userCurrency TEXT, userCurrencySymbol TEXT, "
+        "pauseMonthsLeft INTEGER NOT NULL, createdAt TEXT NOT NULL)",
+        "table SubscriptionCheck CREATE TABLE SubscriptionCheck (identifier TEXT PRIMARY KEY, time "
+        "TEXT NOT NULL, result TEXT NOT NULL)",
+        "index subscriptioncheck_time CREATE INDEX subscriptioncheck_time ON SubscriptionCheck "
+        "(time)",
+        "table SubscriptionNotice CREATE TABLE SubscriptionNotice (identifier TEXT PRIMARY KEY, "
+        "time TEXT NOT NULL, type TEXT NOT NULL)",
+        "index subscriptionnotice_time CREATE INDEX subscriptionnotice_time ON SubscriptionNotice "
+        "(time)",
+        "table Program CREATE TABLE Program (identifier TEXT PRIMARY KEY, ordinal INTEGER NOT "
+        "NULL, name TEXT NOT NULL, masterTemplate TEXT NOT NULL, templateKey TEXT NOT NULL, "
+        "customerTemplateIdentifier TEXT NOT NULL, unlockTitle TEXT, unlockBody TEXT, "
+        "unlockArtwork TEXT, unlockVideo TEXT)",
+        "table EssentialsClassSummary CREATE TABLE EssentialsClassSummary (identifier TEXT PRIMARY "
+        "KEY, title TEXT NOT NULL, releaseDate TEXT NOT NULL, artworkURL TEXT, programIdentifier "
+        "TEXT NOT NULL, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL, serverCreatedAt TEXT NOT "
+        "NULL, serverUpdatedAt TEXT NOT NULL)",
+        "index essentials_class_summary_releasedate CREATE INDEX "
+        "essentials_class_summary_releasedate ON EssentialsClassSummary (releaseDate)",
+        "index essentials_class_summary_programIdentifier CREATE INDEX "
+        "essentials_class_summary_programIdentifier ON EssentialsClassSummary (programIdentifier)",
+        "table EssentialsClass CREATE TABLE EssentialsClass (identifier TEXT PRIMARY KEY, complete "
+        "BOOL NOT NULL, title TEXT NOT NULL, status TEXT NOT NULL, releaseDate TEXT NOT NULL, "
+        "programIdentifier TEXT NOT NULL, playlistIdentifier TEXT, playlistMode TEXT, "
+        "totalTimeSeconds INTEGER NOT NULL, artworkURL TEXT, createdAt TEXT NOT NULL, updatedAt "
+        "TEXT NOT NULL, serverCreatedAt TEXT NOT NULL, serverUpdatedAt TEXT NOT NULL)",
+        "table EssentialsRoutine CREATE TABLE EssentialsRoutine (identifier TEXT PRIMARY KEY, "
+        "classIdentifier TEXT NOT NULL, position INTEGER NOT NULL, title TEXT NOT NULL, "
+        "longDescription TEXT, shortDescription TEXT, totalTimeSeconds INTEGER NOT NULL, videoURL "
+        "TEXT, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)",
+        "index EssentialsRoutine_classIdentifier CREATE INDEX EssentialsRoutine_classIdentifier ON "
+        "EssentialsRoutine (classIdentifier)",
+        "index EssentialsRoutine_classIdentifier_position CREATE INDEX "
+        "EssentialsRoutine_classIdentifier_position ON EssentialsRoutine (classIdentifier, "
+        "position)",
+        "table EssentialsExercise CREATE TABLE EssentialsExercise (identifier TEXT PRIMARY KEY, "
+        "classIdentifier TEXT NOT NULL, routineIdentifier TEXT NOT NULL, position INTEGER NOT "
+        "NULL, shade TEXT, divider INTEGER NOT NULL, createdAt TEXT NOT NULL, updatedAt TEXT NOT "
+        "NULL)",
+        "index EssentialsExercise_routineIdentifier CREATE INDEX "
+        "EssentialsExercise_routineIdentifier ON EssentialsExercise (routineIdentifier)",
+        "index EssentialsExercise_routineIdentifier_position CREATE INDEX "
+        "EssentialsExercise_routineIdentifier_position ON EssentialsExercise (routineIdentifier, "
+        "position)",
+        "table EssentialsExerciseColumn CREATE TABLE EssentialsExerciseColumn (identifier TEXT "
+        "PRIMARY KEY, exerciseIdentifier TEXT NOT NULL, position INTEGER NOT NULL, value TEXT, "
+        "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)",
+        "index EssentialsExerciseColumn_exerciseIdentifier CREATE INDEX "
+        "EssentialsExerciseColumn_exerciseIdentifier ON EssentialsExerciseColumn "
+        "(exerciseIdentifier)",
+        "table EssentialsGuide CREATE TABLE EssentialsGuide (identifier TEXT PRIMARY KEY, title "
+        "TEXT, body TEXT, artworkURL TEXT, videoURL TEXT, createdAt TEXT NOT NULL, updatedAt TEXT "
+        "NOT NULL)",
+        "table Playlist CREATE TABLE Playlist (identifier TEXT PRIMARY KEY, title TEXT, mode TEXT "
+        "NOT NULL, artworkURL TEXT, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)",
+        "table PlaylistTrack CREATE TABLE PlaylistTrack (pk TEXT PRIMARY KEY, playlistIdentifier "
+        "TEXT NOT NULL, trackIdentifier TEXT NOT NULL, position INTEGER NOT NULL, createdAt TEXT "
+        "NOT NULL, updatedAt TEXT NOT NULL, UNIQUE (playlistIdentifier, trackIdentifier, "
+        "position))",
+        "index playlisttrack_playlistIdentifier CREATE INDEX playlisttrack_playlistIdentifier ON "
+        "PlaylistTrack (playlistIdentifier, position)",
+        "index playlisttrack_trackIdentifier CREATE INDEX playlisttrack_trackIdentifier ON "
+        "PlaylistTrack (trackIdentifier)",
+        "table Track CREATE TABLE Track (identifier TEXT PRIMARY KEY, title TEXT, artist TEXT, "
+        "durationSeconds INTEGER NOT NULL, bpm INTEGER NOT NULL, playCount INTEGER NOT NULL, "
+        "likesCount INTEGER NOT NULL, genre TEXT, category TEXT, audioURL TEXT, bytes INTEGER NOT "
+        "NULL DEFAULT 0, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)",
+        "table Download CREATE TABLE Download (identifier TEXT PRIMARY KEY, url TEXT NOT NULL, "
+        "session TEXT NOT NULL, bytes INTEGER NOT NULL DEFAULT 0, error INTEGER NOT NULL, "
+        "errorCode INTEGER NOT NULL, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)",
+    };
+    return schema;
+}
+
+// Reads the file with a connection of its own, outside the record layer.
+class Inspector
+{
+public:
+    explicit Inspector(const QString &path) : m_path(path) {}
+
+    QStringList schema() const
+    {
+        return strings(QStringLiteral("SELECT type || ' ' || name || ' ' || sql FROM sqlite_master "
+                                      "WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+    }
+    int count(const QString &type) const
+    {
+        return strings(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = ? AND "
+                                      "name NOT LIKE 'sqlite_%'"),
+                       {type})
+            .value(0)
+            .toInt();
+    }
+    int userVersion() const
+    {
+        return strings(QStringLiteral("PRAGMA user_version")).value(0).toInt();
+    }
+    bool execute(const QString &sql) const
+    {
+        bool ok = false;
+        withDatabase([&](Database &db) { ok = db.execute(sql); });
+        return ok;
+    }
+    QStringList strings(const QString &sql, const QVariantList &arguments = {}) const
+    {
+        QStringList values;
+        withDatabase([&](Database &db) {
+            SqlStatement statement = db.prepare(sql);
+            if (!statement.bind(arguments))
+                return;
+            while (statement.step() == SqlStatement::Step::Row)
+                values.append(statement.value(0).toString());
+        });
+        return values;
+    }
+
+private:
+    void withDatabase(const std::function<void(Database &)> &block) const
+    {
+        QVERIFY(RecordStore::open(m_path));
+        RecordStore::inDatabase(block);
+        RecordStore::close();
+    }
+
+    QString m_path;
+};
+
+} // namespace
+
+class TestDatabaseSchema : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home.emplace();
+        m_logLines.clear();
+        SystemLog::setCapture([this](const QString &line) { m_logLines.append(line); });
+    }
+    void cleanup()
+    {
+        StorageService::close();
+        SystemLog::setCapture({});
+        m_home.reset();
+    }
+
+    void newInstallationGetsSchemaVersion1()
+    {
+        QVERIFY(StorageService().open());
+        const QString path = m_home->documents() + QStringLiteral("/pulsetide.sqlite3");
+        QCOMPARE(StorageService::databasePath(), path);
+        QVERIFY(m_logLines.contains(QStringLiteral("DB path: ") + path));
+        StorageService::close();
+
+        const Inspector inspector(path);
+        QCOMPARE(inspector.schema(), goldenSchema());
+        QCOMPARE(inspector.count(QStringLiteral("table")), 15);
+        QCOMPARE(inspector.count(QStringLiteral("index")), 12);
+        QCOMPARE(inspector.userVersion(), 1);
+    }
+
+    void secondOpenRunsNothingAndKeepsRows()
+    {
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        const Inspector inspector(StorageService::databasePath());
+        QVERIFY(inspector.execute(QStringLiteral(
+            "INSERT INTO Program (identifier, ordinal, name, masterTemplate, templateKey, "
+            "customerTemplateIdentifier) VALUES ('1', 0, 'Core', 'ESSENTIALS', 'k', '2')")));
+        // A statement run again would recreate this table (or fail on the ones still there).
+        QVERIFY(inspector.execute(QStringLiteral("DROP TABLE Download")));
+
+        QVERIFY(StorageService().open());
+        QVERIFY(StorageService().open()); // opening again replaces the connection
+        StorageService::close();
+        QCOMPARE(inspector.strings(QStringLiteral("SELECT name FROM Program")),
+                 QStringList{QStringLiteral("Core")});
+        QCOMPARE(inspector.count(QStringLiteral("table")), 14);
+        QCOMPARE(inspector.userVersion(), 1);
+    }
+
+    void aFailingStatementLeavesNothingAndOpenFails()
+    {
+        const Inspector inspector(StorageService::databasePath());
+        // A stray table with a statement's name makes that CREATE TABLE fail midway.
+        QVERIFY(inspector.execute(QStringLiteral("CREATE TABLE EssentialsClass (x)")));
+
+        QVERIFY(!StorageService().open());
+        QVERIFY(!RecordStore::isOpen());
+        QCOMPARE(inspector.userVersion(), 0);
+        QCOMPARE(inspector.count(QStringLiteral("table")), 1); // the earlier tables rolled back
+        QCOMPARE(inspector.count(QStringLiteral("index")), 0);
+
+        // The next start tries again.
+        QVERIFY(inspector.execute(QStringLiteral("DROP TABLE EssentialsClass")));
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        QCOMPARE(inspector.count(QStringLiteral("table")), 15);
+        QCOMPARE(inspector.userVersion(), 1);
+    }
+
+    void schemaStatementsStopAtTheFirstFailure()
+    {
+        const QString path = StorageService::databasePath();
+        int position = -1;
+        QList<int> failureCounts;
+        int versionAfter = -1;
+        const bool opened = RecordStore::open(path, [&](Database &db, int &version) {
+            if (!db.execute(QStringLiteral("CREATE TABLE EssentialsClass (x)")))
+                return false;
+            if (!db.beginTransaction())
+                return false;
+            position = StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(
+                db, version, [&](int failed) {
+                    failureCounts.append(failed);
+                    db.rollback();
+                });
+            versionAfter = version;
+            return false;
+        });
+        QVERIFY(!opened);
+        QCOMPARE(position, 11); // the twelfth statement creates EssentialsClass
+        QCOMPARE(failureCounts, QList<int>{1});
+        QCOMPARE(versionAfter, 0);
+
+        // At version 1 nothing runs and the position is handed back.
+        int untouched = -1;
+        QVERIFY(RecordStore::open(path, [&](Database &db, int &) {
+            int version = 1;
+            untouched = StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(
+                db, version, [](int) { QFAIL("nothing should run"); }, 3);
+            return true;
+        }));
+        QCOMPARE(untouched, 3);
+    }
+
+    void closeMayBeCalledMoreThanOnce()
+    {
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        StorageService::close();
+        QVERIFY(!RecordStore::isOpen());
+    }
+
+private:
+    std::optional<test::TempHome> m_home;
+    QStringList m_logLines;
+};
+
+QTEST_MAIN(TestDatabaseSchema)
+#include "tst_databaseschema.moc"

@@ -1,0 +1,236 @@
+#include "Platform/Core/Dispatch.h"
+#include "Platform/Storage/RecordNotifications.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Support/TestSupport.h"
+#include "TestRecords.h"
+
+#include <QTest>
+#include <QThread>
+#include <optional>
+#include <thread>
+
+using namespace pt;
+
+namespace {
+
+struct Heard
+{
+    QString name;
+    QString object;
+    QStringList identifiers;
+    bool onMainThread;
+};
+
+// Records every record notice in the order it arrives.
+class Listener
+{
+public:
+    Listener()
+    {
+        for (const QString &name : {RecordInsertNotification, RecordUpdateNotification,
+                                    RecordDeleteNotification, RecordAnyChangeNotification}) {
+            m_tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+                name, [this](const Notification &notification) {
+                    QStringList identifiers;
+                    for (const RecordPtr &record : RecordNotices::instances(notification))
+                        identifiers.append(record->primaryKeyValue().toString());
+                    heard.append(Heard{notification.name, notification.object.toString(),
+                                       identifiers, Dispatch::isMainThread()});
+                }));
+        }
+    }
+
+    QStringList summary() const
+    {
+        QStringList lines;
+        for (const Heard &h : heard)
+            lines.append(h.name + QLatin1Char(' ') + h.object + QLatin1Char(' ') +
+                         h.identifiers.join(QLatin1Char(',')));
+        return lines;
+    }
+
+    QList<Heard> heard;
+
+private:
+    std::vector<NotificationObserver> m_tokens;
+};
+
+} // namespace
+
+class TestRecordNotices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home.emplace();
+        QVERIFY(RecordStore::open(m_home->documents() + QStringLiteral("/notices.sqlite3"),
+                                  buildTestSchema));
+        test::spin(0); // notices of an earlier test are delivered before this one listens
+    }
+    void cleanup()
+    {
+        test::spin(0);
+        QVERIFY(!RecordNotices::isBatching());
+        RecordStore::close();
+        m_home.reset();
+    }
+
+    void eachChangeIsPostedOnTheMainThreadWithItsClass()
+    {
+        Listener listener;
+        auto record = makeRecord<Gadget>(QStringLiteral("1"));
+        // Saved from a worker: the notice must still reach observers on the main thread.
+        std::thread([&] {
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+            record->setTitle(QStringLiteral("changed"));
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+            QCOMPARE(record->remove(), SaveResult::Succeeded);
+        }).join();
+
+        QTRY_COMPARE(listener.heard.size(), 6);
+        QCOMPARE(listener.summary(), QStringList({
+                                         "RecordInsertNotification Gadget 1",
+                                         "RecordAnyChangeNotification Gadget 1",
+                                         "RecordUpdateNotification Gadget 1",
+                                         "RecordAnyChangeNotification Gadget 1",
+                                         "RecordDeleteNotification Gadget 1",
+                                         "RecordAnyChangeNotification Gadget 1",
+                                     }));
+        for (const Heard &h : listener.heard)
+            QVERIFY(h.onMainThread);
+        const auto instances = RecordNotices::instancesOf<Gadget>(
+            Notification{RecordInsertNotification,
+                         QStringLiteral("Gadget"),
+                         {{RecordInstanceSetKey, QVariant::fromValue(RecordList{record})}}});
+        QCOMPARE(instances.first(), record);
+    }
+
+    void aSaveInsideADatabaseBlockOnTheMainThreadDoesNotWaitForIt()
+    {
+        Listener listener;
+        // The main thread waits for the database queue here; a notice handed over
+        // synchronously would deadlock.
+        RecordStore::inDatabase([](Database &) {
+            QCOMPARE(makeRecord<Note>(QStringLiteral("n"))->save(), SaveResult::Succeeded);
+        });
+        QVERIFY(listener.heard.isEmpty());
+        QTRY_COMPARE(listener.heard.size(), 2);
+    }
+
+    void aBatchPostsOneNoticePerClassAndKindWhenItEnds()
+    {
+        Listener listener;
+        auto kept = makeRecord<Gadget>(QStringLiteral("kept"));
+        auto gone = makeRecord<Gadget>(QStringLiteral("gone"));
+        QCOMPARE(kept->save(), SaveResult::Succeeded);
+        QCOMPARE(gone->save(), SaveResult::Succeeded);
+        QTRY_COMPARE(listener.heard.size(), 4);
+        listener.heard.clear();
+
+        RecordNotices::beginBatch();
+        std::thread([&] {
+            RecordNotificationBatch nested; // from another thread, inside the outer batch
+            QCOMPARE(makeRecord<Note>(QStringLiteral("n1"))->save(), SaveResult::Succeeded);
+            QCOMPARE(makeRecord<Gadget>(QStringLiteral("a"))->save(), SaveResult::Succeeded);
+            QCOMPARE(makeRecord<Gadget>(QStringLiteral("b"))->save(), SaveResult::Succeeded);
+            kept->setTitle(QStringLiteral("new"));
+            QCOMPARE(kept->save(), SaveResult::Succeeded);
+            QCOMPARE(gone->remove(), SaveResult::Succeeded);
+        }).join();
+        test::spin(20);
+        QVERIFY(listener.heard.isEmpty()); // held while the batch is open
+        RecordNotices::endBatch();
+
+        QTRY_COMPARE(listener.heard.size(), 6);
+        QCOMPARE(listener.summary(), QStringList({
+                                         "RecordInsertNotification Note n1",
+                                         "RecordAnyChangeNotification Note n1",
+                                         "RecordInsertNotification Gadget a,b",
+                                         "RecordUpdateNotification Gadget kept",
+                                         "RecordDeleteNotification Gadget gone",
+                                         "RecordAnyChangeNotification Gadget a,b,kept,gone",
+                                     }));
+    }
+
+    void rollbackRestoresMemoryAndDropsItsNotices()
+    {
+        auto updated = makeRecord<Gadget>(QStringLiteral("updated"));
+        auto deleted = makeRecord<Gadget>(QStringLiteral("deleted"));
+        QCOMPARE(updated->save(), SaveResult::Succeeded);
+        QCOMPARE(deleted->save(), SaveResult::Succeeded);
+        test::spin(0);
+        Listener listener;
+        auto inserted = makeRecord<Gadget>(QStringLiteral("inserted"));
+
+        RecordNotificationBatch batch;
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(db.beginTransaction());
+            updated->setTitle(QStringLiteral("first change"));
+            QCOMPARE(updated->save(), SaveResult::Succeeded);
+            updated->setTitle(QStringLiteral("second change"));
+            updated->setCount(5);
+            QCOMPARE(updated->save(), SaveResult::Succeeded);
+            QCOMPARE(inserted->save(), SaveResult::Succeeded);
+            QCOMPARE(deleted->remove(), SaveResult::Succeeded);
+            QVERIFY(db.rollback());
+        });
+
+        QCOMPARE(updated->title(), QStringLiteral("title updated"));
+        QCOMPARE(updated->count(), 0);
+        QCOMPARE(updated->save(), SaveResult::NoChanges);
+        QVERIFY(!inserted->existsInDatabase());
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("inserted")));
+        QVERIFY(deleted->existsInDatabase());
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("deleted")), deleted);
+
+        // What comes after the rollback is announced as usual.
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(db.beginTransaction());
+            QCOMPARE(inserted->save(), SaveResult::Succeeded);
+            QVERIFY(db.commit());
+        });
+        RecordNotices::endBatch();
+        QTRY_COMPARE(listener.heard.size(), 2);
+        QCOMPARE(listener.summary(), QStringList({"RecordInsertNotification Gadget inserted",
+                                                  "RecordAnyChangeNotification Gadget inserted"}));
+        RecordNotices::beginBatch(); // balances the guard's end
+    }
+
+    void aRolledBackKeyChangeReturnsTheInstanceToItsKey()
+    {
+        auto record = makeRecord<Gadget>(QStringLiteral("old"));
+        QCOMPARE(record->save(), SaveResult::Succeeded);
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(db.beginTransaction());
+            record->setIdentifier(QStringLiteral("new"));
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+            QVERIFY(db.rollback());
+        });
+        QCOMPARE(record->identifier(), QStringLiteral("old"));
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("old")), record);
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("new")));
+    }
+
+    void rollbackBlocksRunOnlyOnRollback()
+    {
+        int rolledBack = 0;
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(db.beginTransaction());
+            QVERIFY(!db.beginTransaction()); // no nesting
+            db.whenRolledBack([&] { ++rolledBack; });
+            QVERIFY(db.commit());
+            QVERIFY(db.beginTransaction());
+            db.whenRolledBack([&] { ++rolledBack; });
+            QVERIFY(db.rollback());
+        });
+        QCOMPARE(rolledBack, 1);
+    }
+
+private:
+    std::optional<test::TempHome> m_home;
+};
+
+QTEST_MAIN(TestRecordNotices)
+#include "tst_recordnotices.moc"

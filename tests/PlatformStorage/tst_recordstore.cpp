@@ -1,0 +1,394 @@
+#include "Platform/Core/Dispatch.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Support/TestSupport.h"
+#include "TestRecords.h"
+
+#include <QTest>
+#include <optional>
+#include <thread>
+
+using namespace pt;
+
+namespace {
+
+struct Raw
+{
+    QString type;
+    QVariant value;
+};
+
+Raw rawColumn(const QString &identifier, const QString &column)
+{
+    Raw raw;
+    RecordStore::inDatabase([&](Database &db) {
+        SqlStatement statement = db.prepare(
+            QStringLiteral("SELECT typeof(\"%1\"), \"%1\" FROM Gadget WHERE identifier = ?")
+                .arg(column));
+        QVERIFY(statement.bind({identifier}));
+        if (statement.step() == SqlStatement::Step::Row)
+            raw = Raw{statement.value(0).toString(), statement.value(1)};
+    });
+    return raw;
+}
+
+int rowCount(const QString &table)
+{
+    int count = -1;
+    RecordStore::inDatabase([&](Database &db) {
+        SqlStatement statement = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table);
+        if (statement.step() == SqlStatement::Step::Row)
+            count = statement.value(0).toInt();
+    });
+    return count;
+}
+
+} // namespace
+
+class TestRecordStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home.emplace();
+        m_path = m_home->documents() + QStringLiteral("/records.sqlite3");
+        QVERIFY(RecordStore::open(m_path, buildTestSchema));
+    }
+    void cleanup()
+    {
+        RecordStore::close();
+        m_home.reset();
+    }
+
+    void identityMapKeepsOneLiveInstancePerKey()
+    {
+        auto stored = makeRecord<Gadget>(QStringLiteral("1"));
+        QCOMPARE(stored->save(), SaveResult::Succeeded);
+
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("1")), stored);
+        const auto listed = RecordStore::instancesWhere<Gadget>(QStringLiteral("identifier = ?"),
+                                                                {QStringLiteral("1")});
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first(), stored);
+
+        // A row loaded while nobody holds it becomes the one live instance for everyone.
+        RecordStore::inDatabase([](Database &db) {
+            QVERIFY(
+                db.execute(QStringLiteral("INSERT INTO Gadget (identifier, title) VALUES (?, ?)"),
+                           {QStringLiteral("2"), QStringLiteral("raw")}));
+        });
+        const auto first = RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("2"));
+        QVERIFY(first);
+        QCOMPARE(first->title(), QStringLiteral("raw"));
+        QCOMPARE(RecordStore::allInstances<Gadget>().last(), first);
+    }
+
+    void unsavedCopiesStayOutUntilInserted()
+    {
+        auto copy = makeRecord<Gadget>(QStringLiteral("7"));
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("7")));
+
+        QCOMPARE(copy->save(), SaveResult::Succeeded);
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("7")), copy);
+
+        // A second copy of a stored key cannot be inserted over it.
+        auto duplicate = makeRecord<Gadget>(QStringLiteral("7"));
+        QCOMPARE(duplicate->save(), SaveResult::Failed);
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("7")), copy);
+    }
+
+    void createIfMissingGivesAnUnsavedInstanceWithTheKey()
+    {
+        const auto created = RecordStore::instanceWithPrimaryKey<Gadget>(
+            QStringLiteral("9"), InstanceLookup::CreateIfMissing);
+        QVERIFY(created);
+        QCOMPARE(created->identifier(), QStringLiteral("9"));
+        QVERIFY(!created->existsInDatabase());
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("9")));
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("9"),
+                                                             InstanceLookup::CreateIfMissing),
+                 created);
+
+        created->setTitle(QStringLiteral("made"));
+        QCOMPARE(created->save(), SaveResult::Succeeded);
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("9")), created);
+    }
+
+    void deleteTakesTheInstanceOut()
+    {
+        auto stored = makeRecord<Gadget>(QStringLiteral("3"));
+        QCOMPARE(stored->save(), SaveResult::Succeeded);
+
+        // Deleting through a server copy removes the live instance as well.
+        auto copy = makeRecord<Gadget>(QStringLiteral("3"));
+        QCOMPARE(copy->remove(), SaveResult::Succeeded);
+        QVERIFY(!stored->existsInDatabase());
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("3")));
+        QCOMPARE(rowCount(QStringLiteral("Gadget")), 0);
+        QCOMPARE(stored->remove(), SaveResult::NoChanges);
+
+        // The old instance may be inserted again and is live once more.
+        QCOMPARE(stored->save(), SaveResult::Succeeded);
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("3")), stored);
+    }
+
+    void saveResults_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<SaveResult>("expected");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("storedTitle");
+
+        QTest::newRow("insert") << "insert" << SaveResult::Succeeded << 1 << "title a";
+        QTest::newRow("update") << "update" << SaveResult::Succeeded << 1 << "changed";
+        QTest::newRow("unchanged") << "unchanged" << SaveResult::NoChanges << 1 << "title a";
+        QTest::newRow("changed back") << "changedBack" << SaveResult::NoChanges << 1 << "title a";
+        QTest::newRow("insert refused") << "insertRefused" << SaveResult::Refused << 0 << "";
+        QTest::newRow("update refused") << "updateRefused" << SaveResult::Refused << 1 << "title a";
+        QTest::newRow("empty key") << "emptyKey" << SaveResult::Failed << 0 << "";
+        QTest::newRow("NOT NULL column empty") << "missingTitle" << SaveResult::Failed << 0 << "";
+        QTest::newRow("store closed") << "closed" << SaveResult::Failed << -1 << "";
+    }
+
+    void saveResults()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(SaveResult, expected);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, storedTitle);
+
+        auto record = makeRecord<Gadget>(QStringLiteral("a"));
+        const bool needsStoredRow =
+            scenario == QLatin1String("update") || scenario == QLatin1String("unchanged") ||
+            scenario == QLatin1String("changedBack") || scenario == QLatin1String("updateRefused");
+        if (needsStoredRow)
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+
+        if (scenario == QLatin1String("update")) {
+            record->setTitle(QStringLiteral("changed"));
+        } else if (scenario == QLatin1String("changedBack")) {
+            record->setTitle(QStringLiteral("other"));
+            record->setTitle(QStringLiteral("title a"));
+        } else if (scenario == QLatin1String("insertRefused")) {
+            record->allowInsert = false;
+        } else if (scenario == QLatin1String("updateRefused")) {
+            record->setTitle(QStringLiteral("refused"));
+            record->allowUpdate = false;
+        } else if (scenario == QLatin1String("emptyKey")) {
+            record->setIdentifier(QString());
+        } else if (scenario == QLatin1String("missingTitle")) {
+            record->setTitle(QString());
+        } else if (scenario == QLatin1String("closed")) {
+            RecordStore::close();
+        }
+
+        const int updateHooksBefore = record->updateHookCalls;
+        QCOMPARE(record->save(), expected);
+        if (expected == SaveResult::NoChanges)
+            QCOMPARE(record->updateHookCalls, updateHooksBefore); // tested before the hook
+        if (expected == SaveResult::Failed && scenario != QLatin1String("closed"))
+            QCOMPARE(record->insertHookCalls, scenario == QLatin1String("emptyKey") ? 0 : 1);
+        if (rowsAfter < 0)
+            return;
+        QCOMPARE(rowCount(QStringLiteral("Gadget")), rowsAfter);
+        if (rowsAfter > 0)
+            QCOMPARE(rawColumn(QStringLiteral("a"), QStringLiteral("title")).value.toString(),
+                     storedTitle);
+    }
+
+    void baseConversionStoresValuesAsSQLiteForms_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("sqlType");
+        QTest::addColumn<QVariant>("stored");
+
+        QTest::newRow("text") << "title"
+                              << "text" << QVariant(QStringLiteral("Größe ☃"));
+        QTest::newRow("integer") << "count"
+                                 << "integer" << QVariant(qint64(1) << 40);
+        QTest::newRow("real") << "ratio"
+                              << "real" << QVariant(0.25);
+        QTest::newRow("bool") << "flag"
+                              << "integer" << QVariant(qint64(1));
+        QTest::newRow("data") << "data"
+                              << "blob" << QVariant(QByteArray("\x00\x01\xff", 3));
+        QTest::newRow("url as its text")
+            << "link"
+            << "text" << QVariant(QStringLiteral("https://example.com/a%20b?x=1"));
+        QTest::newRow("date as seconds") << "seen"
+                                         << "real" << QVariant(1425213296.5);
+        QTest::newRow("list as JSON") << "tags"
+                                      << "text" << QVariant(QStringLiteral("[\"a\",\"b\"]"));
+    }
+
+    void baseConversionStoresValuesAsSQLiteForms()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, sqlType);
+        QFETCH(QVariant, stored);
+
+        auto record = makeRecord<Gadget>(QStringLiteral("c"));
+        record->setTitle(QStringLiteral("Größe ☃"));
+        record->setCount(qint64(1) << 40);
+        record->setRatio(0.25);
+        record->setFlag(true);
+        record->setData(QByteArray("\x00\x01\xff", 3));
+        record->setLink(QUrl(QStringLiteral("https://example.com/a b?x=1")));
+        record->setSeen(QDateTime::fromMSecsSinceEpoch(1425213296500, Qt::UTC));
+        record->setTags({QStringLiteral("a"), QStringLiteral("b")});
+        record->setTransient(QStringLiteral("kept in memory only"));
+        QCOMPARE(record->save(), SaveResult::Succeeded);
+
+        const Raw raw = rawColumn(QStringLiteral("c"), column);
+        QCOMPARE(raw.type, sqlType);
+        QCOMPARE(raw.value, stored);
+
+        // Read back by a fresh connection (no live instance): every property as it was saved,
+        // except the one without a column.
+        const QDateTime seen = record->seen();
+        record.reset();
+        RecordStore::close();
+        QVERIFY(RecordStore::open(m_path, buildTestSchema));
+        const auto loaded = RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("c"));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->title(), QStringLiteral("Größe ☃"));
+        QCOMPARE(loaded->count(), qint64(1) << 40);
+        QCOMPARE(loaded->ratio(), 0.25);
+        QCOMPARE(loaded->flag(), true);
+        QCOMPARE(loaded->data(), QByteArray("\x00\x01\xff", 3));
+        QCOMPARE(loaded->link(), QUrl(QStringLiteral("https://example.com/a b?x=1")));
+        QCOMPARE(loaded->seen(), seen);
+        QCOMPARE(loaded->tags(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(loaded->transient().isEmpty());
+        // What was read is what is stored: saving it again changes nothing.
+        QCOMPARE(loaded->save(), SaveResult::NoChanges);
+    }
+
+    void emptyValuesAreStoredAsNull_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("url") << "link";
+        QTest::newRow("date") << "seen";
+        QTest::newRow("data") << "data";
+        QTest::newRow("number keeps its zero") << "ratio";
+    }
+
+    void emptyValuesAreStoredAsNull()
+    {
+        QFETCH(QString, column);
+        auto record = makeRecord<Gadget>(QStringLiteral("n"));
+        QCOMPARE(record->save(), SaveResult::Succeeded);
+        QCOMPARE(rawColumn(QStringLiteral("n"), column).type, column == QLatin1String("ratio")
+                                                                  ? QStringLiteral("real")
+                                                                  : QStringLiteral("null"));
+    }
+
+    void malformedJsonReadsAsEmptyList()
+    {
+        RecordStore::inDatabase([](Database &db) {
+            QVERIFY(db.execute(
+                QStringLiteral("INSERT INTO Gadget (identifier, title, tags) VALUES ('j', 't', ?)"),
+                {QStringLiteral("{\"not\": \"a list\"}")}));
+        });
+        const auto loaded = RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("j"));
+        QVERIFY(loaded);
+        QVERIFY(loaded->tags().isEmpty());
+    }
+
+    void queriesBindTheirArguments()
+    {
+        for (int i = 0; i < 5; ++i) {
+            auto record = makeRecord<Gadget>(QString::number(i));
+            record->setCount(10 - i);
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+        }
+        const auto ordered = RecordStore::instancesWhere<Gadget>(
+            QStringLiteral("count >= ? ORDER BY count ASC"), {8});
+        QCOMPARE(ordered.size(), 3);
+        QCOMPARE(ordered.first()->identifier(), QStringLiteral("2"));
+
+        const auto hostile = RecordStore::instancesWhere<Gadget>(QStringLiteral("identifier = ?"),
+                                                                 {QStringLiteral("x' OR '1'='1")});
+        QVERIFY(hostile.isEmpty());
+
+        QCOMPARE(RecordStore::instancesOrderedBy<Gadget>(QStringLiteral("count DESC"))
+                     .first()
+                     ->identifier(),
+                 QStringLiteral("0"));
+        QCOMPARE(
+            RecordStore::firstInstanceOrderedBy<Gadget>(QStringLiteral("count ASC"))->identifier(),
+            QStringLiteral("4"));
+        QCOMPARE(RecordStore::allInstances<Gadget>().size(), 5);
+        QVERIFY(!RecordStore::firstInstanceOrderedBy<Note>(QStringLiteral("identifier")));
+
+        QList<std::shared_ptr<Gadget>> fromStatement;
+        RecordStore::inDatabase([&](Database &db) {
+            SqlStatement statement = db.prepare(QStringLiteral(
+                "SELECT identifier, title FROM Gadget WHERE count < ? ORDER BY count"));
+            QVERIFY(statement.bind({8}));
+            fromStatement = RecordStore::instancesFromStatement<Gadget>(statement);
+        });
+        QCOMPARE(fromStatement.size(), 2);
+        QCOMPARE(fromStatement.first(),
+                 RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("4")));
+
+        // A condition that does not compile answers nothing instead of failing the process.
+        QVERIFY(RecordStore::instancesWhere<Gadget>(QStringLiteral("no such column = ?"), {1})
+                    .isEmpty());
+    }
+
+    void changingTheKeyMovesTheRow()
+    {
+        auto record = makeRecord<Gadget>(QStringLiteral("17_2"));
+        QCOMPARE(record->save(), SaveResult::Succeeded);
+        record->setIdentifier(QStringLiteral("17_0"));
+        QCOMPARE(record->save(), SaveResult::Succeeded);
+
+        QCOMPARE(rowCount(QStringLiteral("Gadget")), 1);
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("17_2")));
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("17_0")), record);
+    }
+
+    void savesFromManyThreadsAllLand()
+    {
+        constexpr int threads = 4;
+        constexpr int perThread = 50;
+        std::vector<std::thread> workers;
+        std::atomic_int succeeded{0};
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([t, &succeeded] {
+                for (int i = 0; i < perThread; ++i) {
+                    auto record = makeRecord<Gadget>(QStringLiteral("%1-%2").arg(t).arg(i));
+                    if (record->save() == SaveResult::Succeeded)
+                        ++succeeded;
+                    record->setCount(i);
+                    record->save();
+                    (void)record->title(); // reads race with the queue's writes
+                }
+            });
+        }
+        for (auto &worker : workers)
+            worker.join();
+        QCOMPARE(succeeded.load(), threads * perThread);
+        QCOMPARE(rowCount(QStringLiteral("Gadget")), threads * perThread);
+    }
+
+    void closeIsIdempotentAndBlocksAreSkippedWhenClosed()
+    {
+        RecordStore::close();
+        RecordStore::close();
+        QVERIFY(!RecordStore::isOpen());
+        bool ran = false;
+        RecordStore::inDatabase([&](Database &) { ran = true; });
+        QVERIFY(!ran);
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("1")));
+    }
+
+private:
+    std::optional<test::TempHome> m_home;
+    QString m_path;
+};
+
+QTEST_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"
