@@ -1,0 +1,123 @@
+#include "App/AppDelegate.h"
+
+#include "App/AppDelegateHelper.h"
+#include "App/SharedData.h"
+#include "Platform/Core/Logging.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
+#include "Services/Storage/StorageService.h"
+
+#include <QRectF>
+
+namespace {
+// The platform's interface-orientation values.
+constexpr int kOrientationPortrait = 1;
+constexpr int kOrientationLandscape = 3;
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::attach(pt::Application &application)
+{
+    connect(&application, &pt::Application::didEnterBackground, this,
+            &AppDelegate::applicationDidEnterBackground);
+    connect(&application, &pt::Application::willEnterForeground, this,
+            &AppDelegate::applicationWillEnterForeground);
+    connect(&application, &pt::Application::willTerminate, this,
+            &AppDelegate::applicationWillTerminate);
+}
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions()
+{
+    saveLaunchScreenMetadata();
+    m_helper = std::make_unique<AppDelegateHelper>();
+    m_helper->trackLaunch();
+    m_helper->configureLogging();
+    m_helper->loadConfiguration();
+    m_helper->applyTheme();
+    m_helper->trackReachability();
+    m_helper->registerCrashReporting();
+    m_helper->registerAnalytics();
+    m_helper->registerBetaDistribution();
+    m_helper->initialiseDatabase();
+    pt::Application::shared().setIdleTimerDisabled(false);
+    AppServices::downloads().didFinishLaunching();
+    m_receivingRemoteControl = true;
+    m_firstResponder = canBecomeFirstResponder();
+    return true;
+}
+
+void AppDelegate::saveLaunchScreenMetadata()
+{
+    const pt::Screen &screen = pt::Screen::main();
+    const QRectF bounds = screen.bounds();
+    const int orientation =
+        bounds.width() > bounds.height() ? kOrientationLandscape : kOrientationPortrait;
+    auto &shared = SharedData::shared();
+    shared.setValue(SharedData::LaunchBoundsKey, bounds);
+    shared.setValue(SharedData::LaunchScaleKey, screen.scale());
+    shared.setValue(SharedData::LaunchOrientationKey, orientation);
+}
+
+void AppDelegate::remoteControlReceivedWithEvent(RemoteControlEvent event)
+{
+    AppServices::remoteControls().remoteControlReceivedWithEvent(event);
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    AppServices::downloads().didEnterBackground();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    // Set before the downloads move, so a reset link arriving in this return finds it.
+    SharedData::shared().setValue(SharedData::ResetPasswordBackgroundLaunchKey, true);
+    AppServices::downloads().didEnterForeground();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    QPointer<AppDelegate> self(this);
+    m_terminationTask = BackgroundTasks::shared().begin([self] {
+        if (self)
+            self->finishTermination(QStringLiteral("Expired termination"));
+    });
+    AppServices::downloads().willTerminateCompletion([self] {
+        if (self)
+            self->finishTermination(QStringLiteral("Ready to terminate"));
+    });
+}
+
+void AppDelegate::finishTermination(const QString &logLine)
+{
+    // Whichever comes first, the downloads' completion or the expiry, closes the database;
+    // the other finds the work done.
+    if (m_terminationFinished)
+        return;
+    pt::SystemLog::write(logLine);
+    StorageService::close();
+    BackgroundTasks::shared().end(m_terminationTask);
+    m_terminationTask = BackgroundTasks::InvalidId;
+    m_terminationFinished = true;
+    Q_EMIT terminationFinished();
+}
+
+bool AppDelegate::applicationOpenURL(const QUrl &url)
+{
+    if (url.host() == QLatin1String("reset") && m_helper)
+        m_helper->handleResetOpenWithURL(url);
+    return false;
+}
+
+void AppDelegate::applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+    const QString &identifier, std::function<void()> completionHandler)
+{
+    AppServices::downloads().handleEventsForBackgroundURLSession(identifier,
+                                                                 std::move(completionHandler));
+}

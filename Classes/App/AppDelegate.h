@@ -1,0 +1,64 @@
+#pragma once
+
+#include "App/AppServices.h"
+#include "App/BackgroundTasks.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class AppDelegateHelper;
+
+namespace pt {
+class Application;
+}
+
+// The application delegate: runs start-up in its fixed order and answers the application's
+// life-cycle events, forwarding them to the download and audio services.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Connects the application's life-cycle signals to the handlers below.
+    void attach(pt::Application &application);
+
+    // The start-up sequence. Answers YES, whatever the outcome of its steps.
+    bool applicationDidFinishLaunchingWithOptions();
+    void saveLaunchScreenMetadata();
+
+    bool canBecomeFirstResponder() const { return true; }
+    bool isFirstResponder() const { return m_firstResponder; }
+    bool isReceivingRemoteControlEvents() const { return m_receivingRemoteControl; }
+    void remoteControlReceivedWithEvent(RemoteControlEvent event);
+
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    // Starts the termination wait; terminationFinished() is emitted once the database is closed.
+    void applicationWillTerminate();
+    // Hands a "reset" link on; every other link is ignored. Answers NO in every case.
+    bool applicationOpenURL(const QUrl &url);
+    void applicationHandleEventsForBackgroundURLSessionCompletionHandler(
+        const QString &identifier, std::function<void()> completionHandler);
+
+    AppDelegateHelper *helper() const { return m_helper.get(); }
+    bool isTerminationFinished() const { return m_terminationFinished; }
+
+Q_SIGNALS:
+    void terminationFinished();
+
+private:
+    void finishTermination(const QString &logLine);
+
+    std::unique_ptr<AppDelegateHelper> m_helper;
+    BackgroundTasks::Id m_terminationTask = BackgroundTasks::InvalidId;
+    bool m_terminating = false;
+    bool m_terminationFinished = false;
+    bool m_receivingRemoteControl = false;
+    bool m_firstResponder = false;
+};
