@@ -228,7 +228,15 @@ bool BrandServer::start(quint16 port)
         return false;
     }
     d->port = quint16(bound);
-    d->thread = std::thread([server = d->server.get()] { server->listen_after_bind(); });
+    auto listening = std::make_shared<std::atomic<bool>>(true);
+    d->thread = std::thread([server = d->server.get(), listening] {
+        server->listen_after_bind();
+        *listening = false;
+    });
+    // stop() only reaches a server whose accept loop runs; wait for it so that a stop right
+    // after start cannot be lost.
+    while (!d->server->is_running() && *listening)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

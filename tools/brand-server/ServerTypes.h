@@ -55,8 +55,8 @@ struct ScriptedReply
 {
     int status = 0;
     QByteArray contentType = QByteArrayLiteral("application/json");
-    QByteArray body;
-    HeaderList headers;
+    QByteArray body{};
+    HeaderList headers{};
     std::chrono::milliseconds delay{0};
     // Sends headers that promise a body, then closes the connection.
     bool cutConnection = false;
