@@ -7,11 +7,16 @@ namespace pt {
 QByteArray httpMethodName(HttpMethod method)
 {
     switch (method) {
-    case HttpMethod::Get: return QByteArrayLiteral("GET");
-    case HttpMethod::Head: return QByteArrayLiteral("HEAD");
-    case HttpMethod::Post: return QByteArrayLiteral("POST");
-    case HttpMethod::Put: return QByteArrayLiteral("PUT");
-    case HttpMethod::Delete: return QByteArrayLiteral("DELETE");
+    case HttpMethod::Get:
+        return QByteArrayLiteral("GET");
+    case HttpMethod::Head:
+        return QByteArrayLiteral("HEAD");
+    case HttpMethod::Post:
+        return QByteArrayLiteral("POST");
+    case HttpMethod::Put:
+        return QByteArrayLiteral("PUT");
+    case HttpMethod::Delete:
+        return QByteArrayLiteral("DELETE");
     }
     return QByteArrayLiteral("GET");
 }

@@ -7,8 +7,8 @@ namespace pt {
 bool isJsonContentType(const QByteArray &contentType)
 {
     const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
-    return mediaType == "application/json" || mediaType == "text/json"
-           || mediaType == "text/javascript";
+    return mediaType == "application/json" || mediaType == "text/json" ||
+           mediaType == "text/javascript";
 }
 
 void decodeJsonBody(HttpResponse &response)

@@ -3,7 +3,6 @@
 #include "Platform/Net/HttpRequest.h"
 
 #include <QJsonDocument>
-
 #include <optional>
 
 namespace pt {

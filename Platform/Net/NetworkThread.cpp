@@ -27,17 +27,17 @@ struct Job
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
-                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool isHttpUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QByteArray serialisedBody(const QJsonValue &value)
@@ -54,14 +54,22 @@ QByteArray serialisedBody(const QJsonValue &value)
 HttpError::Code transportCode(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return HttpError::ConnectionRefused;
-    case QNetworkReply::HostNotFoundError: return HttpError::HostNotFound;
-    case QNetworkReply::TimeoutError: return HttpError::TimedOut;
-    case QNetworkReply::OperationCanceledError: return HttpError::Cancelled;
-    case QNetworkReply::SslHandshakeFailedError: return HttpError::TlsFailed;
-    case QNetworkReply::RemoteHostClosedError: return HttpError::ConnectionClosed;
-    case QNetworkReply::ProtocolUnknownError: return HttpError::InvalidUrl;
-    default: return HttpError::NetworkFailed;
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpError::ConnectionRefused;
+    case QNetworkReply::HostNotFoundError:
+        return HttpError::HostNotFound;
+    case QNetworkReply::TimeoutError:
+        return HttpError::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return HttpError::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::TlsFailed;
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpError::ConnectionClosed;
+    case QNetworkReply::ProtocolUnknownError:
+        return HttpError::InvalidUrl;
+    default:
+        return HttpError::NetworkFailed;
     }
 }
 
@@ -69,8 +77,8 @@ HttpError::Code transportCode(QNetworkReply::NetworkError error)
 // HTTP response arrived; everything else is a transport failure even when a status was read.
 bool isHttpLevelError(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError || (error >= 201 && error <= 299)
-           || (error >= 401 && error <= 499);
+    return error == QNetworkReply::NoError || (error >= 201 && error <= 299) ||
+           (error >= 401 && error <= 499);
 }
 
 bool isRedirect(int status)
@@ -81,8 +89,8 @@ bool isRedirect(int status)
 QString describeTarget(const HttpRequest &request)
 {
     // Never the query: it may carry parameters that must not reach a log.
-    return QString::fromLatin1(httpMethodName(request.method)) + QLatin1Char(' ')
-           + request.url.host() + request.url.path();
+    return QString::fromLatin1(httpMethodName(request.method)) + QLatin1Char(' ') +
+           request.url.host() + request.url.path();
 }
 
 } // namespace
@@ -131,10 +139,18 @@ void NetworkWorker::send(const std::shared_ptr<Job> &job)
 
     QNetworkReply *reply = nullptr;
     switch (request.method) {
-    case HttpMethod::Get: reply = m_manager.get(networkRequest); break;
-    case HttpMethod::Head: reply = m_manager.head(networkRequest); break;
-    case HttpMethod::Post: reply = m_manager.post(networkRequest, body); break;
-    case HttpMethod::Put: reply = m_manager.put(networkRequest, body); break;
+    case HttpMethod::Get:
+        reply = m_manager.get(networkRequest);
+        break;
+    case HttpMethod::Head:
+        reply = m_manager.head(networkRequest);
+        break;
+    case HttpMethod::Post:
+        reply = m_manager.post(networkRequest, body);
+        break;
+    case HttpMethod::Put:
+        reply = m_manager.put(networkRequest, body);
+        break;
     case HttpMethod::Delete:
         reply = m_manager.sendCustomRequest(networkRequest, QByteArrayLiteral("DELETE"), body);
         break;
@@ -209,8 +225,8 @@ void NetworkWorker::followRedirect(const std::shared_ptr<Job> &job, QNetworkRepl
             request.headers.remove(name);
     }
     // 303, and 301/302 after a POST as user agents do it, continue as a GET without body.
-    const bool keepsMethod = status == 307 || status == 308 || request.method == HttpMethod::Get
-                             || request.method == HttpMethod::Head;
+    const bool keepsMethod = status == 307 || status == 308 || request.method == HttpMethod::Get ||
+                             request.method == HttpMethod::Head;
     if (!keepsMethod) {
         request.method = HttpMethod::Get;
         request.jsonBody.reset();
@@ -261,8 +277,8 @@ void NetworkThread::enqueue(HttpRequest request, Completion completion)
     job->request = std::move(request);
     job->completion = std::move(completion);
     NetworkWorker *worker = m_worker.load();
-    QMetaObject::invokeMethod(worker, [worker, job] { worker->start(job); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, job] { worker->start(job); }, Qt::QueuedConnection);
 }
 
 } // namespace pt::detail

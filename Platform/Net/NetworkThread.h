@@ -5,7 +5,6 @@
 
 #include <QSemaphore>
 #include <QThread>
-
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -9,9 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-
 #include <mutex>
-
 #include <sys/stat.h>
 
 namespace pt {
@@ -50,8 +48,8 @@ qsizetype indexOf(const QJsonArray &items, const QString &service, const QString
 {
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QJsonObject item = items.at(i).toObject();
-        if (item.value(kService).toString() == service
-            && item.value(kAccount).toString() == account)
+        if (item.value(kService).toString() == service &&
+            item.value(kAccount).toString() == account)
             return i;
     }
     return -1;
@@ -114,9 +112,8 @@ std::optional<Error> FileSecureStore::write(const QString &service, const QStrin
         return items.error();
     }
     QJsonArray updated = items.value();
-    const QJsonObject item{{kService, service},
-                           {kAccount, account},
-                           {kData, QString::fromLatin1(data.toBase64())}};
+    const QJsonObject item{
+        {kService, service}, {kAccount, account}, {kData, QString::fromLatin1(data.toBase64())}};
     const qsizetype index = indexOf(updated, service, account);
     if (index < 0)
         updated.append(item);

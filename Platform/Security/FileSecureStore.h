@@ -16,8 +16,7 @@ public:
 
     QString path() const;
 
-    Result<std::optional<QByteArray>> read(const QString &service,
-                                           const QString &account) override;
+    Result<std::optional<QByteArray>> read(const QString &service, const QString &account) override;
     std::optional<Error> write(const QString &service, const QString &account,
                                const QByteArray &data) override;
     std::optional<Error> remove(const QString &service, const QString &account) override;

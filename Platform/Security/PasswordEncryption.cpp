@@ -3,11 +3,10 @@
 #include "Platform/Security/SecureRandom.h"
 #include "Platform/Security/SecurityLogging.h"
 
+#include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-
-#include <memory>
 
 namespace pt::PasswordEncryption {
 
@@ -46,8 +45,7 @@ private:
 bool deriveKey(const QByteArray &password, const QByteArray &salt, Key &key)
 {
     return PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytes(salt),
-                             int(salt.size()), pbkdf2Rounds, EVP_sha1(), keySize, key.data())
-           == 1;
+                             int(salt.size()), pbkdf2Rounds, EVP_sha1(), keySize, key.data()) == 1;
 }
 
 QByteArray hmacSha256(const Key &key, const QByteArray &data)
@@ -55,8 +53,8 @@ QByteArray hmacSha256(const Key &key, const QByteArray &data)
     QByteArray mac(hmacSize, '\0');
     unsigned int length = 0;
     if (!HMAC(EVP_sha256(), key.data(), keySize, bytes(data), size_t(data.size()),
-              reinterpret_cast<unsigned char *>(mac.data()), &length)
-        || int(length) != hmacSize)
+              reinterpret_cast<unsigned char *>(mac.data()), &length) ||
+        int(length) != hmacSize)
         return {};
     return mac;
 }
@@ -66,17 +64,15 @@ std::optional<QByteArray> aes256Cbc(bool encrypting, const Key &key, const QByte
                                     const unsigned char *input, int inputSize)
 {
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context
-        || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), bytes(iv),
-                             encrypting ? 1 : 0)
-               != 1)
+    if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(),
+                                      bytes(iv), encrypting ? 1 : 0) != 1)
         return std::nullopt;
     QByteArray output(inputSize + ivSize, Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(output.data());
     int written = 0;
     int finalWritten = 0;
-    if (EVP_CipherUpdate(context.get(), out, &written, input, inputSize) != 1
-        || EVP_CipherFinal_ex(context.get(), out + written, &finalWritten) != 1)
+    if (EVP_CipherUpdate(context.get(), out, &written, input, inputSize) != 1 ||
+        EVP_CipherFinal_ex(context.get(), out + written, &finalWritten) != 1)
         return std::nullopt;
     output.resize(written + finalWritten);
     return output;
@@ -96,8 +92,8 @@ Result<QByteArray> encryptWith(const QByteArray &plaintext, const QString &passw
     const QByteArray passwordBytes = password.toUtf8();
     Key encryptionKey;
     Key hmacKey;
-    if (!deriveKey(passwordBytes, encryptionSalt, encryptionKey)
-        || !deriveKey(passwordBytes, hmacSalt, hmacKey))
+    if (!deriveKey(passwordBytes, encryptionSalt, encryptionKey) ||
+        !deriveKey(passwordBytes, hmacSalt, hmacKey))
         return failure(KeyDerivationFailed, "key derivation failed");
 
     const auto ciphertext =
@@ -155,17 +151,16 @@ Result<QByteArray> decrypt(const QByteArray &container, const QString &password)
     if (!deriveKey(passwordBytes, hmacSalt, hmacKey))
         return failure(KeyDerivationFailed, "key derivation failed");
     const QByteArray expected = hmacSha256(hmacKey, container.left(container.size() - hmacSize));
-    if (expected.isEmpty()
-        || CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
-                         hmacSize)
-               != 0)
+    if (expected.isEmpty() ||
+        CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
+                      hmacSize) != 0)
         return failure(HmacMismatch, "HMAC mismatch");
 
     Key encryptionKey;
     if (!deriveKey(passwordBytes, encryptionSalt, encryptionKey))
         return failure(KeyDerivationFailed, "key derivation failed");
-    auto plaintext = aes256Cbc(false, encryptionKey, iv, bytes(container) + headerSize,
-                               int(ciphertextSize));
+    auto plaintext =
+        aes256Cbc(false, encryptionKey, iv, bytes(container) + headerSize, int(ciphertextSize));
     if (!plaintext)
         return failure(BadPadding, "decryption failed");
     return std::move(*plaintext);

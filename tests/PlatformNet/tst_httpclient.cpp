@@ -64,7 +64,8 @@ private Q_SLOTS:
             client.setHeader(name, value);
         const auto outcome = await(client.getJson(m_server.url(QStringLiteral("/auth/validate"))));
         QVERIFY(outcome.response);
-        QCOMPARE(outcome.response->json->object().value(QStringLiteral("result")), QJsonValue(true));
+        QCOMPARE(outcome.response->json->object().value(QStringLiteral("result")),
+                 QJsonValue(true));
 
         const auto recorded = m_server.requests(QStringLiteral("/auth/validate"));
         QCOMPARE(recorded.size(), 1);
@@ -126,8 +127,8 @@ private Q_SLOTS:
         QTest::newRow("json with charset")
             << 200 << QByteArray("application/json; charset=utf-8") << json << 0;
         QTest::newRow("text/json") << 200 << QByteArray("text/json") << json << 0;
-        QTest::newRow("top-level list") << 200 << QByteArray("application/json") << QByteArray("[1]")
-                                        << 0;
+        QTest::newRow("top-level list")
+            << 200 << QByteArray("application/json") << QByteArray("[1]") << 0;
         QTest::newRow("200 html") << 200 << QByteArray("text/html") << json
                                   << int(HttpError::UnacceptableContentType);
         QTest::newRow("vendor media type") << 200 << QByteArray("application/vnd.pulsetide-v1+json")
@@ -136,11 +137,11 @@ private Q_SLOTS:
                                   << int(HttpError::UnacceptableStatus);
         QTest::newRow("404 json") << 404 << QByteArray("application/json") << json
                                   << int(HttpError::UnacceptableStatus);
-        QTest::newRow("body not json") << 200 << QByteArray("application/json")
-                                       << QByteArray("<html>oops</html>")
-                                       << int(HttpError::InvalidJson);
-        QTest::newRow("empty body") << 200 << QByteArray("application/json") << QByteArray()
-                                    << int(HttpError::InvalidJson);
+        QTest::newRow("body not json")
+            << 200 << QByteArray("application/json") << QByteArray("<html>oops</html>")
+            << int(HttpError::InvalidJson);
+        QTest::newRow("empty body")
+            << 200 << QByteArray("application/json") << QByteArray() << int(HttpError::InvalidJson);
     }
     void successNeedsA2xxJsonReply()
     {
@@ -269,10 +270,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
-        QTest::newRow("redirect loop") << QStringLiteral("loop") << int(HttpError::TooManyRedirects);
-        QTest::newRow("connection cut") << QStringLiteral("cut") << int(HttpError::ConnectionClosed);
-        QTest::newRow("nobody listening") << QStringLiteral("refused")
-                                          << int(HttpError::ConnectionRefused);
+        QTest::newRow("redirect loop")
+            << QStringLiteral("loop") << int(HttpError::TooManyRedirects);
+        QTest::newRow("connection cut")
+            << QStringLiteral("cut") << int(HttpError::ConnectionClosed);
+        QTest::newRow("nobody listening")
+            << QStringLiteral("refused") << int(HttpError::ConnectionRefused);
         QTest::newRow("not http") << QStringLiteral("ftp") << int(HttpError::InvalidUrl);
         QTest::newRow("no host") << QStringLiteral("nohost") << int(HttpError::InvalidUrl);
     }

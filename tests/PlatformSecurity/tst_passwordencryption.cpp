@@ -30,15 +30,14 @@ struct Reference
     {
         QByteArray mac(32, '\0');
         size_t length = 0;
-        EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.constData(),
-                  size_t(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
-                  size_t(data.size()), reinterpret_cast<unsigned char *>(mac.data()), 32,
-                  &length);
+        EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.constData(), size_t(key.size()),
+                  reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()),
+                  reinterpret_cast<unsigned char *>(mac.data()), 32, &length);
         return mac;
     }
 
-    static std::optional<QByteArray> aes(bool encrypt, const QByteArray &key,
-                                         const QByteArray &iv, const QByteArray &input)
+    static std::optional<QByteArray> aes(bool encrypt, const QByteArray &key, const QByteArray &iv,
+                                         const QByteArray &input)
     {
         EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
         QByteArray out(input.size() + 16, '\0');
@@ -47,12 +46,12 @@ struct Reference
         const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
         const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
         const auto *in = reinterpret_cast<const unsigned char *>(input.constData());
-        bool ok = encrypt ? EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, k, v) == 1
-                                && EVP_EncryptUpdate(ctx, o, &n1, in, int(input.size())) == 1
-                                && EVP_EncryptFinal_ex(ctx, o + n1, &n2) == 1
-                          : EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, k, v) == 1
-                                && EVP_DecryptUpdate(ctx, o, &n1, in, int(input.size())) == 1
-                                && EVP_DecryptFinal_ex(ctx, o + n1, &n2) == 1;
+        bool ok = encrypt ? EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, k, v) == 1 &&
+                                EVP_EncryptUpdate(ctx, o, &n1, in, int(input.size())) == 1 &&
+                                EVP_EncryptFinal_ex(ctx, o + n1, &n2) == 1
+                          : EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, k, v) == 1 &&
+                                EVP_DecryptUpdate(ctx, o, &n1, in, int(input.size())) == 1 &&
+                                EVP_DecryptFinal_ex(ctx, o + n1, &n2) == 1;
         EVP_CIPHER_CTX_free(ctx);
         if (!ok)
             return std::nullopt;
@@ -125,8 +124,8 @@ private Q_SLOTS:
         const auto b = PE::encrypt(token, kPassword);
         QVERIFY(a.ok() && b.ok());
         QVERIFY(a.value() != b.value());
-        QCOMPARE(a.value().mid(2, 8) == b.value().mid(2, 8), false);   // encryption salt
-        QCOMPARE(a.value().mid(10, 8) == b.value().mid(10, 8), false);  // HMAC salt
+        QCOMPARE(a.value().mid(2, 8) == b.value().mid(2, 8), false);     // encryption salt
+        QCOMPARE(a.value().mid(10, 8) == b.value().mid(10, 8), false);   // HMAC salt
         QCOMPARE(a.value().mid(18, 16) == b.value().mid(18, 16), false); // vector
         QCOMPARE(PE::decrypt(a.value(), kPassword).value(), token);
         QCOMPARE(PE::decrypt(b.value(), kPassword).value(), token);

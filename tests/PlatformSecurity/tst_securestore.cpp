@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <sys/stat.h>
 
 using namespace pt;
@@ -17,7 +16,9 @@ const QString kAccount = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 int fileMode(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 0777);

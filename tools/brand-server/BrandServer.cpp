@@ -5,11 +5,9 @@
 
 #include <QRegularExpression>
 #include <QUrlQuery>
-
-#include <httplib.h>
-
 #include <condition_variable>
 #include <deque>
+#include <httplib.h>
 #include <thread>
 
 namespace pt::brandserver {
@@ -157,8 +155,8 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
         }
     }
 
-    if ((request.method == "GET" || request.method == "HEAD")
-        && request.path.startsWith(kMediaPrefix)) {
+    if ((request.method == "GET" || request.method == "HEAD") &&
+        request.path.startsWith(kMediaPrefix)) {
         media.serve(request.path.mid(kMediaPrefix.size()), httpRequest, response);
         return;
     }
@@ -189,8 +187,10 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
 BrandServer::BrandServer(BrandServerOptions options) : d(std::make_unique<Impl>(options))
 {
     d->fixtures.load(options.fixturesDir.isEmpty() ? defaultFixturesDir() : options.fixturesDir);
-    d->members.load(
-        d->fixtures.value(QStringLiteral("members")).toObject().value(QStringLiteral("members")).toArray());
+    d->members.load(d->fixtures.value(QStringLiteral("members"))
+                        .toObject()
+                        .value(QStringLiteral("members"))
+                        .toArray());
     if (options.defaultRoutes)
         registerDefaultRoutes(*this);
 }

@@ -5,7 +5,6 @@
 #include "tools/brand-server/ServerTypes.h"
 
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
-
 #include <mutex>
 
 namespace pt::brandserver {

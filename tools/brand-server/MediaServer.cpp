@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <httplib.h>
-
 #include <memory>
 
 namespace pt::brandserver {
@@ -16,10 +14,10 @@ namespace {
 std::string contentTypeFor(const QString &path)
 {
     static const QHash<QString, std::string> types{
-        {QStringLiteral("mp3"), "audio/mpeg"},  {QStringLiteral("m4a"), "audio/mp4"},
-        {QStringLiteral("wav"), "audio/wav"},   {QStringLiteral("mp4"), "video/mp4"},
-        {QStringLiteral("jpg"), "image/jpeg"},  {QStringLiteral("jpeg"), "image/jpeg"},
-        {QStringLiteral("png"), "image/png"},   {QStringLiteral("json"), "application/json"},
+        {QStringLiteral("mp3"), "audio/mpeg"}, {QStringLiteral("m4a"), "audio/mp4"},
+        {QStringLiteral("wav"), "audio/wav"},  {QStringLiteral("mp4"), "video/mp4"},
+        {QStringLiteral("jpg"), "image/jpeg"}, {QStringLiteral("jpeg"), "image/jpeg"},
+        {QStringLiteral("png"), "image/png"},  {QStringLiteral("json"), "application/json"},
     };
     return types.value(QFileInfo(path).suffix().toLower(), "application/octet-stream");
 }
@@ -87,16 +85,19 @@ std::optional<ByteRange> parseRange(const QByteArray &header, qint64 size, bool 
     }
     const qint64 first = from.toLongLong(&okFrom);
     const qint64 last = to.isEmpty() ? size - 1 : to.toLongLong(&okTo);
-    if (!okFrom || !okTo || first < 0 || last < first)
+    if (!okFrom || !okTo || first < 0)
         return std::nullopt;
     if (first >= size) {
         *unsatisfiable = true;
         return std::nullopt;
     }
+    if (last < first)
+        return std::nullopt;
     return ByteRange{first, std::min(last, size - 1)};
 }
 
-MediaServer::MediaServer(QString dir, Pause pause) : m_dir(std::move(dir)), m_pause(std::move(pause))
+MediaServer::MediaServer(QString dir, Pause pause)
+    : m_dir(std::move(dir)), m_pause(std::move(pause))
 {
 }
 
@@ -118,31 +119,21 @@ QString MediaServer::resolve(const QString &fileName) const
     // are served, whatever "..", links or encoded separators the path holds.
     const QString root = QFileInfo(m_dir).canonicalFilePath();
     const QString candidate = QFileInfo(QDir(root).filePath(fileName)).canonicalFilePath();
-    if (root.isEmpty() || candidate.isEmpty() || !candidate.startsWith(root + QLatin1Char('/'))
-        || !QFileInfo(candidate).isFile())
+    if (root.isEmpty() || candidate.isEmpty() || !candidate.startsWith(root + QLatin1Char('/')) ||
+        !QFileInfo(candidate).isFile())
         return {};
     return candidate;
 }
 
 QByteArray MediaServer::etagFor(const QString &path)
 {
-    const QFileInfo info(path);
-    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-    {
-        std::lock_guard lock(m_mutex);
-        const auto cached = m_etags.constFind(path);
-        if (cached != m_etags.constEnd() && cached->size == info.size()
-            && cached->modified == modified)
-            return cached->etag;
-    }
+    // Hashed on every request: a cache keyed by size and time stamp misses rewrites within
+    // the time stamp's resolution, and tests rewrite files that fast.
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (file.open(QIODevice::ReadOnly))
         hash.addData(&file);
-    const QByteArray etag = '"' + hash.result().toHex().left(32) + '"';
-    std::lock_guard lock(m_mutex);
-    m_etags.insert(path, CachedTag{info.size(), modified, etag});
-    return etag;
+    return '"' + hash.result().toHex().left(32) + '"';
 }
 
 void MediaServer::serve(const QString &fileName, const httplib::Request &request,
@@ -196,28 +187,27 @@ void MediaServer::serve(const QString &fileName, const httplib::Request &request
     transfer->controls = controls;
     response.status = range ? 206 : 200;
     if (range) {
-        response.set_header("Content-Range", "bytes " + std::to_string(range->first) + "-"
-                                                 + std::to_string(range->last) + "/"
-                                                 + std::to_string(size));
+        response.set_header("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                 std::to_string(range->last) + "/" +
+                                                 std::to_string(size));
     }
 
     const std::string type = contentTypeFor(path);
     const Pause pause = m_pause;
     if (controls.omitContentLength) {
-        response.set_chunked_content_provider(
-            type, [transfer, pause](size_t, httplib::DataSink &sink) {
-                if (!writeNext(*transfer, sink, pause))
-                    return false;
-                if (transfer->sent >= transfer->length)
-                    sink.done();
-                return true;
-            });
+        response.set_chunked_content_provider(type,
+                                              [transfer, pause](size_t, httplib::DataSink &sink) {
+                                                  if (!writeNext(*transfer, sink, pause))
+                                                      return false;
+                                                  if (transfer->sent >= transfer->length)
+                                                      sink.done();
+                                                  return true;
+                                              });
     } else {
-        response.set_content_provider(
-            size_t(transfer->length), type,
-            [transfer, pause](size_t, size_t, httplib::DataSink &sink) {
-                return writeNext(*transfer, sink, pause);
-            });
+        response.set_content_provider(size_t(transfer->length), type,
+                                      [transfer, pause](size_t, size_t, httplib::DataSink &sink) {
+                                          return writeNext(*transfer, sink, pause);
+                                      });
     }
 }
 

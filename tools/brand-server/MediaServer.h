@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -46,19 +45,12 @@ public:
 private:
     MediaControls controlsFor(const QString &fileName) const;
     QString resolve(const QString &fileName) const;
-    QByteArray etagFor(const QString &path);
+    static QByteArray etagFor(const QString &path);
 
     const QString m_dir;
     const Pause m_pause;
-    mutable std::mutex m_mutex; // guards m_controls and m_etags; server threads and tests
+    mutable std::mutex m_mutex; // guards m_controls; server threads and tests
     QHash<QString, MediaControls> m_controls;
-    struct CachedTag
-    {
-        qint64 size = 0;
-        qint64 modified = 0;
-        QByteArray etag;
-    };
-    QHash<QString, CachedTag> m_etags;
 };
 
 } // namespace pt::brandserver

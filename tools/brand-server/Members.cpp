@@ -20,13 +20,12 @@ void Members::add(Member member)
     m_members.push_back(std::move(member));
 }
 
-std::optional<Member> Members::withCredentials(const QString &email,
-                                               const QString &password) const
+std::optional<Member> Members::withCredentials(const QString &email, const QString &password) const
 {
     std::lock_guard lock(m_mutex);
     for (const Member &member : m_members) {
-        if (!email.isEmpty() && member.email.compare(email, Qt::CaseInsensitive) == 0
-            && member.password == password)
+        if (!email.isEmpty() && member.email.compare(email, Qt::CaseInsensitive) == 0 &&
+            member.password == password)
             return member;
     }
     return std::nullopt;

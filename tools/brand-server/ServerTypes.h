@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <utility>
 
@@ -17,10 +16,10 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 struct ServerRequest
 {
     QByteArray method;
-    QString path;       // decoded, without the query
-    QByteArray query;   // as sent, still percent-encoded
+    QString path;                              // decoded, without the query
+    QByteArray query;                          // as sent, still percent-encoded
     QList<std::pair<QString, QString>> params; // the query, decoded
-    HeaderList headers; // names as sent
+    HeaderList headers;                        // names as sent
     QByteArray body;
     QStringList captures; // groups of the route pattern that matched
 
@@ -67,10 +66,10 @@ struct ScriptedReply
 // Test controls for media files.
 struct MediaControls
 {
-    qint64 bytesPerSecond = 0;  // throttle; 0 sends at full speed
-    qint64 cutAfterBytes = -1;  // closes the connection after this many body bytes
-    int errorStatus = 0;        // answers this status instead of the file
-    bool ignoreRange = false;   // behaves like a server without range support
+    qint64 bytesPerSecond = 0;      // throttle; 0 sends at full speed
+    qint64 cutAfterBytes = -1;      // closes the connection after this many body bytes
+    int errorStatus = 0;            // answers this status instead of the file
+    bool ignoreRange = false;       // behaves like a server without range support
     bool omitContentLength = false; // chunked transfer, so the size is unknown to the client
 };
 

@@ -5,10 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
 #include <csignal>
 #include <cstdio>
-
 #include <pthread.h>
 
 using pt::brandserver::BrandServer;
@@ -47,8 +45,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    BrandServer server(BrandServerOptions{parser.value(fixturesOption),
-                                          parser.value(mediaOption)});
+    BrandServer server(BrandServerOptions{parser.value(fixturesOption), parser.value(mediaOption)});
     if (!server.start(quint16(port))) {
         std::fprintf(stderr, "brand-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
