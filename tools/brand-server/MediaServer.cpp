@@ -66,12 +66,12 @@ std::optional<ByteRange> parseRange(const QByteArray &header, qint64 size, bool 
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes=") || value.contains(','))
         return std::nullopt;
-    const QByteArray spec = value.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray rangeSet = value.mid(6).trimmed();
+    const qsizetype dash = rangeSet.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray from = spec.left(dash).trimmed();
-    const QByteArray to = spec.mid(dash + 1).trimmed();
+    const QByteArray from = rangeSet.left(dash).trimmed();
+    const QByteArray to = rangeSet.mid(dash + 1).trimmed();
     bool okFrom = true, okTo = true;
     if (from.isEmpty()) { // the last n bytes
         const qint64 n = to.toLongLong(&okTo);
