@@ -1,0 +1,3 @@
+#include "Platform/Net/NetLogging.h"
+
+Q_LOGGING_CATEGORY(lcNet, "pt.net")

@@ -1,0 +1,284 @@
+#include "Platform/Net/NetworkThread.h"
+
+#include "Platform/Net/HttpError.h"
+#include "Platform/Net/NetLogging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSslError>
+#include <QTimer>
+
+namespace pt::detail {
+
+namespace {
+
+struct Job
+{
+    HttpRequest request; // url already carries the query; headers shrink on cross-origin hops
+    NetworkThread::Completion completion;
+    int redirects = 0;
+    bool timedOut = false;
+};
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool isHttpUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QByteArray serialisedBody(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // A bare scalar: serialise it inside an array and take the brackets off again.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+HttpError::Code transportCode(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpError::ConnectionRefused;
+    case QNetworkReply::HostNotFoundError:
+        return HttpError::HostNotFound;
+    case QNetworkReply::TimeoutError:
+        return HttpError::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return HttpError::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::TlsFailed;
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpError::ConnectionClosed;
+    case QNetworkReply::ProtocolUnknownError:
+        return HttpError::InvalidUrl;
+    default:
+        return HttpError::NetworkFailed;
+    }
+}
+
+// Content (2xx) and server (4xx) error classes of QNetworkReply still mean that a complete
+// HTTP response arrived; everything else is a transport failure even when a status was read.
+bool isHttpLevelError(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::NoError || (error >= 201 && error <= 299) ||
+           (error >= 401 && error <= 499);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString describeTarget(const HttpRequest &request)
+{
+    // Never the query: it may carry parameters that must not reach a log.
+    return QString::fromLatin1(httpMethodName(request.method)) + QLatin1Char(' ') +
+           request.url.host() + request.url.path();
+}
+
+} // namespace
+
+class NetworkWorker : public QObject
+{
+public:
+    void start(std::shared_ptr<Job> job);
+
+private:
+    void send(const std::shared_ptr<Job> &job);
+    void finished(const std::shared_ptr<Job> &job, QNetworkReply *reply);
+    void followRedirect(const std::shared_ptr<Job> &job, QNetworkReply *reply, int status);
+    void fail(const std::shared_ptr<Job> &job, HttpError::Code code, const QString &message = {});
+
+    QNetworkAccessManager m_manager;
+};
+
+void NetworkWorker::start(std::shared_ptr<Job> job)
+{
+    if (!isHttpUrl(job->request.url)) {
+        fail(job, HttpError::InvalidUrl);
+        return;
+    }
+    job->request.url = urlWithQuery(job->request.url, job->request.query);
+    job->request.query.clear();
+    send(job);
+}
+
+void NetworkWorker::send(const std::shared_ptr<Job> &job)
+{
+    const HttpRequest &request = job->request;
+    QNetworkRequest networkRequest(request.url);
+    // Redirects are followed by hand so that sensitive headers can be dropped per hop.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : request.headers.entries())
+        networkRequest.setRawHeader(name, value);
+
+    QByteArray body;
+    if (request.jsonBody) {
+        body = serialisedBody(*request.jsonBody);
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                                 QByteArrayLiteral("application/json"));
+    }
+
+    QNetworkReply *reply = nullptr;
+    switch (request.method) {
+    case HttpMethod::Get:
+        reply = m_manager.get(networkRequest);
+        break;
+    case HttpMethod::Head:
+        reply = m_manager.head(networkRequest);
+        break;
+    case HttpMethod::Post:
+        reply = m_manager.post(networkRequest, body);
+        break;
+    case HttpMethod::Put:
+        reply = m_manager.put(networkRequest, body);
+        break;
+    case HttpMethod::Delete:
+        reply = m_manager.sendCustomRequest(networkRequest, QByteArrayLiteral("DELETE"), body);
+        break;
+    }
+
+    // An inactivity time-out: any progress in either direction restarts it.
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(request.timeout);
+    const auto restart = [timer] { timer->start(); };
+    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    connect(timer, &QTimer::timeout, reply, [job, reply] {
+        job->timedOut = true;
+        reply->abort();
+    });
+    timer->start();
+
+    connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError> &errors) {
+        // Not ignored: the reply fails with a handshake error after this.
+        qCWarning(lcNet) << "TLS errors:" << errors.size() << "for host" << reply->url().host();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, job, reply] { finished(job, reply); });
+}
+
+void NetworkWorker::finished(const std::shared_ptr<Job> &job, QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (job->timedOut) {
+        fail(job, HttpError::TimedOut);
+        return;
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || !isHttpLevelError(error)) {
+        fail(job, transportCode(error));
+        return;
+    }
+    const int status = statusAttribute.toInt();
+    if (isRedirect(status) && reply->hasRawHeader(QByteArrayLiteral("Location"))) {
+        followRedirect(job, reply, status);
+        return;
+    }
+
+    HttpResponse response;
+    response.status = status;
+    response.url = reply->url();
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.headers.set(name, value);
+    response.body = reply->readAll();
+    decodeJsonBody(response);
+    qCDebug(lcNet) << describeTarget(job->request) << "->" << status;
+    job->completion(std::move(response));
+}
+
+void NetworkWorker::followRedirect(const std::shared_ptr<Job> &job, QNetworkReply *reply,
+                                   int status)
+{
+    if (++job->redirects > job->request.maxRedirects) {
+        fail(job, HttpError::TooManyRedirects);
+        return;
+    }
+    const QUrl location = QUrl::fromEncoded(reply->rawHeader(QByteArrayLiteral("Location")));
+    const QUrl target = reply->url().resolved(location);
+    if (!location.isValid() || !isHttpUrl(target)) {
+        fail(job, HttpError::InvalidRedirect);
+        return;
+    }
+    HttpRequest &request = job->request;
+    if (!sameOrigin(request.url, target)) {
+        for (const QByteArray &name : std::as_const(request.sensitiveHeaders))
+            request.headers.remove(name);
+    }
+    // 303, and 301/302 after a POST as user agents do it, continue as a GET without body.
+    const bool keepsMethod = status == 307 || status == 308 || request.method == HttpMethod::Get ||
+                             request.method == HttpMethod::Head;
+    if (!keepsMethod) {
+        request.method = HttpMethod::Get;
+        request.jsonBody.reset();
+    }
+    qCDebug(lcNet) << describeTarget(request) << "redirected" << status << "to" << target.host();
+    request.url = target;
+    send(job);
+}
+
+void NetworkWorker::fail(const std::shared_ptr<Job> &job, HttpError::Code code,
+                         const QString &message)
+{
+    qCInfo(lcNet) << describeTarget(job->request) << "failed:" << HttpError::describe(code);
+    job->completion(HttpError::make(code, message));
+}
+
+NetworkThread &NetworkThread::shared()
+{
+    static NetworkThread thread;
+    return thread;
+}
+
+NetworkThread::NetworkThread()
+{
+    setObjectName(QStringLiteral("pt.network"));
+    start();
+    m_ready.acquire(); // enqueue() may be called right after shared() returns
+}
+
+NetworkThread::~NetworkThread()
+{
+    quit();
+    wait();
+}
+
+void NetworkThread::run()
+{
+    NetworkWorker worker;
+    m_worker.store(&worker);
+    m_ready.release();
+    exec();
+    m_worker.store(nullptr);
+}
+
+void NetworkThread::enqueue(HttpRequest request, Completion completion)
+{
+    auto job = std::make_shared<Job>();
+    job->request = std::move(request);
+    job->completion = std::move(completion);
+    NetworkWorker *worker = m_worker.load();
+    QMetaObject::invokeMethod(
+        worker, [worker, job] { worker->start(job); }, Qt::QueuedConnection);
+}
+
+} // namespace pt::detail

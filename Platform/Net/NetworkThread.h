@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+#include "Platform/Net/HttpResponse.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace pt::detail {
+
+class NetworkWorker;
+
+// The one thread that owns the QNetworkAccessManager. Requests are handed to it from any
+// thread; it runs them, follows redirects itself, decodes the response and calls the
+// completion on this thread. Callers hop to the main thread themselves.
+class NetworkThread : public QThread
+{
+public:
+    using Completion = std::function<void(Result<HttpResponse>)>;
+
+    static NetworkThread &shared();
+    ~NetworkThread() override;
+
+    // `request.timeout` must already be resolved (non-zero).
+    void enqueue(HttpRequest request, Completion completion);
+
+protected:
+    void run() override;
+
+private:
+    NetworkThread();
+
+    // Set by the thread once its worker exists; read by enqueuing threads.
+    std::atomic<NetworkWorker *> m_worker{nullptr};
+    QSemaphore m_ready;
+};
+
+} // namespace pt::detail

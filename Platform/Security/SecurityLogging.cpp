@@ -1,0 +1,3 @@
+#include "Platform/Security/SecurityLogging.h"
+
+Q_LOGGING_CATEGORY(lcSecurity, "pt.security")

@@ -1,0 +1,11 @@
+#include "tools/brand-server/Routes.h"
+
+namespace pt::brandserver {
+
+void registerDefaultRoutes(BrandServer &server)
+{
+    registerAccountRoutes(server);
+    registerCustomerRoutes(server);
+}
+
+} // namespace pt::brandserver

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <utility>
+
+namespace pt::brandserver {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// A request as the server received it; also what the request log keeps.
+struct ServerRequest
+{
+    QByteArray method;
+    QString path;                              // decoded, without the query
+    QByteArray query;                          // as sent, still percent-encoded
+    QList<std::pair<QString, QString>> params; // the query, decoded
+    HeaderList headers;                        // names as sent
+    QByteArray body;
+    QStringList captures; // groups of the route pattern that matched
+
+    // Header names compare without regard to case; an absent header gives an empty value.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    QString param(const QString &name) const;
+    // The body as a JSON object; empty when it is not one.
+    QJsonObject jsonBody() const;
+};
+
+// What a route answers. JSON replies use "application/json", the type the app accepts.
+// The text "{{base}}" in a body becomes the server's base URL, so fixtures can point at media
+// on whatever port the server got.
+struct ServerReply
+{
+    int status = 200;
+    QByteArray contentType = QByteArrayLiteral("application/json");
+    QByteArray body;
+    HeaderList headers;
+
+    static ServerReply json(const QJsonObject &object, int status = 200);
+    // The envelope of a refused call: {"result": false}.
+    static ServerReply failure();
+    // {"result": true} plus the payload under `key` (nothing added for an empty key).
+    static ServerReply success(const QString &key = {}, const QJsonValue &payload = {});
+};
+
+// A test's instruction for the next requests to one method and path, taking precedence over
+// the route. Without a status (0) the route still answers, after the delay.
+struct ScriptedReply
+{
+    int status = 0;
+    QByteArray contentType = QByteArrayLiteral("application/json");
+    QByteArray body{};
+    HeaderList headers{};
+    std::chrono::milliseconds delay{0};
+    // Sends headers that promise a body, then closes the connection.
+    bool cutConnection = false;
+    // How many requests it answers; a negative count answers every one.
+    int times = -1;
+};
+
+// Test controls for media files.
+struct MediaControls
+{
+    qint64 bytesPerSecond = 0;      // throttle; 0 sends at full speed
+    qint64 cutAfterBytes = -1;      // closes the connection after this many body bytes
+    int errorStatus = 0;            // answers this status instead of the file
+    bool ignoreRange = false;       // behaves like a server without range support
+    bool omitContentLength = false; // chunked transfer, so the size is unknown to the client
+};
+
+} // namespace pt::brandserver

@@ -1,0 +1,60 @@
+// The demo brand's server for running the app against: brand-server [--port N]
+// [--fixtures DIR] [--media DIR]. Port 0 picks a free port; the chosen one is printed as
+// "listening on 127.0.0.1:PORT". Stops on SIGINT or SIGTERM.
+#include "tools/brand-server/BrandServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+using pt::brandserver::BrandServer;
+using pt::brandserver::BrandServerOptions;
+
+int main(int argc, char *argv[])
+{
+    // Blocked before any thread starts, so that every thread inherits the mask and the
+    // signals wait for sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Fake brand server on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption fixturesOption(QStringLiteral("fixtures"),
+                                            QStringLiteral("Folder of JSON fixtures."),
+                                            QStringLiteral("DIR"));
+    const QCommandLineOption mediaOption(QStringLiteral("media"),
+                                         QStringLiteral("Folder served under /media/."),
+                                         QStringLiteral("DIR"));
+    parser.addOptions({portOption, fixturesOption, mediaOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "brand-server: invalid port\n");
+        return 2;
+    }
+
+    BrandServer server(BrandServerOptions{parser.value(fixturesOption), parser.value(mediaOption)});
+    if (!server.start(quint16(port))) {
+        std::fprintf(stderr, "brand-server: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    return 0;
+}
