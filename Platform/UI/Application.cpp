@@ -91,13 +91,18 @@ void Application::applyScreenSize()
     m_window->setFixedSize(size);
 }
 
+ViewController *Application::rootViewController() const
+{
+    return static_cast<ViewController *>(m_root.data());
+}
+
 void Application::setRootViewController(ViewController *controller)
 {
-    if (controller == m_root)
+    if (controller == rootViewController())
         return;
     Window *window = keyWindow();
     const bool visible = window->isVisible();
-    if (ViewController *old = m_root) {
+    if (ViewController *old = rootViewController()) {
         if (visible) {
             old->beginAppearanceTransition(false, false);
             old->endAppearanceTransition();
@@ -127,10 +132,11 @@ void Application::handleVisibility(QWindow::Visibility visibility)
     } else if (!hidden && m_state == State::Background) {
         sendLifeCycleEvent(LifeCycleEvent::WillEnterForeground);
     }
-    if (!hidden && m_root && !m_root->isVisible()) {
+    ViewController *root = rootViewController();
+    if (!hidden && root && !root->isVisible()) {
         // The first showing of the window is the root screen's appearance.
-        m_root->beginAppearanceTransition(true, false);
-        m_root->endAppearanceTransition();
+        root->beginAppearanceTransition(true, false);
+        root->endAppearanceTransition();
     }
 }
 

@@ -51,7 +51,7 @@ public:
     Window *keyWindow();
     // The application owns the root screen; a previous root is let go.
     void setRootViewController(ViewController *controller);
-    ViewController *rootViewController() const { return m_root; }
+    ViewController *rootViewController() const;
     // Resizes the window after a change of Screen::main().
     void applyScreenSize();
 
@@ -78,7 +78,7 @@ private:
     void handleVisibility(QWindow::Visibility visibility);
 
     QPointer<Window> m_window;
-    QPointer<ViewController> m_root;
+    QPointer<QObject> m_root; // a ViewController
     State m_state = State::Active;
     bool m_idleTimerDisabled = false;
 };
