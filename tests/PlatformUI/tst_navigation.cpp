@@ -2,6 +2,7 @@
 
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PageViewController.h"
 #include "Platform/UI/View.h"
 
 #include <QPointer>
@@ -220,6 +221,46 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"M:willDisappear", "A:willAppear", "M:didDisappear", "A:didAppear"}));
         QCOMPARE(nav->topViewController()->presentedViewController(), nullptr);
         QTRY_VERIFY(modal.isNull());
+    }
+
+    void pagerTurnsThroughItsPagesAndReportsEachTurn()
+    {
+        struct Pages : PageViewDataSource
+        {
+            QList<ViewController *> pages;
+            QList<int> finishedAt;
+            ViewController *pageBefore(PageViewController *, ViewController *page) override
+            {
+                const int i = int(pages.indexOf(page));
+                return i > 0 ? pages[i - 1] : nullptr;
+            }
+            ViewController *pageAfter(PageViewController *, ViewController *page) override
+            {
+                const int i = int(pages.indexOf(page));
+                return i + 1 < pages.size() ? pages[i + 1] : nullptr;
+            }
+            void didFinishTurning(PageViewController *pager, bool, ViewController *, bool) override
+            {
+                finishedAt.append(int(pages.indexOf(pager->currentPage())));
+            }
+        } source;
+        auto *pager = new PageViewController;
+        for (const char *name : {"P0", "P1"})
+            source.pages.append(new RecordingController(name, &log));
+        pager->setDataSource(&source);
+        auto *nav = new NavigationController(pager);
+        Application::shared().setRootViewController(nav);
+        Application::shared().keyWindow()->show();
+        pager->setPage(source.pages[0], PageViewController::Direction::Forward, false);
+        QCOMPARE(log, (QStringList{"P0:load", "P0:willAppear", "P0:didAppear"}));
+
+        QVERIFY(pager->turnForward());
+        QCOMPARE(pager->currentPage(), source.pages[1]);
+        QVERIFY(!pager->turnForward()); // no page after the last
+        QVERIFY(pager->turnBackward());
+        QCOMPARE(source.finishedAt, (QList<int>{1, 0}));
+        QVERIFY(log.contains("P1:didAppear") && log.contains("P1:didDisappear"));
+        qDeleteAll(source.pages);
     }
 
     void guardedCallbackDoesNothingOnceTheScreenIsGone()
