@@ -46,10 +46,12 @@ QString AlertContent::buttonTitle(int index) const
     return {};
 }
 
-AlertOverlay *AlertOverlay::showAlert(const QString &title, const QString &message, const QString &cancelButton,
-                                      const QStringList &otherButtons, Completion completion)
+AlertOverlay *AlertOverlay::showAlert(const QString &title, const QString &message,
+                                      const QString &cancelButton, const QStringList &otherButtons,
+                                      Completion completion)
 {
-    return show({AlertContent::Kind::Alert, title, message, cancelButton, otherButtons}, std::move(completion));
+    return show({AlertContent::Kind::Alert, title, message, cancelButton, otherButtons},
+                std::move(completion));
 }
 
 AlertOverlay *AlertOverlay::showActionSheet(const QString &title, const QString &cancelButton,
@@ -142,9 +144,11 @@ void AlertOverlay::resizeEvent(QResizeEvent *event)
 
 void AlertOverlay::layOutPanel()
 {
-    const qreal panelWidth = m_content.kind == AlertContent::Kind::Alert ? kAlertWidth : width() - 16;
+    const qreal panelWidth =
+        m_content.kind == AlertContent::Kind::Alert ? kAlertWidth : width() - 16;
     qreal y = kPadding;
-    const auto labels = m_panel->findChildren<Label *>(QStringLiteral("alertText"), Qt::FindDirectChildrenOnly);
+    const auto labels =
+        m_panel->findChildren<Label *>(QStringLiteral("alertText"), Qt::FindDirectChildrenOnly);
     for (Label *label : labels) {
         const QSizeF size = label->sizeThatFits(QSizeF(panelWidth - 2 * kPadding, 0));
         label->setFrame(QRectF(kPadding, y, panelWidth - 2 * kPadding, size.height()));
@@ -156,7 +160,8 @@ void AlertOverlay::layOutPanel()
         y += kButtonHeight;
     }
     const qreal x = (width() - panelWidth) / 2;
-    const qreal top = m_content.kind == AlertContent::Kind::Alert ? (height() - y) / 2 : height() - y - 8;
+    const qreal top =
+        m_content.kind == AlertContent::Kind::Alert ? (height() - y) / 2 : height() - y - 8;
     m_panel->setGeometry(QRectF(x, top, panelWidth, y).toRect());
 }
 

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 
 namespace pt {
@@ -35,10 +34,12 @@ class AlertOverlay : public QWidget
 public:
     using Completion = std::function<void(int buttonIndex)>;
 
-    static AlertOverlay *showAlert(const QString &title, const QString &message, const QString &cancelButton,
-                                   const QStringList &otherButtons, Completion completion = {});
+    static AlertOverlay *showAlert(const QString &title, const QString &message,
+                                   const QString &cancelButton, const QStringList &otherButtons,
+                                   Completion completion = {});
     static AlertOverlay *showActionSheet(const QString &title, const QString &cancelButton,
-                                         const QStringList &otherButtons, Completion completion = {});
+                                         const QStringList &otherButtons,
+                                         Completion completion = {});
     static AlertOverlay *show(const AlertContent &content, Completion completion);
 
     const AlertContent &content() const { return m_content; }

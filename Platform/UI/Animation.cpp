@@ -7,7 +7,6 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QWidget>
-
 #include <vector>
 
 namespace pt::Animation {
@@ -57,7 +56,8 @@ bool captureChange(QObject *target, const char *property, const QVariant &from, 
     return true;
 }
 
-void animate(double seconds, const Changes &changes, Completion completion, const QEasingCurve &curve)
+void animate(double seconds, const Changes &changes, Completion completion,
+             const QEasingCurve &curve)
 {
     if (g_instant || seconds <= 0) {
         if (changes)

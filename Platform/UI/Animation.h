@@ -2,7 +2,6 @@
 
 #include <QEasingCurve>
 #include <QVariant>
-
 #include <functional>
 
 class QObject;
@@ -33,8 +32,7 @@ bool isInstant();
 
 // For animatable setters: answers true when the change was recorded by a running
 // animate() block (the caller must not apply it now).
-bool captureChange(QObject *target, const char *property, const QVariant &from,
-                   const QVariant &to);
+bool captureChange(QObject *target, const char *property, const QVariant &from, const QVariant &to);
 
 } // namespace Animation
 

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
-
 #include <cmath>
 
 namespace pt {
@@ -122,7 +121,8 @@ void AttributedText::draw(QPainter &painter, const QRectF &rect, int maxLines) c
         return;
     painter.save();
     painter.setClipRect(rect);
-    layOut(rect.width(), maxLines, [&](QTextLayout &layout) { layout.draw(&painter, rect.topLeft()); });
+    layOut(rect.width(), maxLines,
+           [&](QTextLayout &layout) { layout.draw(&painter, rect.topLeft()); });
     painter.restore();
 }
 

@@ -44,8 +44,7 @@ public:
 
 private:
     struct LaidOutParagraph;
-    template <typename Visit>
-    qreal layOut(qreal maxWidth, int maxLines, Visit &&visit) const;
+    template <typename Visit> qreal layOut(qreal maxWidth, int maxLines, Visit &&visit) const;
 
     QString m_text;
     QFont m_font;

@@ -1,7 +1,6 @@
 #include "Platform/UI/BarButtonItem.h"
 
 #include <QWidget>
-
 #include <algorithm>
 
 namespace pt {
@@ -17,7 +16,8 @@ BarButtonItem::BarButtonItem(const QString &title, QObject *parent)
 {
 }
 
-BarButtonItem::BarButtonItem(const QImage &image, QObject *parent) : BarButtonItem(QString(), parent)
+BarButtonItem::BarButtonItem(const QImage &image, QObject *parent)
+    : BarButtonItem(QString(), parent)
 {
     m_image = image;
 }
@@ -107,8 +107,9 @@ void BarButtonItem::trigger()
 QList<BarButtonItem *> BarButtonItem::sortedByTag(QList<BarButtonItem *> items)
 {
     items.removeAll(nullptr);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const BarButtonItem *a, const BarButtonItem *b) { return a->tag() < b->tag(); });
+    std::stable_sort(
+        items.begin(), items.end(),
+        [](const BarButtonItem *a, const BarButtonItem *b) { return a->tag() < b->tag(); });
     return items;
 }
 

@@ -5,10 +5,9 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 namespace pt {

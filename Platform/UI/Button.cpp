@@ -5,7 +5,8 @@
 
 namespace pt {
 
-Button::Button(const QString &title, QWidget *parent) : View(parent), m_titleLabel(new Label(QString(), this))
+Button::Button(const QString &title, QWidget *parent)
+    : View(parent), m_titleLabel(new Label(QString(), this))
 {
     m_titleLabel->setUserInteractionEnabled(false);
     m_titleLabel->setTextAlignment(Qt::AlignCenter);
@@ -153,8 +154,10 @@ void Button::paintEvent(QPaintEvent *event)
         painter.drawImage(QRectF(rect()), background);
     const QImage icon = image(current);
     if (!icon.isNull()) {
-        if ((current == ControlState::Highlighted && m_adjustsWhenHighlighted && !m_images.contains(current)) ||
-            (current == ControlState::Disabled && m_adjustsWhenDisabled && !m_images.contains(current)))
+        if ((current == ControlState::Highlighted && m_adjustsWhenHighlighted &&
+             !m_images.contains(current)) ||
+            (current == ControlState::Disabled && m_adjustsWhenDisabled &&
+             !m_images.contains(current)))
             painter.setOpacity(0.5);
         const QSizeF size = icon.deviceIndependentSize();
         const qreal x = m_titleLabel->text().isEmpty() ? (width() - size.width()) / 2 : 0;

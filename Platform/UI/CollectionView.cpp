@@ -5,7 +5,8 @@
 
 namespace pt {
 
-qreal FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width, QHash<IndexPath, QRectF> &frames)
+qreal FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width,
+                         QHash<IndexPath, QRectF> &frames)
 {
     const qreal usable = width - contentInsets.left() - contentInsets.right();
     const int perRow = std::max(1, int((usable + spacing) / (itemSize.width() + spacing)));
@@ -15,8 +16,10 @@ qreal FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width, QHash<I
         for (int i = 0; i < count; ++i) {
             const int row = i / perRow;
             const int column = i % perRow;
-            frames.insert({s, i}, QRectF(contentInsets.left() + column * (itemSize.width() + spacing),
-                                         y + row * (itemSize.height() + spacing), itemSize.width(), itemSize.height()));
+            frames.insert({s, i},
+                          QRectF(contentInsets.left() + column * (itemSize.width() + spacing),
+                                 y + row * (itemSize.height() + spacing), itemSize.width(),
+                                 itemSize.height()));
         }
         const int rows = (count + perRow - 1) / perRow;
         y += rows * itemSize.height() + std::max(0, rows - 1) * spacing;
@@ -24,10 +27,12 @@ qreal FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width, QHash<I
     return y + contentInsets.bottom();
 }
 
-qreal QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width, QHash<IndexPath, QRectF> &frames)
+qreal QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width,
+                          QHash<IndexPath, QRectF> &frames)
 {
     const qreal usable = width - contentInsets.left() - contentInsets.right();
-    const int columns = blockSize.width() > 0 ? std::max(1, int(std::floor(usable / blockSize.width() + 1e-9))) : 1;
+    const int columns =
+        blockSize.width() > 0 ? std::max(1, int(std::floor(usable / blockSize.width() + 1e-9))) : 1;
     // Centre the grid when the blocks do not fill the width exactly.
     const qreal left = contentInsets.left() + (usable - columns * blockSize.width()) / 2;
     std::vector<std::vector<bool>> taken; // [row][column]
@@ -69,15 +74,19 @@ qreal QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width, QHash<
             }
             usedRows = std::max(usedRows, row + span.height());
             const QMarginsF insets = insetsForItem ? insetsForItem(path) : QMarginsF();
-            const QRectF blocks(left + column * blockSize.width(), contentInsets.top() + row * blockSize.height(),
-                                span.width() * blockSize.width(), span.height() * blockSize.height());
+            const QRectF blocks(
+                left + column * blockSize.width(), contentInsets.top() + row * blockSize.height(),
+                span.width() * blockSize.width(), span.height() * blockSize.height());
             frames.insert(path, blocks.marginsRemoved(insets));
         }
     }
     return contentInsets.top() + usedRows * blockSize.height() + contentInsets.bottom();
 }
 
-CollectionView::CollectionView(QWidget *parent) : ListView(parent), m_layout(std::make_unique<FlowLayout>()) {}
+CollectionView::CollectionView(QWidget *parent)
+    : ListView(parent), m_layout(std::make_unique<FlowLayout>())
+{
+}
 
 void CollectionView::setLayout(std::unique_ptr<CollectionLayout> layout)
 {

@@ -4,7 +4,6 @@
 
 #include <QMarginsF>
 #include <QSize>
-
 #include <functional>
 
 namespace pt {
@@ -15,7 +14,8 @@ class CollectionLayout
 public:
     virtual ~CollectionLayout() = default;
     // Frames of every item, section after section, and the height of the content.
-    virtual qreal layOut(const QList<int> &itemsPerSection, qreal width, QHash<IndexPath, QRectF> &frames) = 0;
+    virtual qreal layOut(const QList<int> &itemsPerSection, qreal width,
+                         QHash<IndexPath, QRectF> &frames) = 0;
 };
 
 // Items of one size in rows, left to right.
@@ -26,7 +26,8 @@ public:
     qreal spacing = 0;
     QMarginsF contentInsets;
 
-    qreal layOut(const QList<int> &itemsPerSection, qreal width, QHash<IndexPath, QRectF> &frames) override;
+    qreal layOut(const QList<int> &itemsPerSection, qreal width,
+                 QHash<IndexPath, QRectF> &frames) override;
 };
 
 // A quilt: a grid of blocks in columns, each item covering a number of blocks (2 by 2 for
@@ -36,10 +37,11 @@ class QuiltLayout : public CollectionLayout
 public:
     QSizeF blockSize{100, 150};
     QMarginsF contentInsets; // around the whole quilt (the screens use 10 at top and bottom)
-    std::function<QSize(const IndexPath &)> blocksForItem;       // 1 by 1 when unset
-    std::function<QMarginsF(const IndexPath &)> insetsForItem;   // none when unset
+    std::function<QSize(const IndexPath &)> blocksForItem;     // 1 by 1 when unset
+    std::function<QMarginsF(const IndexPath &)> insetsForItem; // none when unset
 
-    qreal layOut(const QList<int> &itemsPerSection, qreal width, QHash<IndexPath, QRectF> &frames) override;
+    qreal layOut(const QList<int> &itemsPerSection, qreal width,
+                 QHash<IndexPath, QRectF> &frames) override;
 };
 
 class CollectionView : public ListView

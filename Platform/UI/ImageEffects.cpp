@@ -85,11 +85,13 @@ QImage blur(const QImage &image, int radius, int iterations, const QColor &tint,
             const double coverage = alpha / 255.0;
             int channel[3];
             for (int c = 0; c < 3; ++c)
-                channel[c] = std::min(toByte(tintRgb[c] * a * coverage + planes[c][i] * (1 - a)), toByte(alpha));
+                channel[c] = std::min(toByte(tintRgb[c] * a * coverage + planes[c][i] * (1 - a)),
+                                      toByte(alpha));
             line[x] = qRgba(channel[0], channel[1], channel[2], toByte(alpha));
         }
     }
-    return result.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return result.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                          : QImage::Format_RGB32);
 }
 
 QImage colorize(const QImage &image, const QColor &color)
@@ -100,13 +102,15 @@ QImage colorize(const QImage &image, const QColor &color)
     QImage result(source.size(), QImage::Format_ARGB32);
     result.setDevicePixelRatio(image.devicePixelRatio());
     const double ca = color.alphaF();
-    const double cr = color.redF() * ca, cg = color.greenF() * ca, cb = color.blueF() * ca; // premultiplied
+    const double cr = color.redF() * ca, cg = color.greenF() * ca,
+                 cb = color.blueF() * ca; // premultiplied
     for (int y = 0; y < source.height(); ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         auto *out = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < source.width(); ++x) {
             const double sa = qAlpha(in[x]) / 255.0;
-            const double s[3] = {qRed(in[x]) / 255.0 * sa, qGreen(in[x]) / 255.0 * sa, qBlue(in[x]) / 255.0 * sa};
+            const double s[3] = {qRed(in[x]) / 255.0 * sa, qGreen(in[x]) / 255.0 * sa,
+                                 qBlue(in[x]) / 255.0 * sa};
             // The colour fill clipped by the image as a mask...
             const double da = ca * sa;
             const double d[3] = {cr * sa, cg * sa, cb * sa};
@@ -119,7 +123,8 @@ QImage colorize(const QImage &image, const QColor &color)
                 out[x] = qRgba(0, 0, 0, 0);
                 continue;
             }
-            out[x] = qRgba(toByte(r[0] / ra * 255), toByte(r[1] / ra * 255), toByte(r[2] / ra * 255), toByte(ra * 255));
+            out[x] = qRgba(toByte(r[0] / ra * 255), toByte(r[1] / ra * 255),
+                           toByte(r[2] / ra * 255), toByte(ra * 255));
         }
     }
     return result;

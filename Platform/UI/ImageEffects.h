@@ -15,8 +15,8 @@ constexpr double kBlurTintAlpha = 0.25;
 
 // A box blur of the radius (in image pixels), repeated the given number of times (which
 // approaches a Gaussian), edges clamped, then the tint composited over it. Alpha is kept.
-QImage blur(const QImage &image, int radius = 42, int iterations = 8, const QColor &tint = Qt::black,
-            double tintAlpha = kBlurTintAlpha);
+QImage blur(const QImage &image, int radius = 42, int iterations = 8,
+            const QColor &tint = Qt::black, double tintAlpha = kBlurTintAlpha);
 
 // Colours an image: the colour, masked by the image's alpha, multiplied with the image.
 // So white takes the colour, black stays black and transparent parts stay transparent;

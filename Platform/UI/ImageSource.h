@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,7 +15,8 @@ namespace pt {
 class ImageSource
 {
 public:
-    using Done = std::function<void(const QImage &image, bool fromNetwork, std::optional<pt::Error> error)>;
+    using Done =
+        std::function<void(const QImage &image, bool fromNetwork, std::optional<pt::Error> error)>;
 
     virtual ~ImageSource() = default;
     // Answers a load id for cancel(); 0 is never a valid id.

@@ -2,13 +2,12 @@
 
 #include <QPainter>
 #include <QPointer>
-
 #include <mutex>
 
 namespace pt {
 
 namespace {
-std::mutex g_sourceMutex;             // guards g_source; set at start-up, read by views
+std::mutex g_sourceMutex;              // guards g_source; set at start-up, read by views
 std::shared_ptr<ImageSource> g_source; // the shared image source
 } // namespace
 
@@ -46,8 +45,8 @@ void ImageView::setContentMode(ContentMode mode)
     update();
 }
 
-void ImageView::setImageWithUrl(const QUrl &url, const QImage &placeholder, ImageSource::Done completion,
-                                int priority)
+void ImageView::setImageWithUrl(const QUrl &url, const QImage &placeholder,
+                                ImageSource::Done completion, int priority)
 {
     cancelImageLoad();
     setImage(placeholder);
@@ -55,22 +54,25 @@ void ImageView::setImageWithUrl(const QUrl &url, const QImage &placeholder, Imag
     ImageSource *source = ImageSource::shared();
     if (!url.isValid() || !source) {
         if (completion)
-            completion({}, false, Error{QStringLiteral("image"), -1, QStringLiteral("no image source or URL")});
+            completion(
+                {}, false,
+                Error{QStringLiteral("image"), -1, QStringLiteral("no image source or URL")});
         return;
     }
     const quint64 generation = ++m_generation;
     QPointer<ImageView> self(this);
-    m_loadId = source->load(url, priority, [self, generation, completion](const QImage &image, bool fromNetwork,
-                                                                         std::optional<Error> error) {
-        // A result for a load that was replaced or cancelled is dropped.
-        if (!self || self->m_generation != generation)
-            return;
-        self->m_loadId = 0;
-        if (!image.isNull())
-            self->setImage(image);
-        if (completion)
-            completion(image, fromNetwork, std::move(error));
-    });
+    m_loadId = source->load(url, priority,
+                            [self, generation, completion](const QImage &image, bool fromNetwork,
+                                                           std::optional<Error> error) {
+                                // A result for a load that was replaced or cancelled is dropped.
+                                if (!self || self->m_generation != generation)
+                                    return;
+                                self->m_loadId = 0;
+                                if (!image.isNull())
+                                    self->setImage(image);
+                                if (completion)
+                                    completion(image, fromNetwork, std::move(error));
+                            });
 }
 
 void ImageView::cancelImageLoad()
@@ -92,7 +94,8 @@ QRectF ImageView::targetRect(const QSizeF &imageSize, const QRectF &bounds, Cont
     case ContentMode::ScaleToFill:
         return bounds;
     case ContentMode::Center:
-        return QRectF(bounds.center() - QPointF(imageSize.width() / 2, imageSize.height() / 2), imageSize);
+        return QRectF(bounds.center() - QPointF(imageSize.width() / 2, imageSize.height() / 2),
+                      imageSize);
     case ContentMode::AspectFit:
     case ContentMode::AspectFill: {
         const QSizeF scaled = imageSize.scaled(bounds.size(), mode == ContentMode::AspectFit
@@ -112,7 +115,8 @@ void ImageView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(rect());
-    painter.drawImage(targetRect(m_image.deviceIndependentSize(), QRectF(rect()), m_contentMode), m_image);
+    painter.drawImage(targetRect(m_image.deviceIndependentSize(), QRectF(rect()), m_contentMode),
+                      m_image);
 }
 
 } // namespace pt

@@ -23,8 +23,8 @@ public:
 
     // Shows the placeholder, then the loaded image when it arrives. A later bind or a
     // cancel drops the earlier load: its result is never shown or reported.
-    void setImageWithUrl(const QUrl &url, const QImage &placeholder = {}, ImageSource::Done completion = {},
-                         int priority = ImageSource::Normal);
+    void setImageWithUrl(const QUrl &url, const QImage &placeholder = {},
+                         ImageSource::Done completion = {}, int priority = ImageSource::Normal);
     void cancelImageLoad();
     QUrl boundUrl() const { return m_boundUrl; }
 

@@ -13,7 +13,8 @@ QFont defaultLabelFont()
 }
 } // namespace
 
-Label::Label(const QString &text, QWidget *parent) : View(parent), m_text(text), m_font(defaultLabelFont())
+Label::Label(const QString &text, QWidget *parent)
+    : View(parent), m_text(text), m_font(defaultLabelFont())
 {
     setAccessibleName(text);
 }
@@ -93,7 +94,8 @@ void Label::paintEvent(QPaintEvent *event)
     const AttributedText text = effectiveText();
     const qreal textHeight = text.boundingSize(width(), m_numberOfLines).height();
     // Like a phone label, the text block is centred vertically in the label.
-    const QRectF area(0, std::max<qreal>(0, (height() - textHeight) / 2), width(), std::min<qreal>(height(), textHeight));
+    const QRectF area(0, std::max<qreal>(0, (height() - textHeight) / 2), width(),
+                      std::min<qreal>(height(), textHeight));
     text.draw(painter, area, m_numberOfLines);
 }
 

@@ -6,7 +6,8 @@
 
 namespace pt {
 
-ListCell::ListCell(const QString &reuseIdentifier, QWidget *parent) : View(parent), m_reuseIdentifier(reuseIdentifier)
+ListCell::ListCell(const QString &reuseIdentifier, QWidget *parent)
+    : View(parent), m_reuseIdentifier(reuseIdentifier)
 {
     setBackgroundColor(Qt::white);
     if (!reuseIdentifier.isEmpty())

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
-
 #include <functional>
 #include <memory>
 
@@ -66,7 +65,10 @@ class RefreshControl : public QObject
     Q_OBJECT
 
 public:
-    explicit RefreshControl(const QString &title = {}, QObject *parent = nullptr) : QObject(parent), m_title(title) {}
+    explicit RefreshControl(const QString &title = {}, QObject *parent = nullptr)
+        : QObject(parent), m_title(title)
+    {
+    }
     QString title() const { return m_title; }
     bool isRefreshing() const { return m_refreshing; }
     void beginRefreshing() { m_refreshing = true; }

@@ -36,8 +36,9 @@ public:
     BarItemButton(BarButtonItem *item, QWidget *parent) : View(parent), m_item(item)
     {
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(item && !item->title().isEmpty() ? item->title()
-                                                           : (item ? item->objectName() : QString()));
+        setAccessibleName(item && !item->title().isEmpty()
+                              ? item->title()
+                              : (item ? item->objectName() : QString()));
     }
 
     void setBackIndicator(const QImage &image)
@@ -50,12 +51,16 @@ public:
     QSizeF sizeThatFits(const QSizeF &) const override
     {
         if (!m_item)
-            return {qMax<qreal>(24, m_backImage.isNull() ? 24 : m_backImage.deviceIndependentSize().width()),
+            return {qMax<qreal>(24, m_backImage.isNull()
+                                        ? 24
+                                        : m_backImage.deviceIndependentSize().width()),
                     NavigationBar::kHeight};
         if (!m_item->image().isNull())
-            return {qMax<qreal>(m_item->image().deviceIndependentSize().width(), 22), NavigationBar::kHeight};
+            return {qMax<qreal>(m_item->image().deviceIndependentSize().width(), 22),
+                    NavigationBar::kHeight};
         const QFontMetricsF metrics(font());
-        return {qMax<qreal>(metrics.horizontalAdvance(m_item->title()), 22), NavigationBar::kHeight};
+        return {qMax<qreal>(metrics.horizontalAdvance(m_item->title()), 22),
+                NavigationBar::kHeight};
     }
 
     QFont font() const
@@ -73,8 +78,9 @@ protected:
     {
         QPainter painter(this);
         const auto *bar = qobject_cast<const NavigationBar *>(parentWidget());
-        QColor tint = m_item && m_item->tintColor().isValid() ? m_item->tintColor()
-                      : (bar && bar->tintColor().isValid() ? bar->tintColor() : kDefaultTint);
+        QColor tint = m_item && m_item->tintColor().isValid()
+                          ? m_item->tintColor()
+                          : (bar && bar->tintColor().isValid() ? bar->tintColor() : kDefaultTint);
         const bool enabled = !m_item || m_item->isEnabled();
         if (!enabled)
             tint.setAlphaF(tint.alphaF() * 0.35);
@@ -114,7 +120,8 @@ protected:
     }
 
 private:
-    void paintImageOrGlyph(QPainter &painter, const QImage &image, const QString &glyph, const QColor &tint)
+    void paintImageOrGlyph(QPainter &painter, const QImage &image, const QString &glyph,
+                           const QColor &tint)
     {
         if (image.isNull()) {
             QFont glyphFont;
@@ -125,7 +132,8 @@ private:
             return;
         }
         const QSizeF size = image.deviceIndependentSize();
-        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
+                            size);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
     }
@@ -265,7 +273,8 @@ NavigationItem *NavigationBar::topItem() const
 bool NavigationBar::isBackButtonVisible() const
 {
     const NavigationItem *top = topItem();
-    return m_items.size() > 1 && top && !top->hidesBackButton() && top->leftBarButtonItems().isEmpty();
+    return m_items.size() > 1 && top && !top->hidesBackButton() &&
+           top->leftBarButtonItems().isEmpty();
 }
 
 QString NavigationBar::displayedTitle() const
@@ -284,14 +293,16 @@ QRectF NavigationBar::frameForItem(const BarButtonItem *item) const
     return {};
 }
 
-static QList<QWidget *> sortedByX(const QList<QPair<QPointer<BarButtonItem>, QPointer<QWidget>>> &entries)
+static QList<QWidget *>
+sortedByX(const QList<QPair<QPointer<BarButtonItem>, QPointer<QWidget>>> &entries)
 {
     QList<QWidget *> widgets;
     for (const auto &entry : entries) {
         if (entry.second)
             widgets.append(entry.second);
     }
-    std::sort(widgets.begin(), widgets.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    std::sort(widgets.begin(), widgets.end(),
+              [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
     return widgets;
 }
 
@@ -357,9 +368,10 @@ void NavigationBar::refreshTitle()
     const NavigationItem *top = topItem();
     m_titleLabel->text = top ? top->title() : QString();
     m_titleLabel->font = m_titleTextAttributes.font.value_or(defaultTitleFont());
-    m_titleLabel->color = m_titleTextAttributes.color.isValid()
-                              ? m_titleTextAttributes.color
-                              : (m_barStyle == BarStyle::Black ? QColor(Qt::white) : QColor(Qt::black));
+    m_titleLabel->color =
+        m_titleTextAttributes.color.isValid()
+            ? m_titleTextAttributes.color
+            : (m_barStyle == BarStyle::Black ? QColor(Qt::white) : QColor(Qt::black));
     m_titleLabel->setAccessibleName(m_titleLabel->text);
     m_titleLabel->update();
 }
@@ -375,7 +387,8 @@ void NavigationBar::layoutSubviews()
         m_backButton->setGeometry(QRectF(left, 0, size.width(), barHeight).toRect());
         left += size.width() + kItemSpacing;
     }
-    auto place = [&](const QPair<QPointer<BarButtonItem>, QPointer<QWidget>> &entry, bool fromRight, qreal &edge) {
+    auto place = [&](const QPair<QPointer<BarButtonItem>, QPointer<QWidget>> &entry, bool fromRight,
+                     qreal &edge) {
         BarButtonItem *item = entry.first;
         if (!item)
             return;
@@ -391,12 +404,15 @@ void NavigationBar::layoutSubviews()
         else if (auto *button = dynamic_cast<BarItemButton *>(entry.second.data()))
             itemWidth = button->sizeThatFits({}).width();
         else
-            itemWidth = entry.second->width() > 0 ? entry.second->width() : entry.second->sizeHint().width();
-        const qreal itemHeight = qMin<qreal>(barHeight, entry.second->height() > 0 && item->kind() == BarButtonItem::Kind::CustomView
-                                                             ? entry.second->height()
-                                                             : barHeight);
+            itemWidth = entry.second->width() > 0 ? entry.second->width()
+                                                  : entry.second->sizeHint().width();
+        const qreal itemHeight = qMin<qreal>(
+            barHeight, entry.second->height() > 0 && item->kind() == BarButtonItem::Kind::CustomView
+                           ? entry.second->height()
+                           : barHeight);
         const qreal x = fromRight ? edge - itemWidth : edge;
-        entry.second->setGeometry(QRectF(x, (barHeight - itemHeight) / 2, itemWidth, itemHeight).toRect());
+        entry.second->setGeometry(
+            QRectF(x, (barHeight - itemHeight) / 2, itemWidth, itemHeight).toRect());
         edge = fromRight ? x - kItemSpacing : x + itemWidth + kItemSpacing;
     };
     for (const auto &entry : std::as_const(m_leftWidgets))
@@ -417,7 +433,8 @@ void NavigationBar::paintEvent(QPaintEvent *)
     } else {
         QColor fill = m_barTintColor.isValid()
                           ? m_barTintColor
-                          : (m_barStyle == BarStyle::Black ? QColor(0x11, 0x11, 0x11) : QColor(0xf8, 0xf8, 0xf8));
+                          : (m_barStyle == BarStyle::Black ? QColor(0x11, 0x11, 0x11)
+                                                           : QColor(0xf8, 0xf8, 0xf8));
         if (m_translucent && !m_barTintColor.isValid())
             fill.setAlphaF(0.92);
         painter.fillRect(rect(), fill);

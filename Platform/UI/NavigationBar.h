@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
-
 #include <optional>
 
 namespace pt {
@@ -54,7 +53,10 @@ public:
     QImage backIndicatorImage() const { return m_backIndicatorImage; }
     void setBackIndicatorImage(const QImage &image);
     QImage backIndicatorTransitionMaskImage() const { return m_backIndicatorMaskImage; }
-    void setBackIndicatorTransitionMaskImage(const QImage &image) { m_backIndicatorMaskImage = image; }
+    void setBackIndicatorTransitionMaskImage(const QImage &image)
+    {
+        m_backIndicatorMaskImage = image;
+    }
 
     // The items of the stack, bottom first; the last one is shown.
     void setItems(const QList<NavigationItem *> &items);

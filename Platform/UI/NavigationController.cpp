@@ -38,7 +38,8 @@ struct NavigationController::Transition
     QPointer<QParallelAnimationGroup> animation;
 };
 
-NavigationController::NavigationController(ViewController *root, QObject *parent) : ViewController(parent)
+NavigationController::NavigationController(ViewController *root, QObject *parent)
+    : ViewController(parent)
 {
     if (root)
         setViewControllers({root}, false);
@@ -104,7 +105,8 @@ ViewController *NavigationController::topViewController() const
 
 ViewController *NavigationController::visibleViewController() const
 {
-    ViewController *visible = presentedViewController() ? presentedViewController() : topViewController();
+    ViewController *visible =
+        presentedViewController() ? presentedViewController() : topViewController();
     while (visible && visible->presentedViewController())
         visible = visible->presentedViewController();
     return visible;
@@ -125,7 +127,8 @@ void NavigationController::pushViewController(ViewController *controller, bool a
     changeStack(stack, animated, Direction::Forward);
 }
 
-ViewController *NavigationController::pushViewController(std::unique_ptr<ViewController> controller, bool animated)
+ViewController *NavigationController::pushViewController(std::unique_ptr<ViewController> controller,
+                                                         bool animated)
 {
     ViewController *raw = controller.release();
     pushViewController(raw, animated);
@@ -153,7 +156,8 @@ QList<ViewController *> NavigationController::popToRootViewController(bool anima
     return popToViewController(stack.first(), animated);
 }
 
-QList<ViewController *> NavigationController::popToViewController(ViewController *controller, bool animated)
+QList<ViewController *> NavigationController::popToViewController(ViewController *controller,
+                                                                  bool animated)
 {
     const auto stack = viewControllers();
     const int index = stack.indexOf(controller);
@@ -167,7 +171,8 @@ QList<ViewController *> NavigationController::popToViewController(ViewController
     return popped;
 }
 
-void NavigationController::setViewControllers(const QList<ViewController *> &controllers, bool animated)
+void NavigationController::setViewControllers(const QList<ViewController *> &controllers,
+                                              bool animated)
 {
     QList<QPointer<ViewController>> stack;
     for (ViewController *controller : controllers) {
@@ -177,11 +182,14 @@ void NavigationController::setViewControllers(const QList<ViewController *> &con
     ViewController *oldTop = topViewController();
     const bool topIsNew = !stack.isEmpty() && stack.last() != oldTop;
     const bool oldTopStays = oldTop && stack.contains(oldTop);
-    changeStack(stack, animated, !topIsNew ? Direction::None : (oldTopStays ? Direction::Backward : Direction::Forward));
+    changeStack(stack, animated,
+                !topIsNew ? Direction::None
+                          : (oldTopStays ? Direction::Backward : Direction::Forward));
 }
 
-ViewController *NavigationController::setRootViewController(std::unique_ptr<ViewController> controller,
-                                                            bool animated)
+ViewController *
+NavigationController::setRootViewController(std::unique_ptr<ViewController> controller,
+                                            bool animated)
 {
     ViewController *raw = controller.release();
     if (raw)
@@ -241,9 +249,9 @@ void NavigationController::changeStack(QList<QPointer<ViewController>> newStack,
     Q_EMIT stackChanged();
 
     m_transition = std::move(transition);
-    const bool slide = animated && !Animation::isInstant() && isViewLoaded() && m_content->isVisible() &&
-                       oldTop && newTop && oldTop != newTop && oldTop->isViewLoaded() &&
-                       direction != Direction::None;
+    const bool slide = animated && !Animation::isInstant() && isViewLoaded() &&
+                       m_content->isVisible() && oldTop && newTop && oldTop != newTop &&
+                       oldTop->isViewLoaded() && direction != Direction::None;
     if (newTop && isViewLoaded()) {
         newTop->view()->show();
         newTop->view()->raise();
@@ -331,16 +339,17 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated)
         bar->show();
         bar->raise();
     }
-    Animation::animate(animated ? 0.2 : 0,
-                       [bar, hidden, shown, gone] {
-                           if (bar)
-                               bar->setFrame(hidden ? gone : shown);
-                       },
-                       [this, bar, hidden](bool) {
-                           // A later call may have changed its mind while this one ran.
-                           if (bar && hidden && m_toolbarHidden)
-                               bar->hide();
-                       });
+    Animation::animate(
+        animated ? 0.2 : 0,
+        [bar, hidden, shown, gone] {
+            if (bar)
+                bar->setFrame(hidden ? gone : shown);
+        },
+        [this, bar, hidden](bool) {
+            // A later call may have changed its mind while this one ran.
+            if (bar && hidden && m_toolbarHidden)
+                bar->hide();
+        });
     layoutContainer();
 }
 
@@ -377,7 +386,8 @@ void NavigationController::layoutContainer()
     m_bar->setFrame(QRectF(0, 0, container->width(), NavigationBar::kHeight));
     m_bar->raise();
     if (!m_toolbarHidden)
-        m_toolbar->setFrame(QRectF(0, container->height() - Toolbar::kHeight, container->width(), Toolbar::kHeight));
+        m_toolbar->setFrame(QRectF(0, container->height() - Toolbar::kHeight, container->width(),
+                                   Toolbar::kHeight));
     m_toolbar->raise();
     if (ViewController *top = topViewController()) {
         if (top->isViewLoaded() && !(m_transition && m_transition->animation))

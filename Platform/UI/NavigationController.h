@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QPointer>
-
 #include <memory>
 
 namespace pt {
@@ -38,7 +37,8 @@ public:
     // Replaces the stack. Screens not yet on it are adopted; screens left out are let go.
     void setViewControllers(const QList<ViewController *> &controllers, bool animated);
     // Makes one new screen the whole stack.
-    ViewController *setRootViewController(std::unique_ptr<ViewController> controller, bool animated);
+    ViewController *setRootViewController(std::unique_ptr<ViewController> controller,
+                                          bool animated);
 
     NavigationBar *navigationBar();
     Toolbar *toolbar();

@@ -36,7 +36,8 @@ void NavigationItem::setLeftBarButtonItems(const QList<BarButtonItem *> &items, 
 
 void NavigationItem::setRightBarButtonItem(BarButtonItem *item, bool animated)
 {
-    setRightBarButtonItems(item ? QList<BarButtonItem *>{item} : QList<BarButtonItem *>{}, animated);
+    setRightBarButtonItems(item ? QList<BarButtonItem *>{item} : QList<BarButtonItem *>{},
+                           animated);
 }
 
 void NavigationItem::setLeftBarButtonItem(BarButtonItem *item, bool animated)

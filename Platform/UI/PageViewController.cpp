@@ -72,8 +72,9 @@ void PageViewController::setPage(ViewController *page, Direction direction, bool
     m_current = page;
     pageView->show();
     pageView->raise();
-    auto finish = [this, previous = QPointer<ViewController>(previous), page = QPointer<ViewController>(page),
-                   appearing, completion = std::move(completion)](bool finished) {
+    auto finish = [this, previous = QPointer<ViewController>(previous),
+                   page = QPointer<ViewController>(page), appearing,
+                   completion = std::move(completion)](bool finished) {
         if (previous && previous != m_current && previous->isViewLoaded())
             previous->view()->hide();
         if (appearing) {
@@ -88,9 +89,11 @@ void PageViewController::setPage(ViewController *page, Direction direction, bool
     auto *sliding = qobject_cast<View *>(pageView);
     if (animated && previous && sliding && !Animation::isInstant()) {
         const QRectF target(container->rect());
-        const qreal offset = (target.width() + m_spacing) * (direction == Direction::Forward ? 1 : -1);
+        const qreal offset =
+            (target.width() + m_spacing) * (direction == Direction::Forward ? 1 : -1);
         sliding->setFrame(target.translated(offset, 0));
-        Animation::animate(0.3, [sliding, target] { sliding->setFrame(target); }, std::move(finish));
+        Animation::animate(
+            0.3, [sliding, target] { sliding->setFrame(target); }, std::move(finish));
     } else {
         Animation::animate(0, {}, std::move(finish));
     }
@@ -98,12 +101,14 @@ void PageViewController::setPage(ViewController *page, Direction direction, bool
 
 bool PageViewController::turnForward()
 {
-    return m_dataSource && m_current && turn(m_dataSource->pageAfter(this, m_current), Direction::Forward);
+    return m_dataSource && m_current &&
+           turn(m_dataSource->pageAfter(this, m_current), Direction::Forward);
 }
 
 bool PageViewController::turnBackward()
 {
-    return m_dataSource && m_current && turn(m_dataSource->pageBefore(this, m_current), Direction::Reverse);
+    return m_dataSource && m_current &&
+           turn(m_dataSource->pageBefore(this, m_current), Direction::Reverse);
 }
 
 bool PageViewController::turn(ViewController *target, Direction direction)

@@ -16,7 +16,8 @@ public:
     virtual ViewController *pageBefore(PageViewController *pager, ViewController *page) = 0;
     virtual ViewController *pageAfter(PageViewController *pager, ViewController *page) = 0;
     // After a turn by the member (swipe or turnForward/turnBackward), finished or not.
-    virtual void didFinishTurning(PageViewController *, bool finished, ViewController *previous, bool completed)
+    virtual void didFinishTurning(PageViewController *, bool finished, ViewController *previous,
+                                  bool completed)
     {
         Q_UNUSED(finished)
         Q_UNUSED(previous)
@@ -40,7 +41,8 @@ public:
     qreal interPageSpacing() const { return m_spacing; }
 
     ViewController *currentPage() const { return m_current; }
-    void setPage(ViewController *page, Direction direction, bool animated, std::function<void(bool)> completion = {});
+    void setPage(ViewController *page, Direction direction, bool animated,
+                 std::function<void(bool)> completion = {});
     // A turn as a swipe makes it: asks the data source and reports the end of the turn.
     bool turnForward();
     bool turnBackward();

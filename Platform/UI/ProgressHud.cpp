@@ -67,7 +67,8 @@ void ProgressHud::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(QPointF((width() - kBoxSize) / 2, (height() - kBoxSize) / 2), QSizeF(kBoxSize, kBoxSize));
+    const QRectF box(QPointF((width() - kBoxSize) / 2, (height() - kBoxSize) / 2),
+                     QSizeF(kBoxSize, kBoxSize));
     const QColor fill = m_style == Style::Dark         ? QColor(0x20, 0x20, 0x20, 0xe6)
                         : m_style == Style::ExtraLight ? QColor(0xff, 0xff, 0xff, 0xf5)
                                                        : QColor(0xf2, 0xf2, 0xf2, 0xe6);

@@ -11,7 +11,7 @@ namespace {
 QList<int> longestIncreasing(const QList<int> &values)
 {
     const int n = int(values.size());
-    QList<int> tailIndex;   // index of the smallest tail of each length
+    QList<int> tailIndex; // index of the smallest tail of each length
     QList<int> previous(n, -1);
     for (int i = 0; i < n; ++i) {
         auto it = std::lower_bound(tailIndex.begin(), tailIndex.end(), values[i],
@@ -41,7 +41,8 @@ QHash<QString, IndexPath> keyedPaths(const RowDataModel &model, QList<QList<QStr
         for (int r = 0; r < model.rowCount(s); ++r) {
             const QString &id = model.item({s, r}).identifier;
             const int occurrence = seen[id]++;
-            const QString key = occurrence == 0 ? id : id + QChar(0x1f) + QString::number(occurrence);
+            const QString key =
+                occurrence == 0 ? id : id + QChar(0x1f) + QString::number(occurrence);
             keys[s].append(key);
             paths.insert(key, {s, r});
         }

@@ -29,27 +29,28 @@ AlertOverlay *present(const QVariantList &items, std::function<void(Activity)> c
     const bool mail = MailComposer::canSendMail();
     if (mail)
         buttons.append(QStringLiteral("Mail"));
-    return AlertOverlay::showActionSheet(
-        QString(), QStringLiteral("Cancel"), buttons, [items, completion = std::move(completion)](int index) {
-            Activity activity = Activity::Cancelled;
-            if (index == 1) {
-                auto *data = new QMimeData;
-                data->setText(textOf(items));
-                for (const QVariant &item : items) {
-                    if (item.typeId() == QMetaType::QImage) {
-                        data->setImageData(item.value<QImage>());
-                        break;
-                    }
-                }
-                QGuiApplication::clipboard()->setMimeData(data);
-                activity = Activity::Copy;
-            } else if (index == 2) {
-                MailComposer::compose({}, QString(), textOf(items));
-                activity = Activity::Mail;
-            }
-            if (completion)
-                completion(activity);
-        });
+    return AlertOverlay::showActionSheet(QString(), QStringLiteral("Cancel"), buttons,
+                                         [items, completion = std::move(completion)](int index) {
+                                             Activity activity = Activity::Cancelled;
+                                             if (index == 1) {
+                                                 auto *data = new QMimeData;
+                                                 data->setText(textOf(items));
+                                                 for (const QVariant &item : items) {
+                                                     if (item.typeId() == QMetaType::QImage) {
+                                                         data->setImageData(item.value<QImage>());
+                                                         break;
+                                                     }
+                                                 }
+                                                 QGuiApplication::clipboard()->setMimeData(data);
+                                                 activity = Activity::Copy;
+                                             } else if (index == 2) {
+                                                 MailComposer::compose({}, QString(),
+                                                                       textOf(items));
+                                                 activity = Activity::Mail;
+                                             }
+                                             if (completion)
+                                                 completion(activity);
+                                         });
 }
 
 } // namespace pt::ShareSheet

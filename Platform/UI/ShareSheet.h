@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QVariantList>
-
 #include <functional>
 
 namespace pt {

@@ -43,7 +43,8 @@ std::unique_ptr<ViewController> Storyboard::instantiateViewController(const QStr
     return adopt((*it)());
 }
 
-std::unique_ptr<ViewController> Storyboard::instantiateSegueDestination(const SegueDefinition &segue)
+std::unique_ptr<ViewController>
+Storyboard::instantiateSegueDestination(const SegueDefinition &segue)
 {
     if (segue.factory)
         return adopt(segue.factory());
@@ -116,7 +117,8 @@ Storyboard *StoryboardRegistry::storyboard(const QString &name) const
     return board;
 }
 
-std::unique_ptr<ViewController> StoryboardRegistry::instantiateInitialViewController(const QString &storyboardName)
+std::unique_ptr<ViewController>
+StoryboardRegistry::instantiateInitialViewController(const QString &storyboardName)
 {
     Storyboard *board = storyboard(storyboardName);
     return board ? board->instantiateInitialViewController() : nullptr;
@@ -127,7 +129,8 @@ void StoryboardRegistry::registerInterface(const QString &name, InterfaceFactory
     m_interfaces.insert(name, std::move(factory));
 }
 
-std::unique_ptr<QWidget> StoryboardRegistry::loadInterface(const QString &name, QObject *owner) const
+std::unique_ptr<QWidget> StoryboardRegistry::loadInterface(const QString &name,
+                                                           QObject *owner) const
 {
     const auto it = m_interfaces.constFind(name);
     if (it == m_interfaces.constEnd() || !*it) {

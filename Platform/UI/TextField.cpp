@@ -66,8 +66,9 @@ void TextField::setSecureTextEntry(bool secure)
     m_secure = secure;
     // Password echo also keeps the text out of the clipboard and input-method history.
     m_editor->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
-    m_editor->setInputMethodHints(secure ? (Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText)
-                                         : Qt::ImhNone);
+    m_editor->setInputMethodHints(
+        secure ? (Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText)
+               : Qt::ImhNone);
 }
 
 void TextField::setKeyboardType(KeyboardType type)
@@ -115,7 +116,8 @@ bool TextField::isFirstResponder() const
 
 void TextField::layoutSubviews()
 {
-    m_editor->setGeometry(QRectF(m_insetX, 0, std::max<qreal>(0, width() - 2 * m_insetX), height()).toRect());
+    m_editor->setGeometry(
+        QRectF(m_insetX, 0, std::max<qreal>(0, width() - 2 * m_insetX), height()).toRect());
 }
 
 void TextField::tintColorDidChange()

@@ -34,10 +34,17 @@ public:
     KeyboardType keyboardType() const { return m_keyboardType; }
     void setKeyboardType(KeyboardType type);
     // Padding between the border and the text.
-    void setTextInsets(qreal horizontal) { m_insetX = horizontal; layoutSubviews(); }
+    void setTextInsets(qreal horizontal)
+    {
+        m_insetX = horizontal;
+        layoutSubviews();
+    }
 
     // Asked when Return is pressed (the delegate's should-return); the answer is informative.
-    void setShouldReturn(std::function<bool(TextField *)> handler) { m_shouldReturn = std::move(handler); }
+    void setShouldReturn(std::function<bool(TextField *)> handler)
+    {
+        m_shouldReturn = std::move(handler);
+    }
     // Presses Return as the keyboard would.
     void pressReturn();
 

@@ -24,7 +24,8 @@ std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaul
     body.remove(styleBlock);
 
     // Body rules reach the text only through a body element; a bare fragment has none.
-    static const QRegularExpression bodyTag(QStringLiteral("<body\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bodyTag(QStringLiteral("<body\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
     if (!body.contains(bodyTag))
         body = QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>");
 
@@ -54,7 +55,8 @@ AttributedText MarkdownRenderer::render(const QString &markdown) const
     result.setAlignment(parsed.alignment());
     for (const auto &range : parsed.formats()) {
         const QTextCharFormat &source = range.format;
-        const bool strong = source.hasProperty(QTextFormat::FontWeight) && source.fontWeight() >= QFont::DemiBold;
+        const bool strong =
+            source.hasProperty(QTextFormat::FontWeight) && source.fontWeight() >= QFont::DemiBold;
         const bool emphasis = source.hasProperty(QTextFormat::FontItalic) && source.fontItalic();
         QTextCharFormat format;
         format.setFont(strong ? strongFont : (emphasis ? emphasisFont : paragraphFont),

@@ -3,7 +3,6 @@
 #include "Platform/UI/AttributedText.h"
 
 #include <QTextDocument>
-
 #include <memory>
 
 namespace pt {

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-
 #include <cmath>
 
 namespace pt {
@@ -31,8 +30,8 @@ void View::setFrame(const QRectF &frame)
     if (Animation::captureChange(this, "frame", this->frame(), frame))
         return;
     m_frame = frame;
-    m_appliedGeometry = QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
-                              qRound(frame.height()));
+    m_appliedGeometry =
+        QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
     setGeometry(m_appliedGeometry);
 }
 

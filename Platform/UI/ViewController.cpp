@@ -71,8 +71,9 @@ QWidget *ViewController::view()
             setView(new ControllerRootView(this));
         m_loadingView = false;
         if (m_view->accessibleName().isEmpty())
-            m_view->setAccessibleName(objectName().isEmpty() ? QString::fromLatin1(metaObject()->className())
-                                                             : objectName());
+            m_view->setAccessibleName(objectName().isEmpty()
+                                          ? QString::fromLatin1(metaObject()->className())
+                                          : objectName());
         viewDidLoad();
         Q_EMIT viewLoaded();
     }
@@ -236,8 +237,9 @@ void ViewController::presentViewController(ViewController *controller, bool anim
         beginAppearanceTransition(false, animated);
         controller->beginAppearanceTransition(true, animated);
     }
-    auto finish = [self = QPointer<ViewController>(this), controller = QPointer<ViewController>(controller),
-                   visible, completion = std::move(completion)](bool) {
+    auto finish = [self = QPointer<ViewController>(this),
+                   controller = QPointer<ViewController>(controller), visible,
+                   completion = std::move(completion)](bool) {
         if (visible && self)
             self->endAppearanceTransition();
         if (visible && controller)
@@ -248,8 +250,9 @@ void ViewController::presentViewController(ViewController *controller, bool anim
     auto *slidingView = qobject_cast<View *>(presentedView);
     if (animated && slidingView && !Animation::isInstant()) {
         slidingView->setFrame(finalFrame.translated(0, finalFrame.height()));
-        Animation::animate(0.3, [slidingView, finalFrame] { slidingView->setFrame(finalFrame); },
-                           std::move(finish), QEasingCurve::OutCubic);
+        Animation::animate(
+            0.3, [slidingView, finalFrame] { slidingView->setFrame(finalFrame); },
+            std::move(finish), QEasingCurve::OutCubic);
     } else {
         presentedView->setGeometry(finalFrame.toRect());
         Animation::animate(0, {}, std::move(finish));
@@ -271,8 +274,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         presented->beginAppearanceTransition(false, animated);
         beginAppearanceTransition(true, animated);
     }
-    auto finish = [self = QPointer<ViewController>(this), presented = QPointer<ViewController>(presented),
-                   visible, completion = std::move(completion)](bool) {
+    auto finish = [self = QPointer<ViewController>(this),
+                   presented = QPointer<ViewController>(presented), visible,
+                   completion = std::move(completion)](bool) {
         if (presented) {
             if (visible)
                 presented->endAppearanceTransition();
@@ -292,8 +296,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     auto *slidingView = qobject_cast<View *>(presented->m_view.data());
     if (animated && slidingView && !Animation::isInstant()) {
         const QRectF frame = slidingView->frame();
-        Animation::animate(0.3, [slidingView, frame] { slidingView->setFrame(frame.translated(0, frame.height())); },
-                           std::move(finish), QEasingCurve::InCubic);
+        Animation::animate(
+            0.3,
+            [slidingView, frame] { slidingView->setFrame(frame.translated(0, frame.height())); },
+            std::move(finish), QEasingCurve::InCubic);
     } else {
         Animation::animate(0, {}, std::move(finish));
     }
@@ -312,7 +318,8 @@ bool ViewController::performSegueWithIdentifier(const QString &identifier, const
     }
     std::unique_ptr<ViewController> destination = board->instantiateSegueDestination(*definition);
     if (!destination) {
-        qCWarning(lcUi) << "Segue" << identifier << "has no destination scene" << definition->destinationScene;
+        qCWarning(lcUi) << "Segue" << identifier << "has no destination scene"
+                        << definition->destinationScene;
         return false;
     }
     StoryboardSegue segue{identifier, this, destination.get()};

@@ -5,11 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-
+#include <QWidget>
 #include <functional>
 #include <memory>
-
-#include <QWidget>
 
 namespace pt {
 
@@ -74,7 +72,8 @@ public:
     AppearanceState appearanceState() const { return m_appearance; }
     bool isVisible() const
     {
-        return m_appearance == AppearanceState::Appearing || m_appearance == AppearanceState::Appeared;
+        return m_appearance == AppearanceState::Appearing ||
+               m_appearance == AppearanceState::Appeared;
     }
 
     // Distance from the view's top (bottom) to the first point not covered by the bars.
@@ -83,10 +82,10 @@ public:
 
     // Wraps a callback so that it does nothing once this screen is gone: for promise
     // continuations, timers and notification blocks that must not touch a released screen.
-    template <typename F>
-    auto guarded(F callback)
+    template <typename F> auto guarded(F callback)
     {
-        return [self = QPointer<ViewController>(this), callback = std::move(callback)](auto &&...args) {
+        return [self = QPointer<ViewController>(this),
+                callback = std::move(callback)](auto &&...args) {
             if (self)
                 callback(std::forward<decltype(args)>(args)...);
         };

@@ -27,7 +27,8 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<qreal>("scale");
         QTest::newRow("size and scale") << "414x736@3" << true << QSizeF(414, 736) << 3.0;
-        QTest::newRow("size only keeps the scale") << "768x1024" << true << QSizeF(768, 1024) << 2.0;
+        QTest::newRow("size only keeps the scale")
+            << "768x1024" << true << QSizeF(768, 1024) << 2.0;
         QTest::newRow("garbage") << "big" << false << QSizeF(320, 568) << 2.0;
         QTest::newRow("zero width") << "0x568@2" << false << QSizeF(320, 568) << 2.0;
     }
@@ -92,7 +93,8 @@ private Q_SLOTS:
         Application &app = Application::shared();
         QSignalSpy background(&app, &Application::didEnterBackground);
         QSignalSpy foreground(&app, &Application::willEnterForeground);
-        app.sendLifeCycleEvent(Application::LifeCycleEvent::WillEnterForeground); // not in background
+        app.sendLifeCycleEvent(
+            Application::LifeCycleEvent::WillEnterForeground); // not in background
         QCOMPARE(foreground.count(), 0);
         app.sendLifeCycleEvent(Application::LifeCycleEvent::DidEnterBackground);
         app.sendLifeCycleEvent(Application::LifeCycleEvent::DidEnterBackground);

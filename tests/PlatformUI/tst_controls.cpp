@@ -1,10 +1,9 @@
-#include "UiTestSupport.h"
-
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/TextField.h"
+#include "UiTestSupport.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -64,10 +63,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QColor>("color");
         QTest::newRow("normal") << true << false << false << "Play" << QColor(Qt::white);
-        QTest::newRow("highlighted has its own colour") << true << true << false << "Play" << QColor(255, 255, 255, 153);
-        QTest::newRow("disabled has its own colour") << false << false << false << "Play" << QColor(255, 255, 255, 76);
-        QTest::newRow("selected has its own title") << true << false << true << "Pause" << QColor(Qt::white);
-        QTest::newRow("disabled beats selected") << false << false << true << "Play" << QColor(255, 255, 255, 76);
+        QTest::newRow("highlighted has its own colour")
+            << true << true << false << "Play" << QColor(255, 255, 255, 153);
+        QTest::newRow("disabled has its own colour")
+            << false << false << false << "Play" << QColor(255, 255, 255, 76);
+        QTest::newRow("selected has its own title")
+            << true << false << true << "Pause" << QColor(Qt::white);
+        QTest::newRow("disabled beats selected")
+            << false << false << true << "Play" << QColor(255, 255, 255, 76);
     }
 
     void buttonStatesFallBackToNormal()
@@ -140,9 +143,12 @@ private Q_SLOTS:
         ImageView view;
         const QImage placeholder = solid(Qt::gray);
         QList<bool> fromNetwork;
-        auto record = [&](const QImage &, bool network, std::optional<Error>) { fromNetwork.append(network); };
+        auto record = [&](const QImage &, bool network, std::optional<Error>) {
+            fromNetwork.append(network);
+        };
 
-        view.setImageWithUrl(QUrl("https://127.0.0.1/a.png"), placeholder, record, ImageSource::High);
+        view.setImageWithUrl(QUrl("https://127.0.0.1/a.png"), placeholder, record,
+                             ImageSource::High);
         QCOMPARE(view.image(), placeholder);
         QCOMPARE(source->pending.value(1).priority, int(ImageSource::High));
         view.setImageWithUrl(QUrl("https://127.0.0.1/b.png"), placeholder, record);
@@ -169,7 +175,8 @@ private Q_SLOTS:
         QTest::addColumn<QRectF>("target");
         QTest::newRow("fill") << int(ImageView::ContentMode::ScaleToFill) << QRectF(0, 0, 100, 50);
         QTest::newRow("fit") << int(ImageView::ContentMode::AspectFit) << QRectF(37.5, 0, 25, 50);
-        QTest::newRow("aspect fill") << int(ImageView::ContentMode::AspectFill) << QRectF(0, -75, 100, 200);
+        QTest::newRow("aspect fill")
+            << int(ImageView::ContentMode::AspectFill) << QRectF(0, -75, 100, 200);
         QTest::newRow("centre") << int(ImageView::ContentMode::Center) << QRectF(45, 15, 10, 20);
     }
 
@@ -177,7 +184,9 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         QFETCH(QRectF, target);
-        QCOMPARE(ImageView::targetRect(QSizeF(10, 20), QRectF(0, 0, 100, 50), ImageView::ContentMode(mode)), target);
+        QCOMPARE(ImageView::targetRect(QSizeF(10, 20), QRectF(0, 0, 100, 50),
+                                       ImageView::ContentMode(mode)),
+                 target);
     }
 
     void textFieldReturnAndSecureEntry()
@@ -236,10 +245,13 @@ private Q_SLOTS:
         View view;
         view.setFrame(QRectF(0, 0, 10, 10));
         bool finished = false;
-        Animation::animate(0.05, [&] {
-            view.setAlpha(0.0);
-            view.setFrame(QRectF(0, 0, 20, 20));
-        }, [&](bool done) { finished = done; });
+        Animation::animate(
+            0.05,
+            [&] {
+                view.setAlpha(0.0);
+                view.setFrame(QRectF(0, 0, 20, 20));
+            },
+            [&](bool done) { finished = done; });
         QCOMPARE(view.alpha(), 1.0); // recorded, not applied yet
         QTRY_VERIFY(finished);
         QCOMPARE(view.alpha(), 0.0);
@@ -247,7 +259,8 @@ private Q_SLOTS:
 
         Animation::setInstant(true);
         bool ranAtOnce = false;
-        Animation::animate(0.25, [&] { view.setAlpha(1.0); }, [&](bool) { ranAtOnce = true; });
+        Animation::animate(
+            0.25, [&] { view.setAlpha(1.0); }, [&](bool) { ranAtOnce = true; });
         QVERIFY(ranAtOnce);
         QCOMPARE(view.alpha(), 1.0);
     }

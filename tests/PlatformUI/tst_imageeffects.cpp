@@ -56,15 +56,18 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("pixel");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<QColor>("expected");
-        QTest::newRow("white takes the colour") << QColor(Qt::white) << QColor(Qt::red) << QColor(Qt::red);
-        QTest::newRow("grey multiplies") << QColor(128, 128, 128) << QColor(255, 0, 0) << QColor(128, 0, 0);
-        QTest::newRow("black stays black") << QColor(Qt::black) << QColor(0xdd, 0xdd, 0xdd) << QColor(Qt::black);
-        QTest::newRow("black at 0.2 darkens by a fifth") << QColor(200, 100, 50) << QColor(0, 0, 0, 51)
-                                                          << QColor(160, 80, 40);
-        QTest::newRow("placeholder coloured #ddd") << QColor(Qt::white) << QColor(0xdd, 0xdd, 0xdd)
-                                                   << QColor(0xdd, 0xdd, 0xdd);
-        QTest::newRow("transparent stays transparent") << QColor(Qt::transparent) << QColor(Qt::red)
-                                                       << QColor(0, 0, 0, 0);
+        QTest::newRow("white takes the colour")
+            << QColor(Qt::white) << QColor(Qt::red) << QColor(Qt::red);
+        QTest::newRow("grey multiplies")
+            << QColor(128, 128, 128) << QColor(255, 0, 0) << QColor(128, 0, 0);
+        QTest::newRow("black stays black")
+            << QColor(Qt::black) << QColor(0xdd, 0xdd, 0xdd) << QColor(Qt::black);
+        QTest::newRow("black at 0.2 darkens by a fifth")
+            << QColor(200, 100, 50) << QColor(0, 0, 0, 51) << QColor(160, 80, 40);
+        QTest::newRow("placeholder coloured #ddd")
+            << QColor(Qt::white) << QColor(0xdd, 0xdd, 0xdd) << QColor(0xdd, 0xdd, 0xdd);
+        QTest::newRow("transparent stays transparent")
+            << QColor(Qt::transparent) << QColor(Qt::red) << QColor(0, 0, 0, 0);
     }
 
     void colorizeMultipliesWithTheMaskedColour()

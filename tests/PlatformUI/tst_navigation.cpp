@@ -1,9 +1,8 @@
-#include "UiTestSupport.h"
-
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PageViewController.h"
 #include "Platform/UI/View.h"
+#include "UiTestSupport.h"
 
 #include <QPointer>
 #include <QTest>
@@ -78,7 +77,8 @@ private Q_SLOTS:
 
         QCOMPARE(nav->popViewController(true), b.data());
         QCOMPARE(nav->viewControllers().size(), 1);
-        QCOMPARE(log, (QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+        QCOMPARE(log,
+                 (QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
         QCOMPARE(b->navigationController(), nullptr);
         QTRY_VERIFY(b.isNull());
         QCOMPARE(nav->popViewController(true), nullptr); // the root stays
@@ -94,7 +94,8 @@ private Q_SLOTS:
         const auto popped = nav->popToRootViewController(true);
         QCOMPARE(popped.size(), 2);
         QCOMPARE(nav->viewControllers().size(), 1);
-        QCOMPARE(log, (QStringList{"C:willDisappear", "A:willAppear", "C:didDisappear", "A:didAppear"}));
+        QCOMPARE(log,
+                 (QStringList{"C:willDisappear", "A:willAppear", "C:didDisappear", "A:didAppear"}));
     }
 
     void setViewControllersReplacesTheStack()
@@ -107,7 +108,8 @@ private Q_SLOTS:
         nav->setViewControllers({welcome}, true);
         QCOMPARE(nav->viewControllers(), QList<ViewController *>{welcome});
         QVERIFY(!nav->navigationBar()->isBackButtonVisible());
-        QCOMPARE(log, (QStringList{"W:load", "A:willDisappear", "W:willAppear", "A:didDisappear", "W:didAppear"}));
+        QCOMPARE(log, (QStringList{"W:load", "A:willDisappear", "W:willAppear", "A:didDisappear",
+                                   "W:didAppear"}));
         QTRY_VERIFY(a.isNull());
 
         // Taking a screen out from under the top leaves the top alone.
@@ -214,11 +216,13 @@ private Q_SLOTS:
         QCOMPARE(nav->topViewController()->presentedViewController(), modal.data());
         QCOMPARE(nav->visibleViewController(), modal.data());
         QCOMPARE(modal->view()->size(), QSize(320, 568));
-        QCOMPARE(log, (QStringList{"M:load", "A:willDisappear", "M:willAppear", "A:didDisappear", "M:didAppear"}));
+        QCOMPARE(log, (QStringList{"M:load", "A:willDisappear", "M:willAppear", "A:didDisappear",
+                                   "M:didAppear"}));
 
         log.clear();
         modal->dismissViewController(true);
-        QCOMPARE(log, (QStringList{"M:willDisappear", "A:willAppear", "M:didDisappear", "A:didAppear"}));
+        QCOMPARE(log,
+                 (QStringList{"M:willDisappear", "A:willAppear", "M:didDisappear", "A:didAppear"}));
         QCOMPARE(nav->topViewController()->presentedViewController(), nullptr);
         QTRY_VERIFY(modal.isNull());
     }

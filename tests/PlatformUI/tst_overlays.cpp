@@ -1,10 +1,9 @@
-#include "UiTestSupport.h"
-
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/MailComposer.h"
 #include "Platform/UI/ProgressHud.h"
 #include "Platform/UI/ShareSheet.h"
+#include "UiTestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -45,8 +44,9 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(QString, title);
         QList<int> tapped;
-        AlertOverlay::show({AlertContent::Kind(kind), "Sorry", "It failed", "Close", {"Try again", "Help"}},
-                           [&](int i) { tapped.append(i); });
+        AlertOverlay::show(
+            {AlertContent::Kind(kind), "Sorry", "It failed", "Close", {"Try again", "Help"}},
+            [&](int i) { tapped.append(i); });
         AlertOverlay *alert = AlertRecorder::topAlert();
         QVERIFY(alert);
         QCOMPARE(alert->content().buttonTitle(index), title);
@@ -62,8 +62,10 @@ private Q_SLOTS:
     void alertsStackAndAnswerOnce()
     {
         QList<QString> answers;
-        AlertOverlay::showAlert("First", {}, "OK", {}, [&](int i) { answers.append("first:" + QString::number(i)); });
-        AlertOverlay::showAlert("Second", {}, {}, {"Yes"}, [&](int i) { answers.append("second:" + QString::number(i)); });
+        AlertOverlay::showAlert("First", {}, "OK", {},
+                                [&](int i) { answers.append("first:" + QString::number(i)); });
+        AlertOverlay::showAlert("Second", {}, {}, {"Yes"},
+                                [&](int i) { answers.append("second:" + QString::number(i)); });
         QCOMPARE(AlertRecorder::visibleAlerts().size(), 2);
         QCOMPARE(AlertRecorder::topAlert()->content().title, QStringLiteral("Second"));
         QVERIFY(!AlertRecorder::tapTopAlert(0)); // no cancel button on this one
@@ -92,11 +94,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QByteArray>("encoded");
         QTest::newRow("plain") << QStringList{"help@brand.test"} << "Need Help Signing In"
-                               << "I need help signing in." << QByteArray("mailto:help@brand.test?subject=Need%20Help%20Signing%20In&body=I%20need%20help%20signing%20in.");
-        QTest::newRow("separators stay inside") << QStringList{"a@b.test?cc=evil@x.test"} << "A&B=C"
-                                                << "line1\nline2" << QByteArray("mailto:a@b.test%3Fcc%3Devil@x.test?subject=A%26B%3DC&body=line1%0Aline2");
-        QTest::newRow("no recipient, body only") << QStringList{} << "" << "Look: https://brand.test/x?y=1"
-                                                 << QByteArray("mailto:?body=Look%3A%20https%3A%2F%2Fbrand.test%2Fx%3Fy%3D1");
+                               << "I need help signing in."
+                               << QByteArray("mailto:help@brand.test?subject=Need%20Help%20Signing%"
+                                             "20In&body=I%20need%20help%20signing%20in.");
+        QTest::newRow("separators stay inside")
+            << QStringList{"a@b.test?cc=evil@x.test"} << "A&B=C"
+            << "line1\nline2"
+            << QByteArray(
+                   "mailto:a@b.test%3Fcc%3Devil@x.test?subject=A%26B%3DC&body=line1%0Aline2");
+        QTest::newRow("no recipient, body only")
+            << QStringList{} << ""
+            << "Look: https://brand.test/x?y=1"
+            << QByteArray("mailto:?body=Look%3A%20https%3A%2F%2Fbrand.test%2Fx%3Fy%3D1");
     }
 
     void mailtoKeepsEveryPartInsideItsField()
@@ -132,19 +141,22 @@ private Q_SLOTS:
             return true;
         });
         MailComposer::setCanSendMailOverride(true);
-        const QVariantList items{QStringLiteral("Try Class 1 with Brand"), QVariant::fromValue(QImage()),
-                                 QUrl("https://brand.test/")};
+        const QVariantList items{QStringLiteral("Try Class 1 with Brand"),
+                                 QVariant::fromValue(QImage()), QUrl("https://brand.test/")};
         QList<ShareSheet::Activity> activities;
         ShareSheet::present(items, [&](ShareSheet::Activity a) { activities.append(a); });
         QCOMPARE(AlertRecorder::topAlert()->content().otherButtons, (QStringList{"Copy", "Mail"}));
         QVERIFY(AlertRecorder::tapTopAlert(1));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Try Class 1 with Brand\nhttps://brand.test/"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Try Class 1 with Brand\nhttps://brand.test/"));
 
         ShareSheet::present(items, [&](ShareSheet::Activity a) { activities.append(a); });
         QVERIFY(AlertRecorder::tapTopAlert(2));
         QCOMPARE(opened.size(), 1);
-        QVERIFY(opened.first().toEncoded().contains("body=Try%20Class%201%20with%20Brand%0Ahttps%3A%2F%2Fbrand.test%2F"));
-        QCOMPARE(activities, (QList<ShareSheet::Activity>{ShareSheet::Activity::Copy, ShareSheet::Activity::Mail}));
+        QVERIFY(opened.first().toEncoded().contains(
+            "body=Try%20Class%201%20with%20Brand%0Ahttps%3A%2F%2Fbrand.test%2F"));
+        QCOMPARE(activities, (QList<ShareSheet::Activity>{ShareSheet::Activity::Copy,
+                                                          ShareSheet::Activity::Mail}));
     }
 };
 

@@ -38,7 +38,11 @@ QString changes(const QList<RowChange> &list)
 {
     QStringList out;
     for (const RowChange &c : list)
-        out.append(QStringLiteral("%1.%2>%3.%4").arg(c.from.section).arg(c.from.row).arg(c.to.section).arg(c.to.row));
+        out.append(QStringLiteral("%1.%2>%3.%4")
+                       .arg(c.from.section)
+                       .arg(c.from.row)
+                       .arg(c.to.section)
+                       .arg(c.to.row));
     return out.join(' ');
 }
 
@@ -85,26 +89,68 @@ private Q_SLOTS:
         QTest::addColumn<QString>("modified");
         QTest::addColumn<QString>("moved");
 
-        QTest::newRow("same") << QStringList{"a", "b"} << QStringList{"a", "b"} << "" << "" << "" << "";
-        QTest::newRow("insert in the middle") << QStringList{"a", "c"} << QStringList{"a", "b", "c"} << "" << "0.1" << "" << "";
-        QTest::newRow("delete first") << QStringList{"a", "b", "c"} << QStringList{"b", "c"} << "0.0" << "" << "" << "";
-        QTest::newRow("modified data keeps identity") << QStringList{"a=1", "b=1"} << QStringList{"a=1", "b=2"} << "" << ""
-                                                      << "0.1>0.1" << "";
-        QTest::newRow("one row moves to the end") << QStringList{"a", "b", "c", "d"} << QStringList{"b", "c", "d", "a"}
-                                                  << "" << "" << "" << "0.0>0.3";
-        QTest::newRow("swap") << QStringList{"a", "b"} << QStringList{"b", "a"} << "" << "" << "" << "0.1>0.0";
-        QTest::newRow("move and modify") << QStringList{"a=1", "b", "c"} << QStringList{"b", "c", "a=2"} << "" << ""
-                                         << "0.0>0.2" << "0.0>0.2";
-        QTest::newRow("everything at once") << QStringList{"a", "b=1", "c", "d"} << QStringList{"d", "b=2", "e", "a"}
-                                            << "0.2" << "0.2" << "0.1>0.1" << "0.3>0.0 0.1>0.1";
-        QTest::newRow("new identity replaces a row") << QStringList{"h1"} << QStringList{"h2"} << "0.0" << "0.0" << "" << "";
-        QTest::newRow("row changes section") << QStringList{"x/a", "y/b"} << QStringList{"x/c", "y/b", "y/a"}
-                                             << "" << "0.0" << "" << "0.0>1.1";
-        QTest::newRow("rows of a new section are covered by it") << QStringList{"x/a"} << QStringList{"x/a", "y/b"}
-                                                                 << "" << "" << "" << "";
-        QTest::newRow("repeated identifiers stay distinct") << QStringList{"a", "a"} << QStringList{"a", "a", "a"}
-                                                            << "" << "0.2" << "" << "";
-        QTest::newRow("from empty") << QStringList{} << QStringList{"a"} << "" << "" << "" << "";
+        QTest::newRow("same") << QStringList{"a", "b"} << QStringList{"a", "b"} << ""
+                              << ""
+                              << ""
+                              << "";
+        QTest::newRow("insert in the middle")
+            << QStringList{"a", "c"} << QStringList{"a", "b", "c"} << ""
+            << "0.1"
+            << ""
+            << "";
+        QTest::newRow("delete first")
+            << QStringList{"a", "b", "c"} << QStringList{"b", "c"} << "0.0"
+            << ""
+            << ""
+            << "";
+        QTest::newRow("modified data keeps identity")
+            << QStringList{"a=1", "b=1"} << QStringList{"a=1", "b=2"} << ""
+            << ""
+            << "0.1>0.1"
+            << "";
+        QTest::newRow("one row moves to the end")
+            << QStringList{"a", "b", "c", "d"} << QStringList{"b", "c", "d", "a"} << ""
+            << ""
+            << ""
+            << "0.0>0.3";
+        QTest::newRow("swap") << QStringList{"a", "b"} << QStringList{"b", "a"} << ""
+                              << ""
+                              << ""
+                              << "0.1>0.0";
+        QTest::newRow("move and modify")
+            << QStringList{"a=1", "b", "c"} << QStringList{"b", "c", "a=2"} << ""
+            << ""
+            << "0.0>0.2"
+            << "0.0>0.2";
+        QTest::newRow("everything at once")
+            << QStringList{"a", "b=1", "c", "d"} << QStringList{"d", "b=2", "e", "a"} << "0.2"
+            << "0.2"
+            << "0.1>0.1"
+            << "0.3>0.0 0.1>0.1";
+        QTest::newRow("new identity replaces a row")
+            << QStringList{"h1"} << QStringList{"h2"} << "0.0"
+            << "0.0"
+            << ""
+            << "";
+        QTest::newRow("row changes section")
+            << QStringList{"x/a", "y/b"} << QStringList{"x/c", "y/b", "y/a"} << ""
+            << "0.0"
+            << ""
+            << "0.0>1.1";
+        QTest::newRow("rows of a new section are covered by it")
+            << QStringList{"x/a"} << QStringList{"x/a", "y/b"} << ""
+            << ""
+            << ""
+            << "";
+        QTest::newRow("repeated identifiers stay distinct")
+            << QStringList{"a", "a"} << QStringList{"a", "a", "a"} << ""
+            << "0.2"
+            << ""
+            << "";
+        QTest::newRow("from empty") << QStringList{} << QStringList{"a"} << ""
+                                    << ""
+                                    << ""
+                                    << "";
     }
 
     void diffBetweenModels()
@@ -125,11 +171,12 @@ private Q_SLOTS:
 
     void sectionChanges()
     {
-        const RowDiff diff = RowDataModel::diff(model({"x/a", "y/b", "z/c"}), model({"z/c", "x/a", "w/d"}));
+        const RowDiff diff =
+            RowDataModel::diff(model({"x/a", "y/b", "z/c"}), model({"z/c", "x/a", "w/d"}));
         QCOMPARE(diff.deletedSections, QList<int>{1});
         QCOMPARE(diff.insertedSections, QList<int>{2});
         QCOMPARE(diff.movedSections, (QList<SectionMove>{{2, 0}}));
-        QVERIFY(diff.deletedRows.isEmpty()); // b went with its section
+        QVERIFY(diff.deletedRows.isEmpty());  // b went with its section
         QVERIFY(diff.insertedRows.isEmpty()); // d came with its section
     }
 
@@ -176,7 +223,9 @@ private Q_SLOTS:
         QuiltLayout quilt;
         quilt.blockSize = QSizeF(100, 150);
         quilt.contentInsets = QMarginsF(0, 10, 0, 10);
-        quilt.blocksForItem = [](const IndexPath &p) { return p.row == 0 ? QSize(2, 2) : QSize(1, 1); };
+        quilt.blocksForItem = [](const IndexPath &p) {
+            return p.row == 0 ? QSize(2, 2) : QSize(1, 1);
+        };
         quilt.insetsForItem = [](const IndexPath &) { return QMarginsF(3, 3, 3, 3); };
         QHash<IndexPath, QRectF> frames;
         const qreal height = quilt.layOut({4}, 320, frames);

@@ -1,6 +1,5 @@
-#include "UiTestSupport.h"
-
 #include "Platform/UI/NavigationController.h"
+#include "UiTestSupport.h"
 
 #include <QTest>
 
@@ -37,18 +36,24 @@ private Q_SLOTS:
     void registeringByNameReplacesThePlaceholder()
     {
         Storyboard &launch = StoryboardRegistry::shared().registerStoryboard("Launch");
-        launch.setInitialScene("Welcome", [this] { return std::make_unique<RecordingController>("Welcome", &log); });
+        launch.setInitialScene(
+            "Welcome", [this] { return std::make_unique<RecordingController>("Welcome", &log); });
         auto first = StoryboardRegistry::shared().instantiateInitialViewController("Launch");
         QCOMPARE(first->objectName(), QStringLiteral("Welcome"));
 
-        launch.setInitialScene("Welcome2", [this] { return std::make_unique<RecordingController>("Welcome2", &log); });
-        QCOMPARE(StoryboardRegistry::shared().instantiateInitialViewController("Launch")->objectName(),
-                 QStringLiteral("Welcome2"));
+        launch.setInitialScene(
+            "Welcome2", [this] { return std::make_unique<RecordingController>("Welcome2", &log); });
+        QCOMPARE(
+            StoryboardRegistry::shared().instantiateInitialViewController("Launch")->objectName(),
+            QStringLiteral("Welcome2"));
 
         // A named scene is found by its identifier, alongside the initial one.
         Storyboard &login = StoryboardRegistry::shared().registerStoryboard("Login");
-        login.registerScene("UpdatePassword", [this] { return std::make_unique<RecordingController>("Update", &log); });
-        QCOMPARE(login.instantiateViewController("UpdatePassword")->objectName(), QStringLiteral("Update"));
+        login.registerScene("UpdatePassword", [this] {
+            return std::make_unique<RecordingController>("Update", &log);
+        });
+        QCOMPARE(login.instantiateViewController("UpdatePassword")->objectName(),
+                 QStringLiteral("Update"));
         QVERIFY(!login.instantiateViewController("Missing"));
         QCOMPARE(login.instantiateInitialViewController()->title(), QStringLiteral("Login"));
     }
@@ -81,8 +86,10 @@ private Q_SLOTS:
     {
         QFETCH(SegueKind, kind);
         Storyboard &essentials = StoryboardRegistry::shared().registerStoryboard("Essentials");
-        essentials.setInitialScene("Discover", [this] { return std::make_unique<RecordingController>("Discover", &log); });
-        essentials.registerScene("Detail", [this] { return std::make_unique<RecordingController>("Detail", &log); });
+        essentials.setInitialScene(
+            "Discover", [this] { return std::make_unique<RecordingController>("Discover", &log); });
+        essentials.registerScene(
+            "Detail", [this] { return std::make_unique<RecordingController>("Detail", &log); });
         essentials.registerSegue("Detail", {"Detail", {}, kind});
 
         auto *discover = static_cast<RecordingController *>(
@@ -111,7 +118,8 @@ private Q_SLOTS:
 
     void unknownSegueLeavesTheScreenWhereItIs()
     {
-        auto *screen = StoryboardRegistry::shared().instantiateInitialViewController("Essentials").release();
+        auto *screen =
+            StoryboardRegistry::shared().instantiateInitialViewController("Essentials").release();
         auto *nav = new NavigationController(screen);
         Application::shared().setRootViewController(nav);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No segue"));
@@ -124,12 +132,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("segue");
-        QTest::newRow("7.1") << "7.1" << "DetailLegacy";
-        QTest::newRow("7.1.2") << "7.1.2" << "DetailLegacy";
-        QTest::newRow("8.0") << "8.0" << "Detail";
-        QTest::newRow("17.0") << "17.0" << "Detail";
-        QTest::newRow("10 beats 8 as a number") << "10.3" << "Detail";
-        QTest::newRow("not a number") << "" << "DetailLegacy";
+        QTest::newRow("7.1") << "7.1"
+                             << "DetailLegacy";
+        QTest::newRow("7.1.2") << "7.1.2"
+                               << "DetailLegacy";
+        QTest::newRow("8.0") << "8.0"
+                             << "Detail";
+        QTest::newRow("17.0") << "17.0"
+                              << "Detail";
+        QTest::newRow("10 beats 8 as a number") << "10.3"
+                                                << "Detail";
+        QTest::newRow("not a number") << ""
+                                      << "DetailLegacy";
     }
 
     void segueNamesFollowTheSystemVersion()

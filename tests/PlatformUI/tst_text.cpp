@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-
 #include <thread>
 
 using namespace pt;
@@ -34,8 +33,10 @@ private Q_SLOTS:
         image.fill(Qt::red);
         QVERIFY(image.save(path));
         const QUrl fileUrl = QUrl::fromLocalFile(path);
-        const QString html = QStringLiteral("<p>before<img src=\"%1\">after<img src=\"http://127.0.0.1:9/x.png\"></p>")
-                                 .arg(fileUrl.toString());
+        const QString html =
+            QStringLiteral(
+                "<p>before<img src=\"%1\">after<img src=\"http://127.0.0.1:9/x.png\"></p>")
+                .arg(fileUrl.toString());
 
         // The fixture is real: an ordinary document would read the file.
         QTextDocument plain;
@@ -49,8 +50,9 @@ private Q_SLOTS:
 
     void styleBlockInFrontOfTheBodyIsApplied()
     {
-        const QString html = QStringLiteral("<style type=\"text/css\">\n    body {\n        font-size: 15px;\n"
-                                            "        color: #333;\n    }\n    </style>Hello <b>there</b>");
+        const QString html =
+            QStringLiteral("<style type=\"text/css\">\n    body {\n        font-size: 15px;\n"
+                           "        color: #333;\n    }\n    </style>Hello <b>there</b>");
         const AttributedText text = HtmlImport::attributedText(html, pixelFont(30));
         QCOMPARE(text.text(), QStringLiteral("Hello there"));
         for (int position : {0, 7}) {
@@ -63,9 +65,12 @@ private Q_SLOTS:
 
     void markdownUsesTheGivenFontsAndKeepsRawHtmlAsText()
     {
-        MarkdownRenderer renderer{pixelFont(17), pixelFont(17, false, true), pixelFont(17, true), QColor(0x3f, 0x3f, 0x3f)};
-        const AttributedText text = renderer.render(QStringLiteral("**Strong** and *soft* <b>raw</b> <img src=\"file:///x.png\">"));
-        QCOMPARE(text.text(), QStringLiteral("Strong and soft <b>raw</b> <img src=\"file:///x.png\">"));
+        MarkdownRenderer renderer{pixelFont(17), pixelFont(17, false, true), pixelFont(17, true),
+                                  QColor(0x3f, 0x3f, 0x3f)};
+        const AttributedText text = renderer.render(
+            QStringLiteral("**Strong** and *soft* <b>raw</b> <img src=\"file:///x.png\">"));
+        QCOMPARE(text.text(),
+                 QStringLiteral("Strong and soft <b>raw</b> <img src=\"file:///x.png\">"));
         QVERIFY(text.formatAt(0).font().bold());
         QVERIFY(!text.formatAt(0).font().italic());
         const int soft = int(text.text().indexOf("soft"));
@@ -80,9 +85,11 @@ private Q_SLOTS:
 
     void measuringOffTheMainThreadMatchesTheMainThread()
     {
-        MarkdownRenderer renderer{pixelFont(15), pixelFont(15, false, true), pixelFont(15, true), Qt::black};
-        const AttributedText text = renderer.render(QStringLiteral("A long *paragraph* that wraps over a few lines "
-                                                                   "when it is narrow.\n\nAnd a **second** one."));
+        MarkdownRenderer renderer{pixelFont(15), pixelFont(15, false, true), pixelFont(15, true),
+                                  Qt::black};
+        const AttributedText text =
+            renderer.render(QStringLiteral("A long *paragraph* that wraps over a few lines "
+                                           "when it is narrow.\n\nAnd a **second** one."));
         const QSizeF onMain = text.boundingSize(120);
         QSizeF onWorker;
         std::thread worker([&] { onWorker = text.boundingSize(120); });
