@@ -3,7 +3,6 @@
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 
 #include <QThread>
-
 #include <atomic>
 #include <deque>
 #include <mutex>

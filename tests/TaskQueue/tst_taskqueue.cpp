@@ -3,7 +3,6 @@
 #include "TaskQueue/TaskRecorder.h"
 
 #include <QTemporaryDir>
-
 #include <set>
 #include <stdexcept>
 
@@ -127,8 +126,8 @@ private Q_SLOTS:
         QTest::newRow("backoff") << 10 << true << true << QList<int>{9, 19, 39};
         QTest::newRow("queue forbids backoff") << 10 << false << true << QList<int>{10, 10, 10};
         QTest::newRow("task without backoff") << 10 << true << false << QList<int>{10, 10, 10};
-        QTest::newRow("interval 0: due at once, never negative") << 0 << true << true
-                                                                << QList<int>{0, 0, 0};
+        QTest::newRow("interval 0: due at once, never negative")
+            << 0 << true << true << QList<int>{0, 0, 0};
     }
 
     void failedTasksWaitLongerEachTime()

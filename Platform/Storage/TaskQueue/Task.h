@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
-
 #include <memory>
 #include <optional>
 
@@ -34,9 +33,9 @@ struct TaskRequest
 {
     QString name; // at most one task of a name is queued at a time
     QVariantMap userInfo;
-    std::optional<QDateTime> availableAt;  // now when unset
+    std::optional<QDateTime> availableAt; // now when unset
     quint8 maxRetries = 10;
-    std::optional<bool> retryWithBackoff;  // the queue's default when unset
+    std::optional<bool> retryWithBackoff; // the queue's default when unset
 };
 
 enum class EnqueueResult { Added, AlreadyQueued, Failed };

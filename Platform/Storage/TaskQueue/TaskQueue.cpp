@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-
 #include <limits>
 
 namespace pt {
@@ -129,7 +128,8 @@ void TaskQueue::poll()
 
 void TaskQueue::restartPollTimer()
 {
-    const int periodMs = int(std::min<qint64>(pollPeriod().count(), std::numeric_limits<int>::max()));
+    const int periodMs =
+        int(std::min<qint64>(pollPeriod().count(), std::numeric_limits<int>::max()));
     QTimer *timer = m_pollTimer.get();
     QMetaObject::invokeMethod(
         timer, [timer, periodMs] { timer->start(periodMs); }, Qt::AutoConnection);

@@ -4,7 +4,6 @@
 #include "Platform/Storage/TaskQueue/Task.h"
 
 #include <QDateTime>
-
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <sqlite3.h>
 
 namespace pt::detail {
