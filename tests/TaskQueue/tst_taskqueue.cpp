@@ -2,6 +2,7 @@
 #include "Support/TestSupport.h"
 #include "TaskQueue/TaskRecorder.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <set>
 #include <stdexcept>
@@ -257,6 +258,19 @@ private Q_SLOTS:
             recorder.complete(TaskResult::Done);
             QTRY_COMPARE(queue->count(), 0);
         }
+    }
+
+    void removedFileStartsEmpty()
+    {
+        FakeClock clock;
+        const QString path = freshPath();
+        openQueue(path, clock)->enqueue(request(QStringLiteral("stale")));
+        QVERIFY(TaskQueue::removeFile(path));
+        QVERIFY(!QFile::exists(path));
+        auto queue = openQueue(path, clock);
+        QVERIFY(queue->isOpen());
+        QCOMPARE(queue->count(), 0);
+        QVERIFY(TaskQueue::removeFile(freshPath())); // nothing there is no failure
     }
 
     void queuesShareOneWorkerOneTaskAtATime()

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcImage, "pt.image")
 
@@ -20,6 +21,12 @@ bool isLoadable(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+std::unique_ptr<ImageLoader> &sharedLoader()
+{
+    static std::unique_ptr<ImageLoader> loader;
+    return loader;
 }
 
 } // namespace
@@ -48,19 +55,16 @@ ImageLoader::~ImageLoader()
 
 ImageLoader &ImageLoader::shared()
 {
-    static ImageLoader *loader = [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
         Options options;
         options.diskCacheDirectory =
             QDir(AppPaths::home()).filePath(QStringLiteral("Caches/images"));
-        auto *made = new ImageLoader(options);
+        sharedLoader() = std::make_unique<ImageLoader>(options);
         // Ends the loader's thread while the application object still exists.
-        qAddPostRoutine([] {
-            delete loader;
-            loader = nullptr;
-        });
-        return made;
-    }();
-    return *loader;
+        qAddPostRoutine([] { sharedLoader().reset(); });
+    });
+    return *sharedLoader();
 }
 
 QString ImageLoader::cacheKey(const QUrl &url)

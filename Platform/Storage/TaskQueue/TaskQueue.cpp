@@ -4,6 +4,7 @@
 #include "Platform/Storage/TaskQueue/TaskWorker.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <limits>
@@ -46,6 +47,13 @@ TaskQueue::TaskQueue(Options options)
 TaskQueue::~TaskQueue()
 {
     detail::TaskWorker::shared().remove(m_core.get());
+}
+
+bool TaskQueue::removeFile(const QString &path)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    return !QFile::exists(path) || QFile::remove(path);
 }
 
 bool TaskQueue::isOpen() const

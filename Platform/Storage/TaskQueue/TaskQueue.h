@@ -47,6 +47,10 @@ public:
     TaskQueue(const TaskQueue &) = delete;
     TaskQueue &operator=(const TaskQueue &) = delete;
 
+    // Deletes a queue file with SQLite's companion files, for queues that start empty on
+    // every run. No queue may have the file open.
+    static bool removeFile(const QString &path);
+
     bool isOpen() const;
     std::optional<Error> openError() const;
 
