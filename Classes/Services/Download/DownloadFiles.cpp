@@ -1,7 +1,7 @@
 #include "Services/Download/DownloadFiles.h"
 
 #include "Platform/Core/AppPaths.h"
-#include "Services/Download/DownloadBridgeStandIn.h"
+#include "Services/Playlist/TrackURL.h"
 
 #include <QCryptographicHash>
 #include <QDir>

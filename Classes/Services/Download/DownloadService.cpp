@@ -4,6 +4,7 @@
 #include "Services/Download/DownloadFiles.h"
 #include "Services/Download/DownloadLog.h"
 #include "Services/Download/UserConfigService.h"
+#include "Services/Playlist/TrackURL.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Services/Download/Download.h"
-#include "Services/Download/DownloadBridgeStandIn.h"
 #include "Services/Download/DownloadTables.h"
+#include "Services/Playlist/DownloadBridge.h"
 
 #include <QObject>
 #include <QStringList>

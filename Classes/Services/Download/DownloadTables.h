@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Services/Download/Download.h"
-#include "Services/Download/DownloadBridgeStandIn.h"
+#include "Services/Playlist/DownloadBridge.h"
 
 #include <QHash>
 #include <QList>
