@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
-
 #include <mutex>
 
 using namespace pt;
@@ -31,8 +30,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_written = total;
     }
-    void didResumeAtOffset(UrlSession &, const UrlSessionTaskPtr &, qint64 offset,
-                           qint64) override
+    void didResumeAtOffset(UrlSession &, const UrlSessionTaskPtr &, qint64 offset, qint64) override
     {
         std::lock_guard lock(m_mutex);
         m_resumeOffsets.append(offset);
@@ -52,10 +50,26 @@ public:
         m_completions.append(error ? error->code : 0);
     }
 
-    QStringList finished() const { std::lock_guard lock(m_mutex); return m_finished; }
-    QList<int> completions() const { std::lock_guard lock(m_mutex); return m_completions; }
-    QList<qint64> resumeOffsets() const { std::lock_guard lock(m_mutex); return m_resumeOffsets; }
-    qint64 written() const { std::lock_guard lock(m_mutex); return m_written; }
+    QStringList finished() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
+    QList<int> completions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_completions;
+    }
+    QList<qint64> resumeOffsets() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_resumeOffsets;
+    }
+    qint64 written() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
 
 private:
     const QString m_keepDir;
@@ -192,8 +206,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::newRow("500") << 500 << qint64(-1) << false << int(UrlError::BadServerResponse);
         QTest::newRow("404") << 404 << qint64(-1) << false << int(UrlError::BadServerResponse);
-        QTest::newRow("cut mid-body") << 0 << qint64(100 * 1024) << false
-                                      << int(UrlError::NetworkConnectionLost);
+        QTest::newRow("cut mid-body")
+            << 0 << qint64(100 * 1024) << false << int(UrlError::NetworkConnectionLost);
         QTest::newRow("refused") << 0 << qint64(-1) << true << int(UrlError::CannotConnectToHost);
     }
     void failuresEndTheTaskWithoutAFile()
@@ -290,10 +304,9 @@ private Q_SLOTS:
 private:
     UrlSessionConfiguration configuration(bool background, bool cellular)
     {
-        auto configuration =
-            background ? UrlSessionConfiguration::backgroundSessionConfiguration(
-                             QStringLiteral("test.background"))
-                       : UrlSessionConfiguration::defaultSessionConfiguration();
+        auto configuration = background ? UrlSessionConfiguration::backgroundSessionConfiguration(
+                                              QStringLiteral("test.background"))
+                                        : UrlSessionConfiguration::defaultSessionConfiguration();
         configuration.allowsCellularAccess = cellular;
         configuration.networkMonitor = m_monitor.get();
         return configuration;

@@ -3,7 +3,6 @@
 #include "Services/Storage/PTBaseRecord.h"
 
 #include <QUrl>
-
 #include <memory>
 
 // A track download whose task moved to another session or failed, and whose file is not yet

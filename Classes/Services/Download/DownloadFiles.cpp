@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-
 #include <sys/xattr.h>
 
 namespace DownloadFiles {
@@ -31,8 +30,8 @@ QString safeExtension(const QUrl &url)
 
 QString fileNameForUrl(const QUrl &url)
 {
-    const QByteArray digest = QCryptographicHash::hash(TrackURL::canonicalText(url).toUtf8(),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(TrackURL::canonicalText(url).toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex()) + QLatin1Char('.') + safeExtension(url);
 }
 

@@ -20,7 +20,10 @@ inline QString urlText(const QUrl &url)
     return pt::loggableUrl(url);
 }
 
-inline void alreadyExists() { write(QStringLiteral("Already exists")); }
+inline void alreadyExists()
+{
+    write(QStringLiteral("Already exists"));
+}
 inline void movingToForeground(const QString &session)
 {
     write(QStringLiteral("Moving to foreground from %1").arg(session));
@@ -41,7 +44,10 @@ inline void migrating(const QString &source, const QString &target)
 {
     write(QStringLiteral("Migrating from %1 session to %2.").arg(source, target));
 }
-inline void migratingCount(int count) { write(QStringLiteral("Migrating %1 tasks").arg(count)); }
+inline void migratingCount(int count)
+{
+    write(QStringLiteral("Migrating %1 tasks").arg(count));
+}
 inline void conditionallyMigrating(const QString &source, const QString &target)
 {
     write(QStringLiteral("Conditionally migrating from %1 session to %2.").arg(source, target));
@@ -52,12 +58,18 @@ inline void migratingTask(bool withResumeData, const QString &target, const QUrl
                           : QStringLiteral("Migrating task without resume data to %1: %2"))
               .arg(target, urlText(url)));
 }
-inline void saveResult(int result) { write(QStringLiteral("save result: %1").arg(result)); }
+inline void saveResult(int result)
+{
+    write(QStringLiteral("save result: %1").arg(result));
+}
 inline void sessionDescription(const QString &name, const QString &description)
 {
     write(QStringLiteral("Session Description: %1 %2").arg(name, description));
 }
-inline void moveError(const QString &error) { write(QStringLiteral("ERROR: %1").arg(error)); }
+inline void moveError(const QString &error)
+{
+    write(QStringLiteral("ERROR: %1").arg(error));
+}
 inline void completed(const QString &session, const QUrl &url, const QString &error)
 {
     write(QStringLiteral("%1: Completed here: %2 -> %3").arg(session, urlText(url), error));

@@ -37,10 +37,9 @@ const DownloadService::SessionSpec *DownloadService::specFor(const QString &name
 
 namespace {
 
-const QStringList kSessionOrder{DownloadService::BackgroundCellular,
-                                DownloadService::BackgroundWifi,
-                                DownloadService::ForegroundCellular,
-                                DownloadService::ForegroundWifi};
+const QStringList kSessionOrder{
+    DownloadService::BackgroundCellular, DownloadService::BackgroundWifi,
+    DownloadService::ForegroundCellular, DownloadService::ForegroundWifi};
 
 } // namespace
 
@@ -88,17 +87,18 @@ void DownloadService::createSession(const QString &name)
 
     std::shared_ptr<pt::UrlSession> replaced;
     std::lock_guard lock(m_sessionsMutex);
-    std::shared_ptr<pt::UrlSession> *slot = name == BackgroundCellular ? &m_backgroundSessionCellular
-                                            : name == BackgroundWifi   ? &m_backgroundSessionWifi
-                                            : name == ForegroundCellular
-                                                ? &m_foregroundSessionCellular
-                                                : &m_foregroundSessionWifi;
+    std::shared_ptr<pt::UrlSession> *slot =
+        name == BackgroundCellular   ? &m_backgroundSessionCellular
+        : name == BackgroundWifi     ? &m_backgroundSessionWifi
+        : name == ForegroundCellular ? &m_foregroundSessionCellular
+                                     : &m_foregroundSessionWifi;
     replaced = std::exchange(*slot, std::move(session));
 }
 
 void DownloadService::loadStoredDownloads()
 {
-    const auto rows = pt::RecordStore::instancesOrderedBy<Download>(QStringLiteral("createdAt ASC"));
+    const auto rows =
+        pt::RecordStore::instancesOrderedBy<Download>(QStringLiteral("createdAt ASC"));
     for (const DownloadPtr &row : rows)
         m_tables.insertDownload(row);
     DownloadLog::foundExisting(int(rows.size()));
@@ -267,8 +267,7 @@ bool DownloadService::isDownloadRequiredForURLs(const QList<QUrl> &urls)
     return false;
 }
 
-DownloadPtr DownloadService::downloadForURLIncludeFailed(const QUrl &url,
-                                                         bool includeFailed) const
+DownloadPtr DownloadService::downloadForURLIncludeFailed(const QUrl &url, bool includeFailed) const
 {
     return m_tables.download(identifierForURL(url), includeFailed);
 }
@@ -395,18 +394,18 @@ DownloadService::backgroundSessionForSession(const QString &name) const
 
 // Moves -----------------------------------------------------------------------------------
 
-void DownloadService::migrateTasksFromSessionToSession(const QString &source,
-                                                       const QString &target)
+void DownloadService::migrateTasksFromSessionToSession(const QString &source, const QString &target)
 {
     DownloadLog::migrating(source, target);
     const auto session = sessionForSessionName(source);
     if (!session)
         return;
-    session->getTasksWithCompletionHandler([this, target](const QList<pt::UrlSessionTaskPtr> &tasks) {
-        DownloadLog::migratingCount(int(tasks.size()));
-        for (const pt::UrlSessionTaskPtr &task : tasks)
-            migrateTaskToSession(task, target);
-    });
+    session->getTasksWithCompletionHandler(
+        [this, target](const QList<pt::UrlSessionTaskPtr> &tasks) {
+            DownloadLog::migratingCount(int(tasks.size()));
+            for (const pt::UrlSessionTaskPtr &task : tasks)
+                migrateTaskToSession(task, target);
+        });
 }
 
 void DownloadService::migrateTaskForDownloadToSession(const DownloadPtr &download,
@@ -431,8 +430,7 @@ void DownloadService::migrateTaskForDownloadToSession(const DownloadPtr &downloa
     }
 }
 
-void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task,
-                                           const QString &target)
+void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target)
 {
     task->cancelByProducingResumeData([this, task, target](const QByteArray &resumeData) {
         const auto session = sessionForSessionName(target);

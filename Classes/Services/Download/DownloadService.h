@@ -9,7 +9,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <chrono>
 #include <functional>
 #include <memory>

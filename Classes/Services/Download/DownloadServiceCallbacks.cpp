@@ -1,11 +1,10 @@
 // The sessions' delegate callbacks of DownloadService. Each runs on the delegate queue of the
 // session that reports it.
 
-#include "Services/Download/DownloadService.h"
-
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Services/Download/DownloadFiles.h"
 #include "Services/Download/DownloadLog.h"
+#include "Services/Download/DownloadService.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +22,9 @@ void DownloadService::didWriteData(pt::UrlSession &, const pt::UrlSessionTaskPtr
                                    qint64 totalBytesWritten, qint64 totalBytesExpectedToWrite)
 {
     const DownloadPtr download = downloadForTask(task);
-    const auto replaced = m_tables.recordWrite(identifierForURL(task->originalRequestUrl()),
-                                               download, totalBytesWritten,
-                                               totalBytesExpectedToWrite);
+    const auto replaced =
+        m_tables.recordWrite(identifierForURL(task->originalRequestUrl()), download,
+                             totalBytesWritten, totalBytesExpectedToWrite);
     if (replaced)
         DownloadLog::somethingIsDifferent(*replaced, totalBytesExpectedToWrite);
 }

@@ -20,8 +20,8 @@ public:
     void handleEventsForBackgroundURLSession(const QString &identifier,
                                              std::function<void()> completionHandler) override
     {
-        DownloadService::shared().handleEventsForBackgroundURLSession(
-            identifier, std::move(completionHandler));
+        DownloadService::shared().handleEventsForBackgroundURLSession(identifier,
+                                                                      std::move(completionHandler));
     }
 };
 

@@ -103,8 +103,8 @@ std::optional<qint64> DownloadTables::apply(DownloadProgress &entry, qint64 rece
 }
 
 std::optional<qint64> DownloadTables::recordWrite(const QString &entryKey,
-                                                  const DownloadPtr &download,
-                                                  qint64 totalWritten, qint64 totalExpected)
+                                                  const DownloadPtr &download, qint64 totalWritten,
+                                                  qint64 totalExpected)
 {
     const QString identifier = download ? download->identifier() : QString();
     const QUrl url = download ? download->url() : QUrl();

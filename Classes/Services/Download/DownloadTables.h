@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
-
 #include <mutex>
 #include <optional>
 

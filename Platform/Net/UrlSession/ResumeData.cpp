@@ -25,12 +25,9 @@ bool ResumeData::isSafePartialName(const QString &name)
 QByteArray ResumeData::encode() const
 {
     const QJsonObject object{
-        {kVersionKey, kVersion},
-        {kUrlKey, url.toString(QUrl::FullyEncoded)},
-        {kPartialKey, partialFile},
-        {kReceivedKey, bytesReceived},
-        {kExpectedKey, expectedTotal},
-        {kValidatorKey, QString::fromLatin1(validator)},
+        {kVersionKey, kVersion},       {kUrlKey, url.toString(QUrl::FullyEncoded)},
+        {kPartialKey, partialFile},    {kReceivedKey, bytesReceived},
+        {kExpectedKey, expectedTotal}, {kValidatorKey, QString::fromLatin1(validator)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -62,7 +62,8 @@ void SessionJournal::load()
         const QJsonObject entry = value.toObject();
         const QUrl url(entry.value(kUrlKey).toString());
         if (url.isValid() && !url.isEmpty())
-            m_paused.append({url, QByteArray::fromBase64(entry.value(kResumeKey).toString().toLatin1())});
+            m_paused.append(
+                {url, QByteArray::fromBase64(entry.value(kResumeKey).toString().toLatin1())});
     }
     for (const QJsonValue &value : root.value(kFinishedKey).toArray()) {
         const QJsonObject entry = value.toObject();
@@ -143,8 +144,8 @@ void SessionJournal::writeLocked()
         return;
     }
     file.write(QJsonDocument(QJsonObject{{kIdentifierKey, m_identifier},
-                                           {kPausedKey, paused},
-                                           {kFinishedKey, finished}})
+                                         {kPausedKey, paused},
+                                         {kFinishedKey, finished}})
                    .toJson(QJsonDocument::Compact));
     if (!file.commit())
         qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;

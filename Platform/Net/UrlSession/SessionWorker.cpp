@@ -90,8 +90,7 @@ bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &total)
 
 } // namespace
 
-SessionWorker::SessionWorker(UrlSession &session, NetworkMonitor &monitor,
-                             QString partialDirectory)
+SessionWorker::SessionWorker(UrlSession &session, NetworkMonitor &monitor, QString partialDirectory)
     : m_session(session), m_monitor(monitor), m_partialDirectory(std::move(partialDirectory))
 {
 }
@@ -282,9 +281,8 @@ SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
     }
 
     const QByteArray etag = reply->rawHeader("ETag");
-    const QByteArray validator = !etag.isEmpty() && !etag.startsWith("W/")
-                                     ? etag
-                                     : reply->rawHeader("Last-Modified");
+    const QByteArray validator =
+        !etag.isEmpty() && !etag.startsWith("W/") ? etag : reply->rawHeader("Last-Modified");
     if (!validator.isEmpty() && !validator.contains('\r') && !validator.contains('\n'))
         transfer.validator = validator;
     const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -460,8 +458,9 @@ void SessionWorker::succeed(quint64 id)
     // Journaled first, so that a process that ends before the delegate has the file still
     // hands it over at the next start.
     SessionJournal &journal = m_session.m_journal;
-    const quint64 key =
-        journal.isEnabled() ? journal.addFinishedFile(task->originalRequestUrl(), transfer->partialName) : 0;
+    const quint64 key = journal.isEnabled() ? journal.addFinishedFile(task->originalRequestUrl(),
+                                                                      transfer->partialName)
+                                            : 0;
     task->complete(std::nullopt);
     m_session.forgetTask(task);
     m_session.toDelegate([task, path, key, &journal](UrlSessionDelegate &d, UrlSession &s) {
@@ -497,7 +496,8 @@ void SessionWorker::cancelTask(const UrlSessionTaskPtr &task, bool produceResume
         data = task->m_pendingResumeData; // never started: its own resume data still hold
     }
     if (handler)
-        m_session.toDelegate([handler, data](UrlSessionDelegate &, UrlSession &) { handler(data); });
+        m_session.toDelegate(
+            [handler, data](UrlSessionDelegate &, UrlSession &) { handler(data); });
     m_session.taskCompleted(task, cancelled);
     schedulePump();
 }

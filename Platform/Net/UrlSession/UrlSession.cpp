@@ -65,8 +65,7 @@ void UrlSession::start()
 {
     NetworkMonitor *monitor = m_configuration.networkMonitor ? m_configuration.networkMonitor
                                                              : &NetworkMonitor::current();
-    m_worker = new SessionWorker(*this, *monitor,
-                                 partialDirectory(m_configuration.stateDirectory));
+    m_worker = new SessionWorker(*this, *monitor, partialDirectory(m_configuration.stateDirectory));
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     SessionWorker *worker = m_worker;
@@ -84,8 +83,8 @@ UrlSession::~UrlSession()
     m_stopping = true;
     if (m_thread.isRunning()) {
         SessionWorker *worker = m_worker;
-        QMetaObject::invokeMethod(worker, [worker] { worker->shutdown(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -141,12 +140,11 @@ void UrlSession::resumeTask(const UrlSessionTaskPtr &task)
     }
     SessionWorker *worker = m_worker;
     QMetaObject::invokeMethod(
-        worker, [worker, task, resume] { worker->startTask(task, resume); },
-        Qt::QueuedConnection);
+        worker, [worker, task, resume] { worker->startTask(task, resume); }, Qt::QueuedConnection);
 }
 
-void UrlSession::cancelTask(const UrlSessionTaskPtr &task, UrlSessionTask::ResumeDataHandler handler,
-                            bool produceResumeData)
+void UrlSession::cancelTask(const UrlSessionTaskPtr &task,
+                            UrlSessionTask::ResumeDataHandler handler, bool produceResumeData)
 {
     {
         std::lock_guard lock(task->m_mutex);
@@ -198,16 +196,15 @@ void UrlSession::suspendTasksIntoJournal()
         return;
     QList<SessionJournal::PausedTask> paused;
     SessionWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, &paused] { paused = worker->suspendAll(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, &paused] { paused = worker->suspendAll(); }, Qt::BlockingQueuedConnection);
     {
         // Resumed tasks are all in the journal now; those never resumed are dropped.
         std::lock_guard lock(m_mutex);
         m_tasks.clear();
     }
     m_journal.setPausedTasks(paused);
-    qCDebug(lcUrlSession) << m_configuration.identifier << "journaled" << paused.size()
-                          << "tasks";
+    qCDebug(lcUrlSession) << m_configuration.identifier << "journaled" << paused.size() << "tasks";
 }
 
 void UrlSession::invalidateAndCancel()
@@ -280,9 +277,8 @@ void UrlSession::deliverJournaledEvents()
             m_journal.removeFinishedFile(key);
         });
     }
-    toDelegate([](UrlSessionDelegate &d, UrlSession &s) {
-        d.didFinishEventsForBackgroundSession(s);
-    });
+    toDelegate(
+        [](UrlSessionDelegate &d, UrlSession &s) { d.didFinishEventsForBackgroundSession(s); });
 }
 
 } // namespace pt

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QThread>
 #include <QUrl>
-
 #include <atomic>
 #include <functional>
 #include <memory>

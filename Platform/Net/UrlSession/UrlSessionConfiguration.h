@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <chrono>
 
 namespace pt {
@@ -28,10 +27,7 @@ struct UrlSessionConfiguration
     // nullptr: NetworkMonitor::current() when the session is created.
     NetworkMonitor *networkMonitor = nullptr;
 
-    static UrlSessionConfiguration defaultSessionConfiguration()
-    {
-        return {};
-    }
+    static UrlSessionConfiguration defaultSessionConfiguration() { return {}; }
     static UrlSessionConfiguration backgroundSessionConfiguration(const QString &identifier)
     {
         UrlSessionConfiguration configuration;

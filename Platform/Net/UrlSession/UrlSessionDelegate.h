@@ -3,7 +3,6 @@
 #include "Platform/Core/Error.h"
 
 #include <QString>
-
 #include <memory>
 #include <optional>
 
