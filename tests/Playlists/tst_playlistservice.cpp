@@ -250,6 +250,43 @@ private Q_SLOTS:
         QVERIFY(!service.trackForIdentifier(QStringLiteral("N")));
     }
 
+    void integratedPairing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("tracks");
+        QTest::addColumn<int>("routines");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("paired"); // empty: nothing
+        QTest::newRow("one track per routine") << "INTEGRATED" << 5 << 5 << 2 << "T2";
+        QTest::newRow("first and last") << "INTEGRATED" << 3 << 3 << 0 << "T0";
+        QTest::newRow("last") << "INTEGRATED" << 3 << 3 << 2 << "T2";
+        QTest::newRow("fewer tracks") << "INTEGRATED" << 4 << 5 << 2 << "";
+        QTest::newRow("more tracks") << "INTEGRATED" << 4 << 3 << 0 << "";
+        QTest::newRow("position beyond") << "INTEGRATED" << 3 << 3 << 3 << "";
+        QTest::newRow("open") << "OPEN" << 5 << 5 << 2 << "";
+        QTest::newRow("none") << "NONE" << 5 << 5 << 2 << "";
+        QTest::newRow("plain") << "STANDARD" << 5 << 5 << 2 << "";
+        QTest::newRow("no playlist") << "INTEGRATED" << -1 << 5 << 2 << "";
+    }
+    void integratedPairing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, tracks);
+        QFETCH(int, routines);
+        QFETCH(int, position);
+        QFETCH(QString, paired);
+        PlaylistPtr playlist;
+        if (tracks >= 0) {
+            QList<TrackSpec> specs;
+            for (int i = 0; i < tracks; ++i)
+                specs.append({QStringLiteral("T%1").arg(i), {}});
+            playlist = serverPlaylist(QStringLiteral("12"), mode, specs);
+        }
+        const TrackPtr track = PlaylistService::integratedTrackForRoutinePosition(
+            mode, playlist, routines, quint64(position));
+        QCOMPARE(track ? track->identifier() : QString(), paired);
+    }
+
     void syncRequestsEveryTrackWithAFile()
     {
         PlaylistService &service = PlaylistService::shared();

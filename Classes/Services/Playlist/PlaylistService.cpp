@@ -176,6 +176,20 @@ pt::SaveResult PlaylistService::saveTrack(const TrackPtr &track) const
     return pt::RecordStore::save(target);
 }
 
+TrackPtr PlaylistService::integratedTrackForRoutinePosition(const QString &classPlaylistMode,
+                                                            const PlaylistPtr &playlist,
+                                                            qsizetype routineCount,
+                                                            quint64 routinePosition)
+{
+    if (!playlist || classPlaylistMode != Playlist::modeIntegrated)
+        return nullptr;
+    const TrackList tracks = playlist->tracks();
+    // A stored position beyond the list (routines changed since) pairs with nothing.
+    if (tracks.size() != routineCount || routinePosition >= quint64(tracks.size()))
+        return nullptr;
+    return tracks.at(qsizetype(routinePosition));
+}
+
 QList<QUrl> PlaylistService::urlsForPlaylist(const PlaylistPtr &playlist)
 {
     QList<QUrl> urls;

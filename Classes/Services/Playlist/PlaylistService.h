@@ -41,6 +41,14 @@ public:
     // Applies a server copy onto the stored track (or inserts it) and saves.
     pt::SaveResult saveTrack(const TrackPtr &track) const;
 
+    // The track that plays with the routine at `routinePosition` of a class whose playlist mode
+    // is `classPlaylistMode`: only an "INTEGRATED" playlist with exactly one track per routine
+    // pairs them; anything else gives nothing.
+    static TrackPtr integratedTrackForRoutinePosition(const QString &classPlaylistMode,
+                                                      const PlaylistPtr &playlist,
+                                                      qsizetype routineCount,
+                                                      quint64 routinePosition);
+
     // The audio URLs of the playlist's tracks in order; tracks without one are left out.
     static QList<QUrl> urlsForPlaylist(const PlaylistPtr &playlist);
 
