@@ -107,9 +107,9 @@ private Q_SLOTS:
                           "\"audio_url\": \"http://h/a.mp3\"}")
             << "42" << quint64(185) << quint64(128) << quint64(9) << quint64(3) << quint64(4096)
             << "http://h/a.mp3";
-        QTest::newRow("numbers missing") << QByteArray("{\"id\": 42}") << "42" << quint64(0)
-                                         << quint64(0) << quint64(0) << quint64(0) << quint64(0)
-                                         << QString();
+        QTest::newRow("numbers missing")
+            << QByteArray("{\"id\": 42}") << "42" << quint64(0) << quint64(0) << quint64(0)
+            << quint64(0) << quint64(0) << QString();
         QTest::newRow("numbers null")
             << QByteArray("{\"id\": 1, \"time\": null, \"bpm\": null, \"play_count\": null, "
                           "\"likes_count\": null, \"file_size_bytes\": null, "
@@ -119,9 +119,9 @@ private Q_SLOTS:
         QTest::newRow("fraction and negative")
             << QByteArray("{\"id\": 5, \"time\": 185.7, \"bpm\": -3}") << "5" << quint64(185)
             << quint64(0) << quint64(0) << quint64(0) << quint64(0) << QString();
-        QTest::newRow("large id") << QByteArray("{\"id\": 9007199254740993}")
-                                  << "9007199254740993" << quint64(0) << quint64(0) << quint64(0)
-                                  << quint64(0) << quint64(0) << QString();
+        QTest::newRow("large id") << QByteArray("{\"id\": 9007199254740993}") << "9007199254740993"
+                                  << quint64(0) << quint64(0) << quint64(0) << quint64(0)
+                                  << quint64(0) << QString();
     }
     void trackModelFields()
     {
@@ -171,13 +171,13 @@ private Q_SLOTS:
                                                     "\"tracks\": []}")
                                       << true << true << 0;
         QTest::newRow("no tracks key") << QByteArray("{\"id\": 3}") << true << true << 0;
-        QTest::newRow("no id") << QByteArray("{\"name\": \"x\", \"tracks\": []}") << true
-                               << false << 0;
+        QTest::newRow("no id") << QByteArray("{\"name\": \"x\", \"tracks\": []}") << true << false
+                               << 0;
         QTest::newRow("text id") << QByteArray("{\"id\": \"3\"}") << true << false << 0;
-        QTest::newRow("tracks not a list") << QByteArray("{\"id\": 3, \"tracks\": {}}") << false
-                                           << false << 0;
-        QTest::newRow("track not an object") << QByteArray("{\"id\": 3, \"tracks\": [7]}")
-                                             << false << false << 0;
+        QTest::newRow("tracks not a list")
+            << QByteArray("{\"id\": 3, \"tracks\": {}}") << false << false << 0;
+        QTest::newRow("track not an object")
+            << QByteArray("{\"id\": 3, \"tracks\": [7]}") << false << false << 0;
         QTest::newRow("bpm as text") << QByteArray("{\"id\": 3, \"tracks\": [{\"id\": 1, "
                                                    "\"bpm\": \"fast\"}]}")
                                      << false << false << 0;

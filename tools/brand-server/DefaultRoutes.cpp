@@ -6,6 +6,7 @@ void registerDefaultRoutes(BrandServer &server)
 {
     registerAccountRoutes(server);
     registerCustomerRoutes(server);
+    registerPlaylistRoutes(server);
 }
 
 } // namespace pt::brandserver

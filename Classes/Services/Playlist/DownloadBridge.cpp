@@ -15,8 +15,8 @@ QString textOrNull(const QString &text)
 // Log lines never carry a URL's query or user info: track URLs may be signed.
 QString loggableText(const QUrl &url)
 {
-    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo
-                        | QUrl::FullyEncoded);
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo |
+                        QUrl::FullyEncoded);
 }
 
 } // namespace

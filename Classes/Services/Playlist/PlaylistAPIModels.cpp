@@ -50,8 +50,8 @@ pt::JsonTransformer unsignedCountTransformer()
 
 bool isCountProperty(QByteArrayView key)
 {
-    return key == "timeInSeconds" || key == "bpm" || key == "playCount" || key == "likesCount"
-           || key == "bytes";
+    return key == "timeInSeconds" || key == "bpm" || key == "playCount" || key == "likesCount" ||
+           key == "bytes";
 }
 
 } // namespace

@@ -56,7 +56,8 @@ PlaylistPtr PlaylistCache::playlistWithIdentifier(const QString &playlistIdentif
 std::optional<PlaylistTrackList>
 PlaylistCache::playlistTracksForPlaylistIdentifier(const QString &playlistIdentifier) const
 {
-    const auto entry = m_cache.object(keyForPlaylistTrackWithPlaylistIdentifier(playlistIdentifier));
+    const auto entry =
+        m_cache.object(keyForPlaylistTrackWithPlaylistIdentifier(playlistIdentifier));
     if (!entry || !std::holds_alternative<PlaylistTrackList>(*entry))
         return std::nullopt;
     return std::get<PlaylistTrackList>(*entry);

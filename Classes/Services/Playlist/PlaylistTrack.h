@@ -17,8 +17,7 @@ class PlaylistTrack : public PTBaseRecord
 public:
     // A new entry with a fresh key of its own.
     static std::shared_ptr<PlaylistTrack> create(const QString &playlistIdentifier,
-                                                 const QString &trackIdentifier,
-                                                 quint64 position);
+                                                 const QString &trackIdentifier, quint64 position);
 
     QString pk() const { return get(m_pk); }
     void setPk(const QString &value) { set(m_pk, value); }
