@@ -7,6 +7,7 @@
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 
@@ -80,7 +81,15 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
 
+    // Finished transfers that the last run did not see through: the sessions hand them over
+    // one main-thread turn after start-up, so their completion handlers must be stored now.
+    const QStringList pendingSessions = pt::UrlSession::identifiersWithUndeliveredEvents();
     delegate.applicationDidFinishLaunchingWithOptions();
+    for (const QString &identifier : pendingSessions) {
+        delegate.applicationHandleEventsForBackgroundURLSessionCompletionHandler(identifier, [identifier] {
+            pt::SystemLog::write(QStringLiteral("Background session events handled: ") + identifier);
+        });
+    }
     application.setRootViewController(MainInterface::instantiate());
     application.applyScreenSize();
     application.keyWindow()->show();
