@@ -68,10 +68,7 @@ private Q_SLOTS:
                  SubscriptionRules::Unknown);
     }
 
-    void noMembershipDenies()
-    {
-        QVERIFY(!SubscriptionRules::allowAccessForSubscription(nullptr));
-    }
+    void noMembershipDenies() { QVERIFY(!SubscriptionRules::allowAccessForSubscription(nullptr)); }
 };
 
 QTEST_GUILESS_MAIN(TestSubscriptionRules)

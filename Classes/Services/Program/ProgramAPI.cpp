@@ -8,8 +8,9 @@ pt::Promise<ProgramList> ProgramAPI::v1_fetchPrograms() const
     return APICallV1::send<ProgramList>(
         APICallV1::get(QStringLiteral("/customers/programs")), APICallV1::Settle::standard(),
         [](const QJsonObject &envelope) -> pt::Result<ProgramList> {
-            const QJsonValue programs =
-                envelope.value(QStringLiteral("response")).toObject().value(QStringLiteral("programs"));
+            const QJsonValue programs = envelope.value(QStringLiteral("response"))
+                                            .toObject()
+                                            .value(QStringLiteral("programs"));
             auto models = APICallV1::mapList<ProgramAPIModelV1>(programs);
             if (!models)
                 return models.error();

@@ -10,8 +10,8 @@ namespace {
 void logFailedWrite(const char *what, const ProgramPtr &program, pt::SaveResult result)
 {
     if (!ModelHelper::successForSaveResult(result)) {
-        qCWarning(lcProgram) << what << "program" << program->identifier() << "failed:"
-                             << pt::saveResultName(result);
+        qCWarning(lcProgram) << what << "program" << program->identifier()
+                             << "failed:" << pt::saveResultName(result);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Services/Program/TemplateService.h"
 
-std::optional<QString> TemplateService::storyboardForTemplateIdentifier(const QString &masterTemplate)
+std::optional<QString>
+TemplateService::storyboardForTemplateIdentifier(const QString &masterTemplate)
 {
     if (masterTemplate == EssentialsTemplate)
         return QStringLiteral("Essentials");

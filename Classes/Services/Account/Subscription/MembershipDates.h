@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 
 // The membership records store their dates as the content records do (ISO-8601 text in UTC,

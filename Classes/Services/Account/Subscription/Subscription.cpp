@@ -28,8 +28,9 @@ Subscription::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVar
     return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
 }
 
-QVariant Subscription::unserializedRepresentationOfDatabaseValueForPropertyNamed(
-    const QVariant &storedValue, const QString &propertyName)
+QVariant
+Subscription::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                                        const QString &propertyName)
 {
     if (auto date = MembershipDates::propertyValue(dateProperties(), propertyName, storedValue))
         return *date;

@@ -45,8 +45,8 @@ bool SubscriptionService::replaceStoredSubscription(const SubscriptionPtr &subsc
     // notices are posted only once it commits.
     pt::RecordStore::inDatabase([&](pt::Database &database) {
         if (!database.beginTransaction()) {
-            qCWarning(lcMembership) << "Cannot begin the membership transaction:"
-                                    << database.lastError().toString();
+            qCWarning(lcMembership)
+                << "Cannot begin the membership transaction:" << database.lastError().toString();
             return;
         }
         bool ok = true;
@@ -60,8 +60,8 @@ bool SubscriptionService::replaceStoredSubscription(const SubscriptionPtr &subsc
             const pt::SaveResult inserted = subscription->save();
             ok = inserted == pt::SaveResult::Succeeded;
             if (!ok) {
-                qCWarning(lcMembership) << "Storing the membership failed:"
-                                        << pt::saveResultName(inserted);
+                qCWarning(lcMembership)
+                    << "Storing the membership failed:" << pt::saveResultName(inserted);
             }
         }
         if (ok)
