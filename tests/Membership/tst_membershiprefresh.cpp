@@ -1,5 +1,6 @@
 #include "Api/ApiTestEnvironment.h"
 #include "Membership/MembershipTestHelpers.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Account/Subscription/SubscriptionCheck.h"
 #include "Services/Account/Subscription/SubscriptionService.h"
 
@@ -216,6 +217,26 @@ private Q_SLOTS:
         QCOMPARE(test::columnValues("Subscription", "status"), QStringList{"PAUSED"});
         QCOMPARE(test::columnValues("SubscriptionCheck", "result"),
                  (QStringList{"CONTACTED", "FAILED", "CONTACTED"}));
+    }
+
+    // The sign-in reports success only once the member's membership is stored.
+    void signInStoresTheMembershipFirst()
+    {
+        RecordStore::inDatabase(
+            [](Database &db) { db.execute(QStringLiteral("DELETE FROM Account")); });
+        SubscriptionService::installAsSignInMembershipRefresh();
+        QStringList statusAtSignIn{"unset"};
+        const auto promise = AccountService().authenticateWithCleartextPassword(
+            test::ApiTestEnvironment::DemoEmail, test::ApiTestEnvironment::DemoPassword);
+        promise.then([&](const AccountPtr &) {
+            statusAtSignIn = test::columnValues("Subscription", "status");
+        });
+        QVERIFY(test::settle(promise));
+        AccountService::setMembershipRefresh({});
+        QVERIFY(promise.isFulfilled());
+        QCOMPARE(statusAtSignIn, QStringList{"ACTIVE"});
+        QCOMPARE(m_server.requests(kDetailPath).size(), 1);
+        QCOMPARE(test::columnValues("SubscriptionCheck", "result"), QStringList{"CONTACTED"});
     }
 
 private:

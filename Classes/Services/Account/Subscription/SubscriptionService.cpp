@@ -1,6 +1,7 @@
 #include "Services/Account/Subscription/SubscriptionService.h"
 
 #include "Platform/Storage/RecordStore.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Account/Subscription/MembershipLogging.h"
 #include "Services/Account/Subscription/SubscriptionAPI.h"
 #include "Services/Account/Subscription/SubscriptionCheck.h"
@@ -77,4 +78,17 @@ void SubscriptionService::recordCheck(const QString &result) const
     const pt::SaveResult saved = SubscriptionCheck::checkWithResult(result)->save();
     if (!ModelHelper::successForSaveResult(saved))
         qCWarning(lcMembership) << "Recording the membership check failed";
+}
+
+void SubscriptionService::installAsSignInMembershipRefresh()
+{
+    AccountService::setMembershipRefresh([] {
+        return pt::Promise<void>(
+            [](pt::Promise<void>::Fulfil fulfil, pt::Promise<void>::Reject reject) {
+                SubscriptionService()
+                    .subscription()
+                    .then([fulfil](const SubscriptionPtr &) { fulfil(); })
+                    .catchError([reject] { reject(); });
+            });
+    });
 }

@@ -21,4 +21,8 @@ public:
     bool replaceStoredSubscription(const SubscriptionPtr &subscription) const;
     // Saves a SubscriptionCheck with the result, timed now.
     void recordCheck(const QString &result) const;
+
+    // Makes every sign-in refresh the membership before it reports success. Called once at
+    // start-up, before the first sign-in.
+    static void installAsSignInMembershipRefresh();
 };
