@@ -81,6 +81,8 @@ private Q_SLOTS:
         const auto signIn =
             AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
         QCOMPARE(outcomeOf(signIn), QStringLiteral("fulfilled"));
+        // The membership is refreshed before the sign-in reports success.
+        QCOMPARE(m_server.requests(QStringLiteral("/subscriptions/detail")).size(), 1);
 
         QCOMPARE(Env::accountRows(), 1);
         const AccountPtr stored = AccountService().account();

@@ -12,7 +12,7 @@ namespace {
 
 struct MembershipHook
 {
-    std::mutex mutex; // guards refresh: registered at start-up, read by sign-ins (main thread)
+    std::mutex mutex; // guards refresh: registered at start-up or by tests, read by sign-ins
     AccountService::MembershipRefresh refresh;
 };
 
@@ -30,7 +30,14 @@ pt::Promise<void> refreshMembership()
         std::lock_guard lock(hook.mutex);
         refresh = hook.refresh;
     }
-    return refresh ? refresh() : pt::Promise<void>::fulfilled();
+    if (refresh)
+        return refresh();
+    using Promise = pt::Promise<void>;
+    return Promise([](Promise::Fulfil fulfil, Promise::Reject reject) {
+        AccountService().subscription().then([fulfil] { fulfil(); }).catchError([reject] {
+            reject();
+        });
+    });
 }
 
 // Encrypts the copy's clear-text token in place; false when there was one and it could not be

@@ -5,7 +5,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class Subscription;
+using SubscriptionPtr = std::shared_ptr<Subscription>;
 
 // The member's account: sign-in, the profile refresh, validation, sign-out and the password
 // update. A plain object with no state, made for each use; every answer comes from the
@@ -57,8 +61,16 @@ public:
     // names the stored account's sign-in e-mail, its new token is stored for that account.
     pt::Promise<void> updatePassword(const QString &password) const;
 
-    // The membership refresh a sign-in waits for (fulfilled or not) before it reports success.
-    // Registered by the membership service; without one the sign-in does not wait.
+    // Membership: the first stored Subscription row, or nothing.
+    SubscriptionPtr existingSubscription() const;
+    // Fetches the membership and makes it the stored one (see SubscriptionService).
+    pt::Promise<SubscriptionPtr> subscription() const;
+    // Entitled to the class content: signed in, with a stored membership whose state allows
+    // access.
+    bool hasAccountAndValidSubscription() const;
+
+    // The membership refresh a sign-in waits for (fulfilled or not) before it reports success;
+    // subscription() unless another is registered (tests register their own).
     using MembershipRefresh = std::function<pt::Promise<void>()>;
     static void setMembershipRefresh(MembershipRefresh refresh);
 
