@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/Net/HttpClient.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/Account.h"
 #include "Services/Account/SecureDataService.h"
@@ -24,7 +25,7 @@ struct BrandSetup
 {
     QString endpointName = QStringLiteral("local");
     bool secure = false;
-    QString host; // empty: the fake server
+    QString host{}; // empty: the fake server
     QJsonObject identifiers{{QStringLiteral("local"), QStringLiteral("demo-customer")}};
     QString buildType = QStringLiteral("debug");
 };

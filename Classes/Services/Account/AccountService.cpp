@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/SecureDataService.h"
+#include "Services/Storage/ModelHelper.h"
 
 AccountPtr AccountService::account() const
 {
@@ -26,4 +27,13 @@ bool AccountService::hasActiveAccount() const
 {
     const auto stored = account();
     return stored && !stored->encryptedAuthenticationToken().isEmpty();
+}
+
+void AccountService::signout() const
+{
+    const auto stored = account();
+    if (!stored)
+        return;
+    stored->setEncryptedAuthenticationToken(QByteArray());
+    save(stored);
 }

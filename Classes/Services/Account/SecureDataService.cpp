@@ -16,10 +16,10 @@ constexpr int kPasswordBytes = 16;
 const pt::Error kNoPassword{QStringLiteral("account"), 1,
                             QStringLiteral("no token-encryption password")};
 
-void report(pt::Error *out, const pt::Error &error)
+void report(const char *operation, pt::Error *out, const pt::Error &error)
 {
     // The kind of failure only; never the data.
-    qCWarning(lcAccount) << "token encryption:" << error.message;
+    qCWarning(lcAccount) << operation << error.message;
     if (out)
         *out = error;
 }
@@ -89,12 +89,12 @@ std::optional<QByteArray> SecureDataService::encryptPlaintextError(const QString
         password = _getMaster();
     }
     if (!password) {
-        report(error, kNoPassword);
+        report("token encryption:", error, kNoPassword);
         return std::nullopt;
     }
     auto container = pt::PasswordEncryption::encrypt(plaintext.toUtf8(), *password);
     if (!container) {
-        report(error, container.error());
+        report("token encryption:", error, container.error());
         return std::nullopt;
     }
     return std::move(container).value();
@@ -107,12 +107,12 @@ std::optional<QString> SecureDataService::decryptPlaintextError(const QByteArray
         return std::nullopt;
     const auto password = _getMaster();
     if (!password) {
-        report(error, kNoPassword);
+        report("token decryption:", error, kNoPassword);
         return std::nullopt;
     }
     const auto plaintext = pt::PasswordEncryption::decrypt(container, *password);
     if (!plaintext) {
-        report(error, plaintext.error());
+        report("token decryption:", error, plaintext.error());
         return std::nullopt;
     }
     return QString::fromUtf8(plaintext.value());
