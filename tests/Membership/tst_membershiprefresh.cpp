@@ -4,6 +4,7 @@
 #include "Services/Account/Subscription/SubscriptionCheck.h"
 #include "Services/Account/Subscription/SubscriptionService.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace pt;
@@ -99,10 +100,11 @@ private Q_SLOTS:
         QCOMPARE(test::columnValues("Subscription", "userPrice"), QStringList{"10.25"});
         QCOMPARE(test::columnValues("Subscription", "userCurrencySymbol"), QStringList{"US$"});
         QCOMPARE(test::columnValues("Subscription", "pauseMonthsLeft"), QStringList{"1"});
-        QVERIFY(QDateTime::fromString(test::columnValues("Subscription", "createdAt").value(0),
-                                      Qt::ISODate)
-                    .isValid());
         QCOMPARE(test::columnValues("SubscriptionCheck", "result"), QStringList{"CONTACTED"});
+        const QRegularExpression utcText(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+        QVERIFY(utcText.match(test::columnValues("SubscriptionCheck", "time").value(0)).hasMatch());
+        QVERIFY(utcText.match(test::columnValues("Subscription", "createdAt").value(0)).hasMatch());
 
         const SubscriptionPtr stored = SubscriptionService().existingSubscription();
         QVERIFY(stored);

@@ -1,6 +1,5 @@
 #include "Services/Account/Subscription/SubscriptionNotice.h"
 
-#include "Platform/Storage/RecordStore.h"
 #include "Services/Account/Subscription/MembershipDates.h"
 
 namespace {
@@ -12,17 +11,6 @@ const QStringList &dateProperties()
 }
 
 } // namespace
-
-std::shared_ptr<SubscriptionNotice> SubscriptionNotice::noticeWithType(const QString &type)
-{
-    auto notice = pt::RecordStore::make<SubscriptionNotice>();
-    // The record layer refuses a row without a key before any hook runs, so the identifier is
-    // given here rather than on insert.
-    notice->setIdentifier(pt::RecordStore::newPrimaryKey());
-    notice->setTime(MembershipDates::now());
-    notice->setType(type);
-    return notice;
-}
 
 QVariant SubscriptionNotice::serializedDatabaseRepresentationOfValueForPropertyNamed(
     const QVariant &value, const QString &propertyName)

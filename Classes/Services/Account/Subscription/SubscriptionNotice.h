@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
-// A membership notice shown to the member. The table is part of the schema; nothing writes it
-// yet, but the record keeps its rows readable.
+// A membership notice for the member. The table is part of the schema; nothing writes it yet,
+// but the record keeps its rows readable.
 class SubscriptionNotice : public pt::Record
 {
     Q_GADGET
@@ -17,9 +17,6 @@ class SubscriptionNotice : public pt::Record
     Q_PROPERTY(QString type READ type WRITE setType)
 
 public:
-    // An unsaved notice with a fresh identifier, timed now.
-    static std::shared_ptr<SubscriptionNotice> noticeWithType(const QString &type);
-
     QString identifier() const { return get(m_identifier); }
     void setIdentifier(const QString &value) { set(m_identifier, value); }
     QDateTime time() const { return get(m_time); }
