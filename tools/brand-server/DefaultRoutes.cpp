@@ -6,6 +6,7 @@ void registerDefaultRoutes(BrandServer &server)
 {
     registerAccountRoutes(server);
     registerCustomerRoutes(server);
+    registerEssentialsRoutes(server);
 }
 
 } // namespace pt::brandserver
