@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace pt::detail {
+
+class ImageLoaderState;
+
+// Lives on the loader's own thread: looks in the disk cache, downloads what is missing
+// and decodes it there, then hands the outcome to the waiters of its key.
+class ImageFetcher : public QObject
+{
+public:
+    ImageFetcher(std::shared_ptr<ImageLoaderState> state, std::chrono::milliseconds timeout);
+    ~ImageFetcher() override;
+
+    void fetch(const QString &key, const QUrl &url, int priority);
+    // Stops the download of the key when nobody waits for it any more.
+    void dropIfUnwanted(const QString &key);
+
+private:
+    struct Download
+    {
+        QNetworkReply *reply = nullptr; // child of the network manager
+        QUrl url;
+        int priority = 0;
+        bool abortedByUs = false;
+    };
+
+    void finished(const QString &key);
+    QNetworkAccessManager &network();
+
+    const std::shared_ptr<ImageLoaderState> m_state;
+    const std::chrono::milliseconds m_timeout;
+    QNetworkAccessManager *m_network = nullptr; // child of this, made on this thread
+    QHash<QString, Download> m_downloads;
+};
+
+} // namespace pt::detail

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Platform/Storage/TaskQueue/Task.h"
+#include "Platform/Storage/TaskQueue/TaskStore.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace pt::detail {
+
+// The shared part of a TaskQueue: its store, its settings and its execution block. The
+// shared worker and outstanding completions hold it, so a task that is still running when
+// its TaskQueue goes away can report its result safely.
+class TaskQueueCore : public std::enable_shared_from_this<TaskQueueCore>
+{
+public:
+    using Clock = std::function<QDateTime()>;
+    using Handler = std::function<void(const Task &, TaskCompletion)>;
+
+    TaskQueueCore(const QString &path, Clock clock);
+
+    TaskStore &store() { return m_store; }
+    QDateTime now() const { return m_clock(); }
+
+    void setBackoffAllowed(bool allowed);
+    void setInterval(std::chrono::milliseconds interval);
+    std::chrono::milliseconds interval() const;
+    void setRetryWithBackoffByDefault(bool retry);
+    bool retryWithBackoffByDefault() const;
+    void setHandler(Handler handler);
+
+    // Worker side: the next due task, when an execution block is installed.
+    std::optional<Task> takeNextDue();
+    // Worker side: runs the execution block; an exception counts as a failure.
+    void execute(const Task &task);
+    // Any thread: applies the result to the store, then frees the shared worker.
+    void report(const Task &task, TaskResult result);
+
+    // When a task that failed for the given time becomes due again.
+    std::chrono::milliseconds retryDelay(const Task &task) const;
+
+private:
+    TaskStore m_store;
+    const Clock m_clock;
+    mutable std::mutex m_mutex; // guards the settings and the handler; any thread
+    bool m_backoffAllowed = true;
+    bool m_retryWithBackoffByDefault = true;
+    std::chrono::milliseconds m_interval{0};
+    Handler m_handler;
+};
+
+} // namespace pt::detail

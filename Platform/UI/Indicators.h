@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/UI/View.h"
+
+#include <QTimer>
+
+namespace pt {
+
+// A spinning indicator of work in progress; hidden while stopped unless told otherwise.
+class ActivityIndicator : public View
+{
+    Q_OBJECT
+
+public:
+    explicit ActivityIndicator(QWidget *parent = nullptr);
+
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const { return m_animating; }
+    bool hidesWhenStopped() const { return m_hidesWhenStopped; }
+    void setHidesWhenStopped(bool hides);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+    QSizeF sizeThatFits(const QSizeF &) const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTimer m_timer;
+    QColor m_color{Qt::gray};
+    int m_step = 0;
+    bool m_animating = false;
+    bool m_hidesWhenStopped = true;
+};
+
+// A bar that shows a fraction from 0 to 1.
+class ProgressView : public View
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressView(QWidget *parent = nullptr);
+
+    float progress() const { return m_progress; }
+    void setProgress(float progress);
+    void setProgressTintColor(const QColor &color);
+    void setTrackTintColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    float m_progress = 0;
+    QColor m_progressTint{0x00, 0x7a, 0xff};
+    QColor m_trackTint{0xb7, 0xb7, 0xb7};
+};
+
+// An on/off switch, 51 by 31 points.
+class Switch : public View
+{
+    Q_OBJECT
+
+public:
+    explicit Switch(QWidget *parent = nullptr);
+
+    bool isOn() const { return m_on; }
+    // Setting the value in code does not emit valueChanged; only the member's toggle does.
+    void setOn(bool on, bool animated = false);
+    void setOnTintColor(const QColor &color);
+    // Flips the switch as a tap would.
+    void toggle();
+
+    QSizeF sizeThatFits(const QSizeF &) const override { return {51, 31}; }
+
+Q_SIGNALS:
+    void valueChanged(bool on);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_on = false;
+    QColor m_onTint{0x4c, 0xd9, 0x64};
+};
+
+} // namespace pt

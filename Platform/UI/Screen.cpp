@@ -1,0 +1,60 @@
+#include "Platform/UI/Screen.h"
+
+#include <QRegularExpression>
+
+namespace pt {
+
+Screen &Screen::main()
+{
+    static Screen screen;
+    return screen;
+}
+
+bool Screen::setFromText(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)(?:@(\d+(?:\.\d+)?))?\s*$)"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    const qreal width = match.captured(1).toDouble();
+    const qreal height = match.captured(2).toDouble();
+    if (width <= 0 || height <= 0)
+        return false;
+    m_size = QSizeF(width, height);
+    if (match.hasCaptured(3)) {
+        const qreal scale = match.captured(3).toDouble();
+        if (scale <= 0)
+            return false;
+        m_scale = scale;
+    }
+    return true;
+}
+
+void Screen::reset()
+{
+    *this = Screen();
+}
+
+Device &Device::current()
+{
+    static Device device;
+    return device;
+}
+
+bool Device::isLegacySystem() const
+{
+    // The version text is read as a number, so "7.1.2" counts as 7.1; text that is not a
+    // number reads as 0 and therefore as legacy, like the original float reading.
+    static const QRegularExpression leadingNumber(QStringLiteral(R"(^\s*(\d+(?:\.\d+)?))"));
+    const auto match = leadingNumber.match(m_systemVersion);
+    const double version = match.hasMatch() ? match.captured(1).toDouble() : 0.0;
+    return version < 8.0;
+}
+
+QString Device::segueName(const QString &base) const
+{
+    return isLegacySystem() ? base + QStringLiteral("Legacy") : base;
+}
+
+} // namespace pt

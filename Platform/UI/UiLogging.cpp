@@ -1,0 +1,3 @@
+#include "Platform/UI/UiLogging.h"
+
+Q_LOGGING_CATEGORY(lcUi, "pt.ui")

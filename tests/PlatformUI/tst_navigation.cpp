@@ -1,0 +1,283 @@
+#include "Platform/UI/NavigationBar.h"
+#include "Platform/UI/NavigationController.h"
+#include "Platform/UI/PageViewController.h"
+#include "Platform/UI/View.h"
+#include "UiTestSupport.h"
+
+#include <QPointer>
+#include <QTest>
+
+using namespace pt;
+using pt::test::RecordingController;
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList log;
+
+    // A navigation controller with a root screen, shown in the window.
+    NavigationController *showNavigation(const QString &rootName = QStringLiteral("A"))
+    {
+        auto *nav = new NavigationController(new RecordingController(rootName, &log));
+        Application::shared().setRootViewController(nav);
+        Application::shared().keyWindow()->show();
+        return nav;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        pt::test::resetUi();
+        log.clear();
+    }
+
+    void rootAppearsWhenWindowShows()
+    {
+        showNavigation();
+        QCOMPARE(log, (QStringList{"A:load", "A:willAppear", "A:didAppear"}));
+    }
+
+    void pushChangesStackAndCallsHooksInOrder_data()
+    {
+        QTest::addColumn<bool>("instant");
+        QTest::newRow("instant") << true;
+        QTest::newRow("animated slide") << false;
+    }
+
+    void pushChangesStackAndCallsHooksInOrder()
+    {
+        QFETCH(bool, instant);
+        NavigationController *nav = showNavigation();
+        Animation::setInstant(instant);
+        log.clear();
+
+        auto *b = new RecordingController("B", &log);
+        nav->pushViewController(b, true);
+        // The stack is already the new one, whatever the slide is doing.
+        QCOMPARE(nav->viewControllers().size(), 2);
+        QCOMPARE(nav->topViewController(), b);
+        QCOMPARE(b->navigationController(), nav);
+        QCOMPARE(nav->navigationBar()->displayedTitle(), QStringLiteral("B"));
+        QVERIFY(nav->navigationBar()->isBackButtonVisible());
+
+        const QStringList expected{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear",
+                                   "B:didAppear"};
+        QTRY_COMPARE_WITH_TIMEOUT(log, expected, 2000);
+        QCOMPARE(b->view()->geometry().topLeft(), QPoint(0, 0));
+    }
+
+    void popReleasesTheScreenAfterItsDisappearance()
+    {
+        NavigationController *nav = showNavigation();
+        QPointer<ViewController> b = new RecordingController("B", &log);
+        nav->pushViewController(b, false);
+        log.clear();
+
+        QCOMPARE(nav->popViewController(true), b.data());
+        QCOMPARE(nav->viewControllers().size(), 1);
+        QCOMPARE(log,
+                 (QStringList{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+        QCOMPARE(b->navigationController(), nullptr);
+        QTRY_VERIFY(b.isNull());
+        QCOMPARE(nav->popViewController(true), nullptr); // the root stays
+    }
+
+    void popToRootTouchesOnlyTheVisibleScreens()
+    {
+        NavigationController *nav = showNavigation();
+        nav->pushViewController(new RecordingController("B", &log), false);
+        nav->pushViewController(new RecordingController("C", &log), false);
+        log.clear();
+
+        const auto popped = nav->popToRootViewController(true);
+        QCOMPARE(popped.size(), 2);
+        QCOMPARE(nav->viewControllers().size(), 1);
+        QCOMPARE(log,
+                 (QStringList{"C:willDisappear", "A:willAppear", "C:didDisappear", "A:didAppear"}));
+    }
+
+    void setViewControllersReplacesTheStack()
+    {
+        NavigationController *nav = showNavigation();
+        QPointer<ViewController> a = nav->topViewController();
+        log.clear();
+
+        auto *welcome = new RecordingController("W", &log);
+        nav->setViewControllers({welcome}, true);
+        QCOMPARE(nav->viewControllers(), QList<ViewController *>{welcome});
+        QVERIFY(!nav->navigationBar()->isBackButtonVisible());
+        QCOMPARE(log, (QStringList{"W:load", "A:willDisappear", "W:willAppear", "A:didDisappear",
+                                   "W:didAppear"}));
+        QTRY_VERIFY(a.isNull());
+
+        // Taking a screen out from under the top leaves the top alone.
+        auto *x = new RecordingController("X", &log);
+        auto *y = new RecordingController("Y", &log);
+        nav->pushViewController(x, false);
+        nav->pushViewController(y, false);
+        log.clear();
+        nav->setViewControllers({welcome, y}, false);
+        QCOMPARE(nav->viewControllers().size(), 2);
+        QVERIFY(log.isEmpty());
+    }
+
+    void backButtonPops()
+    {
+        NavigationController *nav = showNavigation();
+        nav->pushViewController(new RecordingController("B", &log), false);
+        QWidget *back = nav->navigationBar()->backButton();
+        QVERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(nav->viewControllers().size(), 1);
+    }
+
+    void hiddenNavigationBarGivesTheWholeHeight()
+    {
+        NavigationController *nav = showNavigation();
+        ViewController *top = nav->topViewController();
+        nav->navigationBar()->setTranslucent(false);
+        QCOMPARE(top->view()->mapTo(nav->view(), QPoint(0, 0)).y(), 44);
+        QCOMPARE(top->view()->height(), 568 - 44);
+        nav->setNavigationBarHidden(true, false);
+        QCOMPARE(top->view()->mapTo(nav->view(), QPoint(0, 0)).y(), 0);
+        QCOMPARE(top->view()->height(), 568);
+        QCOMPARE(top->topLayoutGuideLength(), 0.0);
+    }
+
+    void barButtonItemsFromACollectionAreSortedByTag()
+    {
+        NavigationController *nav = showNavigation();
+        NavigationItem *item = nav->topViewController()->navigationItem();
+        QList<BarButtonItem *> items;
+        for (int tag : {3, 1, 2}) {
+            auto *button = new BarButtonItem(QString::number(tag));
+            button->setTag(tag);
+            items.append(button);
+        }
+        item->setRightBarButtonItemsCollection(items);
+        QList<int> tags;
+        for (BarButtonItem *button : item->rightBarButtonItems())
+            tags.append(button->tag());
+        QCOMPARE(tags, (QList<int>{1, 2, 3}));
+
+        // The first right item stands at the right edge.
+        NavigationBar *bar = nav->navigationBar();
+        const auto right = item->rightBarButtonItems();
+        QVERIFY(bar->frameForItem(right[0]).left() > bar->frameForItem(right[1]).left());
+        QVERIFY(bar->frameForItem(right[1]).left() > bar->frameForItem(right[2]).left());
+        QVERIFY(bar->frameForItem(right[0]).right() <= bar->width());
+
+        int tapped = 0;
+        right[1]->setAction([&] { ++tapped; });
+        QTest::mouseClick(bar->rightItemWidgets()[1], Qt::LeftButton);
+        QCOMPARE(tapped, 1);
+    }
+
+    void toolbarHidesAndFindsItsViewByTag()
+    {
+        NavigationController *nav = showNavigation();
+        QVERIFY(nav->isToolbarHidden());
+        auto *dock = new View;
+        dock->setTag(313370);
+        nav->toolbar()->addSubview(dock);
+        QCOMPARE(nav->toolbar()->viewWithTag(313370), dock);
+        QCOMPARE(nav->toolbar()->viewWithTag(1), nullptr);
+
+        nav->setToolbarHidden(false, true);
+        QVERIFY(nav->toolbar()->isVisible());
+        QCOMPARE(nav->toolbar()->frame(), QRectF(0, 568 - 44, 320, 44));
+        QCOMPARE(nav->topViewController()->bottomLayoutGuideLength(), 44.0);
+        nav->setToolbarHidden(true, true);
+        QVERIFY(nav->isToolbarHidden());
+        QVERIFY(!nav->toolbar()->isVisible());
+    }
+
+    void toolbarShownAgainDuringItsHideStaysShown()
+    {
+        NavigationController *nav = showNavigation();
+        Animation::setInstant(false);
+        nav->setToolbarHidden(false, false);
+        nav->setToolbarHidden(true, true);
+        nav->setToolbarHidden(false, true);
+        QTest::qWait(300); // both slides have ended
+        QVERIFY(nav->toolbar()->isVisible());
+    }
+
+    void presentAndDismissModally()
+    {
+        NavigationController *nav = showNavigation();
+        log.clear();
+        QPointer<ViewController> modal = new RecordingController("M", &log);
+        bool presented = false;
+        nav->topViewController()->presentViewController(modal, true, [&] { presented = true; });
+        QVERIFY(presented);
+        QCOMPARE(nav->topViewController()->presentedViewController(), modal.data());
+        QCOMPARE(nav->visibleViewController(), modal.data());
+        QCOMPARE(modal->view()->size(), QSize(320, 568));
+        QCOMPARE(log, (QStringList{"M:load", "A:willDisappear", "M:willAppear", "A:didDisappear",
+                                   "M:didAppear"}));
+
+        log.clear();
+        modal->dismissViewController(true);
+        QCOMPARE(log,
+                 (QStringList{"M:willDisappear", "A:willAppear", "M:didDisappear", "A:didAppear"}));
+        QCOMPARE(nav->topViewController()->presentedViewController(), nullptr);
+        QTRY_VERIFY(modal.isNull());
+    }
+
+    void pagerTurnsThroughItsPagesAndReportsEachTurn()
+    {
+        struct Pages : PageViewDataSource
+        {
+            QList<ViewController *> pages;
+            QList<int> finishedAt;
+            ViewController *pageBefore(PageViewController *, ViewController *page) override
+            {
+                const int i = int(pages.indexOf(page));
+                return i > 0 ? pages[i - 1] : nullptr;
+            }
+            ViewController *pageAfter(PageViewController *, ViewController *page) override
+            {
+                const int i = int(pages.indexOf(page));
+                return i + 1 < pages.size() ? pages[i + 1] : nullptr;
+            }
+            void didFinishTurning(PageViewController *pager, bool, ViewController *, bool) override
+            {
+                finishedAt.append(int(pages.indexOf(pager->currentPage())));
+            }
+        } source;
+        auto *pager = new PageViewController;
+        for (const char *name : {"P0", "P1"})
+            source.pages.append(new RecordingController(name, &log));
+        pager->setDataSource(&source);
+        auto *nav = new NavigationController(pager);
+        Application::shared().setRootViewController(nav);
+        Application::shared().keyWindow()->show();
+        pager->setPage(source.pages[0], PageViewController::Direction::Forward, false);
+        QCOMPARE(log, (QStringList{"P0:load", "P0:willAppear", "P0:didAppear"}));
+
+        QVERIFY(pager->turnForward());
+        QCOMPARE(pager->currentPage(), source.pages[1]);
+        QVERIFY(!pager->turnForward()); // no page after the last
+        QVERIFY(pager->turnBackward());
+        QCOMPARE(source.finishedAt, (QList<int>{1, 0}));
+        QVERIFY(log.contains("P1:didAppear") && log.contains("P1:didDisappear"));
+        qDeleteAll(source.pages);
+    }
+
+    void guardedCallbackDoesNothingOnceTheScreenIsGone()
+    {
+        auto *screen = new RecordingController("G", &log);
+        int calls = 0;
+        auto callback = screen->guarded([&calls](int amount) { calls += amount; });
+        callback(1);
+        delete screen;
+        callback(1);
+        QCOMPARE(calls, 1);
+    }
+};
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

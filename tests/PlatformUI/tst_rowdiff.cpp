@@ -1,0 +1,241 @@
+#include "Platform/UI/CollectionView.h"
+#include "Platform/UI/ListView.h"
+#include "Platform/UI/RowDataModel.h"
+
+#include <QTest>
+
+using namespace pt;
+
+namespace {
+
+// Rows written as "id" or "id=data" or "section/id=data".
+RowDataModel model(const QStringList &rows)
+{
+    QList<RowItem> items;
+    for (const QString &text : rows) {
+        QString section;
+        QString rest = text;
+        if (rest.contains('/')) {
+            section = rest.section('/', 0, 0);
+            rest = rest.section('/', 1);
+        }
+        const QString id = rest.section('=', 0, 0);
+        const QString data = rest.contains('=') ? rest.section('=', 1) : id;
+        items.append({id, section, QStringLiteral("Cell"), data});
+    }
+    return RowDataModel(items);
+}
+
+QString paths(const QList<IndexPath> &list)
+{
+    QStringList out;
+    for (const IndexPath &p : list)
+        out.append(QStringLiteral("%1.%2").arg(p.section).arg(p.row));
+    return out.join(' ');
+}
+
+QString changes(const QList<RowChange> &list)
+{
+    QStringList out;
+    for (const RowChange &c : list)
+        out.append(QStringLiteral("%1.%2>%3.%4")
+                       .arg(c.from.section)
+                       .arg(c.from.row)
+                       .arg(c.to.section)
+                       .arg(c.to.row));
+    return out.join(' ');
+}
+
+// A data source over a model that counts the cells it is asked for.
+class ModelSource : public ListViewDataSource
+{
+public:
+    RowDataModel rows;
+    QStringList made;
+    int numberOfSections(ListView *) override { return rows.sectionCount(); }
+    int numberOfItems(ListView *, int section) override { return rows.rowCount(section); }
+    ListCell *cellForItem(ListView *view, const IndexPath &path) override
+    {
+        ListCell *cell = view->dequeueReusableCell(rows.item(path).cellIdentifier);
+        cell->setObjectName(rows.item(path).identifier + "=" + rows.item(path).data.toString());
+        made.append(rows.item(path).identifier);
+        return cell;
+    }
+};
+
+QStringList cellNames(const ListView &view)
+{
+    QStringList names;
+    for (int s = 0; s < view.numberOfSections(); ++s) {
+        for (int r = 0; r < view.numberOfItems(s); ++r)
+            names.append(view.cellForItem({s, r})->objectName());
+    }
+    return names;
+}
+
+} // namespace
+
+class TestRowDiff : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void diffBetweenModels_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("modified");
+        QTest::addColumn<QString>("moved");
+
+        QTest::newRow("same") << QStringList{"a", "b"} << QStringList{"a", "b"} << ""
+                              << ""
+                              << ""
+                              << "";
+        QTest::newRow("insert in the middle")
+            << QStringList{"a", "c"} << QStringList{"a", "b", "c"} << ""
+            << "0.1"
+            << ""
+            << "";
+        QTest::newRow("delete first")
+            << QStringList{"a", "b", "c"} << QStringList{"b", "c"} << "0.0"
+            << ""
+            << ""
+            << "";
+        QTest::newRow("modified data keeps identity")
+            << QStringList{"a=1", "b=1"} << QStringList{"a=1", "b=2"} << ""
+            << ""
+            << "0.1>0.1"
+            << "";
+        QTest::newRow("one row moves to the end")
+            << QStringList{"a", "b", "c", "d"} << QStringList{"b", "c", "d", "a"} << ""
+            << ""
+            << ""
+            << "0.0>0.3";
+        QTest::newRow("swap") << QStringList{"a", "b"} << QStringList{"b", "a"} << ""
+                              << ""
+                              << ""
+                              << "0.1>0.0";
+        QTest::newRow("move and modify")
+            << QStringList{"a=1", "b", "c"} << QStringList{"b", "c", "a=2"} << ""
+            << ""
+            << "0.0>0.2"
+            << "0.0>0.2";
+        QTest::newRow("everything at once")
+            << QStringList{"a", "b=1", "c", "d"} << QStringList{"d", "b=2", "e", "a"} << "0.2"
+            << "0.2"
+            << "0.1>0.1"
+            << "0.3>0.0 0.1>0.1";
+        QTest::newRow("new identity replaces a row")
+            << QStringList{"h1"} << QStringList{"h2"} << "0.0"
+            << "0.0"
+            << ""
+            << "";
+        QTest::newRow("row changes section")
+            << QStringList{"x/a", "y/b"} << QStringList{"x/c", "y/b", "y/a"} << ""
+            << "0.0"
+            << ""
+            << "0.0>1.1";
+        QTest::newRow("rows of a new section are covered by it")
+            << QStringList{"x/a"} << QStringList{"x/a", "y/b"} << ""
+            << ""
+            << ""
+            << "";
+        QTest::newRow("repeated identifiers stay distinct")
+            << QStringList{"a", "a"} << QStringList{"a", "a", "a"} << ""
+            << "0.2"
+            << ""
+            << "";
+        QTest::newRow("from empty") << QStringList{} << QStringList{"a"} << ""
+                                    << ""
+                                    << ""
+                                    << "";
+    }
+
+    void diffBetweenModels()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, deleted);
+        QFETCH(QString, inserted);
+        QFETCH(QString, modified);
+        QFETCH(QString, moved);
+        const RowDiff diff = RowDataModel::diff(model(before), model(after));
+        QCOMPARE(paths(diff.deletedRows), deleted);
+        QCOMPARE(paths(diff.insertedRows), inserted);
+        QCOMPARE(changes(diff.modifiedRows), modified);
+        QCOMPARE(changes(diff.movedRows), moved);
+        QCOMPARE(diff.hasChanges(), before != after);
+    }
+
+    void sectionChanges()
+    {
+        const RowDiff diff =
+            RowDataModel::diff(model({"x/a", "y/b", "z/c"}), model({"z/c", "x/a", "w/d"}));
+        QCOMPARE(diff.deletedSections, QList<int>{1});
+        QCOMPARE(diff.insertedSections, QList<int>{2});
+        QCOMPARE(diff.movedSections, (QList<SectionMove>{{2, 0}}));
+        QVERIFY(diff.deletedRows.isEmpty());  // b went with its section
+        QVERIFY(diff.insertedRows.isEmpty()); // d came with its section
+    }
+
+    void batchUpdateKeepsUntouchedCellsAndAsksOnlyForChangedOnes()
+    {
+        ModelSource source;
+        TableView table;
+        table.resize(320, 400);
+        table.setDataSource(&source);
+        source.rows = model({"a", "b=1", "c", "d"});
+        table.reloadData();
+        QPointer<ListCell> keptA = table.cellForItem({0, 0});
+        QPointer<ListCell> keptD = table.cellForItem({0, 3});
+        QPointer<ListCell> goneC = table.cellForItem({0, 2});
+        source.made.clear();
+
+        const RowDataModel next = model({"d", "b=2", "e", "a"});
+        const RowDiff diff = RowDataModel::diff(source.rows, next);
+        source.rows = next;
+        table.applyDiff(model({"a", "b=1", "c", "d"}), diff);
+
+        QCOMPARE(source.made, (QStringList{"b", "e"}));
+        QCOMPARE(cellNames(table), (QStringList{"d=d", "b=2", "e=e", "a=a"}));
+        QCOMPARE(table.cellForItem({0, 3}), keptA.data());
+        QCOMPARE(table.cellForItem({0, 0}), keptD.data());
+        QVERIFY(goneC.isNull());
+        QCOMPARE(table.frameForItem({0, 2}), QRectF(0, 88, table.viewport()->width(), 44));
+    }
+
+    void emptyOldModelReloads()
+    {
+        ModelSource source;
+        TableView table;
+        table.setDataSource(&source);
+        table.reloadData();
+        source.rows = model({"a", "b"});
+        const RowDiff diff = RowDataModel::diff(RowDataModel(), source.rows);
+        table.applyDiff(RowDataModel(), diff);
+        QCOMPARE(cellNames(table), (QStringList{"a=a", "b=b"}));
+    }
+
+    void quiltPlacesTheLargeFirstTileAndFillsAround()
+    {
+        QuiltLayout quilt;
+        quilt.blockSize = QSizeF(100, 150);
+        quilt.contentInsets = QMarginsF(0, 10, 0, 10);
+        quilt.blocksForItem = [](const IndexPath &p) {
+            return p.row == 0 ? QSize(2, 2) : QSize(1, 1);
+        };
+        quilt.insetsForItem = [](const IndexPath &) { return QMarginsF(3, 3, 3, 3); };
+        QHash<IndexPath, QRectF> frames;
+        const qreal height = quilt.layOut({4}, 320, frames);
+        QCOMPARE(frames.value({0, 0}), QRectF(13, 13, 194, 294));
+        QCOMPARE(frames.value({0, 1}), QRectF(213, 13, 94, 144));
+        QCOMPARE(frames.value({0, 2}), QRectF(213, 163, 94, 144));
+        QCOMPARE(frames.value({0, 3}), QRectF(13, 313, 94, 144));
+        QCOMPARE(height, 10 + 3 * 150 + 10.0);
+    }
+};
+
+QTEST_MAIN(TestRowDiff)
+#include "tst_rowdiff.moc"

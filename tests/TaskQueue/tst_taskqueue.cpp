@@ -1,0 +1,348 @@
+#include "Platform/Storage/TaskQueue/TaskQueue.h"
+#include "Support/TestSupport.h"
+#include "TaskQueue/TaskRecorder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <set>
+#include <stdexcept>
+
+using namespace pt;
+using namespace pt::test;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(pt::TaskResult)
+
+namespace {
+
+std::unique_ptr<TaskQueue> openQueue(const QString &path, const FakeClock &clock,
+                                     std::chrono::milliseconds minimumPoll = 1000ms)
+{
+    TaskQueue::Options options;
+    options.path = path;
+    options.clock = clock.clock();
+    options.minimumPollInterval = minimumPoll;
+    return std::make_unique<TaskQueue>(options);
+}
+
+TaskRequest request(const QString &name, quint8 maxRetries = 10)
+{
+    TaskRequest r;
+    r.name = name;
+    r.userInfo = {{QStringLiteral("identifier"), name}};
+    r.maxRetries = maxRetries;
+    return r;
+}
+
+} // namespace
+
+class TestTaskQueue : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString freshPath() { return m_dir->filePath(QStringLiteral("q%1.sqlite3").arg(++m_files)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_files = 0;
+
+private Q_SLOTS:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void oneTaskPerNameEvenWhileRunning()
+    {
+        FakeClock clock;
+        TaskRecorder recorder;
+        auto queue = openQueue(freshPath(), clock);
+        QVERIFY(queue->isOpen());
+
+        QCOMPARE(queue->enqueue(request(QStringLiteral("42"))), EnqueueResult::Added);
+        QCOMPARE(queue->enqueue(request(QStringLiteral("42"))), EnqueueResult::AlreadyQueued);
+        QCOMPARE(queue->count(), 1);
+
+        queue->setHandler(recorder.handler());
+        QTRY_COMPARE(recorder.startedCount(), 1);
+        QCOMPARE(recorder.started(0).userInfo.value(QStringLiteral("identifier")).toString(),
+                 QStringLiteral("42"));
+
+        // Still running: it counts as queued and a second enqueue does nothing.
+        QVERIFY(queue->hasTaskNamed(QStringLiteral("42")));
+        QCOMPARE(queue->enqueue(request(QStringLiteral("42"))), EnqueueResult::AlreadyQueued);
+
+        recorder.complete(TaskResult::Done);
+        QTRY_VERIFY(!queue->hasTaskNamed(QStringLiteral("42")));
+        QCOMPARE(queue->count(), 0);
+        // Once done, the name may be queued again.
+        QCOMPARE(queue->enqueue(request(QStringLiteral("42"))), EnqueueResult::Added);
+        QTRY_COMPARE(recorder.startedCount(), 2);
+        recorder.complete(TaskResult::Done);
+        QTRY_COMPARE(queue->count(), 0);
+    }
+
+    void resultDecidesWhatStays_data()
+    {
+        QTest::addColumn<TaskResult>("result");
+        QTest::addColumn<int>("maxRetries");
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("done removes") << TaskResult::Done << 10 << false;
+        QTest::newRow("abandoned removes despite retries") << TaskResult::Abandoned << 10 << false;
+        QTest::newRow("failed with retries left stays") << TaskResult::Failed << 1 << true;
+        QTest::newRow("failed without retries is dropped") << TaskResult::Failed << 0 << false;
+    }
+
+    void resultDecidesWhatStays()
+    {
+        QFETCH(TaskResult, result);
+        QFETCH(int, maxRetries);
+        QFETCH(bool, kept);
+
+        FakeClock clock;
+        TaskRecorder recorder;
+        auto queue = openQueue(freshPath(), clock);
+        queue->setInterval(60s);
+        queue->setHandler(recorder.handler());
+        queue->enqueue(request(QStringLiteral("a"), quint8(maxRetries)));
+        QTRY_COMPARE(recorder.startedCount(), 1);
+
+        recorder.complete(result);
+        QTRY_COMPARE(queue->hasTaskNamed(QStringLiteral("a")), kept);
+        if (kept) {
+            const auto task = queue->taskNamed(QStringLiteral("a"));
+            QCOMPARE(task->retryCount, 1);
+            QVERIFY(task->availableAt > clock.now()); // waits, does not spin
+        }
+        test::spin(20);
+        QCOMPARE(recorder.startedCount(), 1);
+    }
+
+    void failedTasksWaitLongerEachTime_data()
+    {
+        QTest::addColumn<int>("intervalSeconds");
+        QTest::addColumn<bool>("backoffAllowed");
+        QTest::addColumn<bool>("taskBacksOff");
+        QTest::addColumn<QList<int>>("waitsSeconds");
+
+        // 2^retries intervals, one second early.
+        QTest::newRow("backoff") << 10 << true << true << QList<int>{9, 19, 39};
+        QTest::newRow("queue forbids backoff") << 10 << false << true << QList<int>{10, 10, 10};
+        QTest::newRow("task without backoff") << 10 << true << false << QList<int>{10, 10, 10};
+        QTest::newRow("interval 0: due at once, never negative")
+            << 0 << true << true << QList<int>{0, 0, 0};
+    }
+
+    void failedTasksWaitLongerEachTime()
+    {
+        QFETCH(int, intervalSeconds);
+        QFETCH(bool, backoffAllowed);
+        QFETCH(bool, taskBacksOff);
+        QFETCH(QList<int>, waitsSeconds);
+
+        FakeClock clock;
+        TaskRecorder recorder;
+        auto queue = openQueue(freshPath(), clock);
+        queue->setInterval(std::chrono::seconds(intervalSeconds));
+        queue->setBackoffAllowed(backoffAllowed);
+        queue->setHandler(recorder.handler());
+        TaskRequest r = request(QStringLiteral("t"), quint8(waitsSeconds.size()));
+        r.retryWithBackoff = taskBacksOff;
+        queue->enqueue(r);
+
+        for (int i = 0; i < waitsSeconds.size(); ++i) {
+            QTRY_COMPARE(recorder.startedCount(), i + 1);
+            QCOMPARE(recorder.started(i).retryCount, i);
+            const QDateTime failedAt = clock.now();
+            recorder.complete(TaskResult::Failed);
+            QTRY_COMPARE(queue->taskNamed(QStringLiteral("t"))->retryCount, i + 1);
+            const QDateTime due = queue->taskNamed(QStringLiteral("t"))->availableAt;
+            QCOMPARE(failedAt.secsTo(due), waitsSeconds.at(i));
+
+            if (waitsSeconds.at(i) > 0) {
+                // Not before it is due, even when polled.
+                clock.set(due.addMSecs(-1));
+                queue->poll();
+                test::spin(20);
+                QCOMPARE(recorder.startedCount(), i + 1);
+            }
+            clock.set(due);
+            queue->poll();
+        }
+        // The last allowed retry fails too: the task is dropped.
+        QTRY_COMPARE(recorder.startedCount(), waitsSeconds.size() + 1);
+        recorder.complete(TaskResult::Failed);
+        QTRY_VERIFY(!queue->hasTaskNamed(QStringLiteral("t")));
+    }
+
+    void throwingOrForgetfulHandlerCountsAsFailure_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("handler throws") << true;
+        QTest::newRow("completion dropped unreported") << false;
+    }
+
+    void throwingOrForgetfulHandlerCountsAsFailure()
+    {
+        QFETCH(bool, throws);
+        FakeClock clock;
+        auto queue = openQueue(freshPath(), clock);
+        queue->setInterval(60s);
+        std::atomic_int runs{0};
+        queue->setHandler([&runs, throws](const Task &, TaskCompletion) {
+            ++runs;
+            if (throws)
+                throw std::runtime_error("boom");
+        });
+        queue->enqueue(request(QStringLiteral("x"), 3));
+        QTRY_COMPARE(runs.load(), 1);
+        QTRY_COMPARE(queue->taskNamed(QStringLiteral("x"))->retryCount, 1);
+
+        // The worker is free again: another queue's task still runs.
+        TaskRecorder other;
+        auto second = openQueue(freshPath(), clock);
+        second->setHandler(other.handler());
+        second->enqueue(request(QStringLiteral("y")));
+        QTRY_COMPARE(other.startedCount(), 1);
+        other.complete(TaskResult::Done);
+        QTRY_COMPARE(second->count(), 0);
+    }
+
+    void tasksSurviveReopeningTheFile()
+    {
+        FakeClock clock;
+        const QString path = freshPath();
+        {
+            auto queue = openQueue(path, clock);
+            TaskRequest later = request(QStringLiteral("later"));
+            later.availableAt = clock.now().addSecs(5);
+            later.userInfo = {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1/a b.png")},
+                              {QStringLiteral("n"), 7}};
+            queue->enqueue(later);
+            queue->enqueue(request(QStringLiteral("sooner")));
+            queue->enqueue(request(QStringLiteral("gone")));
+            // No handler installed: nothing has run when the queue goes away.
+            QCOMPARE(queue->count(), 3);
+        }
+        {
+            TaskRecorder recorder;
+            auto queue = openQueue(path, clock);
+            queue->setInterval(60s);
+            queue->setHandler(recorder.handler());
+            QTRY_COMPARE(recorder.startedCount(), 1);
+            QCOMPARE(recorder.started(0).name, QStringLiteral("sooner"));
+            recorder.complete(TaskResult::Done);
+            QTRY_COMPARE(recorder.startedCount(), 2);
+            QCOMPARE(recorder.started(1).name, QStringLiteral("gone"));
+            recorder.complete(TaskResult::Failed);
+            QTRY_COMPARE(queue->taskNamed(QStringLiteral("gone"))->retryCount, 1);
+        }
+        {
+            TaskRecorder recorder;
+            auto queue = openQueue(path, clock);
+            QCOMPARE(queue->count(), 2);
+            QCOMPARE(queue->taskNamed(QStringLiteral("gone"))->retryCount, 1);
+            clock.advance(5s);
+            queue->setHandler(recorder.handler());
+            QTRY_COMPARE(recorder.startedCount(), 1);
+            const Task later = recorder.started(0);
+            QCOMPARE(later.name, QStringLiteral("later"));
+            QCOMPARE(later.userInfo.value(QStringLiteral("url")).toString(),
+                     QStringLiteral("http://127.0.0.1/a b.png"));
+            QCOMPARE(later.userInfo.value(QStringLiteral("n")).toInt(), 7);
+            recorder.complete(TaskResult::Done);
+            // The retry keeps its count and its wait across the restart.
+            clock.advance(60s);
+            queue->poll();
+            QTRY_COMPARE(recorder.startedCount(), 2);
+            QCOMPARE(recorder.started(1).name, QStringLiteral("gone"));
+            QCOMPARE(recorder.started(1).retryCount, 1);
+            recorder.complete(TaskResult::Done);
+            QTRY_COMPARE(queue->count(), 0);
+        }
+    }
+
+    void removedFileStartsEmpty()
+    {
+        FakeClock clock;
+        const QString path = freshPath();
+        openQueue(path, clock)->enqueue(request(QStringLiteral("stale")));
+        QVERIFY(TaskQueue::removeFile(path));
+        QVERIFY(!QFile::exists(path));
+        auto queue = openQueue(path, clock);
+        QVERIFY(queue->isOpen());
+        QCOMPARE(queue->count(), 0);
+        QVERIFY(TaskQueue::removeFile(freshPath())); // nothing there is no failure
+    }
+
+    void queuesShareOneWorkerOneTaskAtATime()
+    {
+        FakeClock clock;
+        std::atomic_int running{0};
+        std::atomic_int mostAtOnce{0};
+        std::atomic_int finished{0};
+        std::mutex threadsMutex;
+        std::set<QThread *> threads;
+        auto handler = [&](const Task &, TaskCompletion completion) {
+            {
+                std::lock_guard lock(threadsMutex);
+                threads.insert(QThread::currentThread());
+            }
+            const int now = ++running;
+            int seen = mostAtOnce.load();
+            while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
+            }
+            // Report later from another thread, as a network completion would.
+            Dispatch::mainAfter(5ms, nullptr, [&, completion] {
+                --running;
+                ++finished;
+                completion(TaskResult::Done);
+            });
+        };
+        auto first = openQueue(freshPath(), clock);
+        auto second = openQueue(freshPath(), clock);
+        first->setHandler(handler);
+        second->setHandler(handler);
+        for (int i = 0; i < 4; ++i) {
+            first->enqueue(request(QStringLiteral("first-%1").arg(i)));
+            second->enqueue(request(QStringLiteral("second-%1").arg(i)));
+        }
+        QTRY_COMPARE(finished.load(), 8);
+        QCOMPARE(mostAtOnce.load(), 1);
+        QCOMPARE(int(threads.size()), 1);
+        QVERIFY(*threads.begin() != QThread::currentThread());
+        QCOMPARE(first->count() + second->count(), 0);
+    }
+
+    void pollTimerPicksUpTasksWhenTheyFallDue()
+    {
+        FakeClock clock;
+        TaskRecorder recorder;
+        auto queue = openQueue(freshPath(), clock, 10ms);
+        queue->setInterval(0ms);
+        QCOMPARE(queue->pollPeriod(), 10ms); // an interval of 0 still waits between polls
+        queue->setHandler(recorder.handler());
+        TaskRequest r = request(QStringLiteral("due-later"));
+        r.availableAt = clock.now().addSecs(3600);
+        queue->enqueue(r);
+
+        test::spin(50);
+        QCOMPARE(recorder.startedCount(), 0);
+        clock.advance(1h);
+        // No explicit poll: the repeating timer finds it.
+        QTRY_COMPARE(recorder.startedCount(), 1);
+        recorder.complete(TaskResult::Done);
+        QTRY_COMPARE(queue->count(), 0);
+    }
+
+    void unopenableFileFailsLoudly()
+    {
+        FakeClock clock;
+        auto queue = openQueue(m_dir->filePath(QStringLiteral("missing/dir/q.sqlite3")), clock);
+        QVERIFY(!queue->isOpen());
+        QVERIFY(queue->openError().has_value());
+        QCOMPARE(queue->enqueue(request(QStringLiteral("a"))), EnqueueResult::Failed);
+        QVERIFY(!queue->hasTaskNamed(QStringLiteral("a")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskQueue)
+#include "tst_taskqueue.moc"
