@@ -156,7 +156,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("expected"); // empty: any whole-second stamp
-        for (const QString table : {QStringLiteral("EssentialsClass"),
+        for (const QString &table : {QStringLiteral("EssentialsClass"),
                                     QStringLiteral("EssentialsClassSummary")}) {
             const QByteArray t = table.toLatin1();
             QTest::newRow(t + " releaseDate") << table << "releaseDate"
