@@ -90,17 +90,19 @@ private Q_SLOTS:
             summaries.saveSummary(summary(tag + "2", m_server.url(shared)));
             summaries.saveSummary(summary(tag + "3", m_server.url(own)));
         }
-        summaries.saveSummary(summary(tag + "3", m_server.url(changed))); // an update
 
         if (!prefetch) {
+            summaries.saveSummary(summary(tag + "3", m_server.url(changed))); // an update
             pt::test::spin(200); // the notices arrive; nothing may be queued or fetched
             QCOMPARE(EssentialsService::shared().artworkFetchQueue().count(), 0);
             QCOMPARE(m_server.requests().size(), 0);
             return;
         }
-        QTRY_COMPARE(m_server.requests(changed).size(), 1);
         QTRY_COMPARE(m_server.requests(own).size(), 1);
         QTRY_COMPARE(m_server.requests(shared).size(), 1);
+        // The notice carries the live record, so the update waits until the insert was seen.
+        summaries.saveSummary(summary(tag + "3", m_server.url(changed)));
+        QTRY_COMPARE(m_server.requests(changed).size(), 1);
         QTRY_COMPARE(EssentialsService::shared().artworkFetchQueue().count(), 0);
         pt::test::spin(100);
         QCOMPARE(m_server.requests(shared).size(), 1);
@@ -164,7 +166,9 @@ private Q_SLOTS:
         EssentialsService service({.queuePath = dir.filePath("queue.sqlite3"),
                                    .imageLoader = &loader,
                                    .minimumPollInterval = 10ms});
-        service.artworkFetchQueue().enqueue({.name = QStringLiteral("no url")});
+        pt::TaskRequest request;
+        request.name = QStringLiteral("no url");
+        service.artworkFetchQueue().enqueue(request);
         QTRY_COMPARE(service.artworkFetchQueue().count(), 0);
         QCOMPARE(m_server.requests().size(), 0);
     }

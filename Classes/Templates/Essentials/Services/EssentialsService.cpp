@@ -38,6 +38,8 @@ EssentialsService &EssentialsService::shared()
     return instance;
 }
 
+EssentialsService::EssentialsService() : EssentialsService(Options{}) {}
+
 EssentialsService::EssentialsService(Options options) : m_imageLoader(options.imageLoader)
 {
     pt::TaskQueue::Options queueOptions;
