@@ -226,8 +226,9 @@ private Q_SLOTS:
 
     void transportFailureRejectsWithNothing()
     {
-        EssentialsTestBundle nowhere(QJsonObject{}, 1); // nothing listens on port 1
+        m_bundle->setEndpointPort(1); // nothing listens there
         const Outcome outcome = outcomeOf(EssentialsClassAPI().v1_fetchArchivedClasses());
+        m_bundle->setEndpointPort(m_server.port());
         QVERIFY(outcome.settled);
         QVERIFY(!outcome.fulfilled);
         QVERIFY(!outcome.error);

@@ -157,7 +157,9 @@ private Q_SLOTS:
             EssentialsExerciseService::shared().exerciseColumnsWithExerciseIdentifier("511");
         QCOMPARE(identifiers(columns), QStringList({"511_0", "511_1"}));
         QCOMPARE(columns.at(0)->value(), QStringLiteral("a2"));
-        QCOMPARE(EssentialsTestDatabase::rowCount("EssentialsExerciseColumn"), 2);
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>("511_2"));
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>("511_3"));
+        QVERIFY(RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>("512_0"));
 
         // Exercise orphans of one routine.
         QVERIFY(tree::saveTree(tree::makeClass(

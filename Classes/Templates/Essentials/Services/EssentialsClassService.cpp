@@ -49,15 +49,13 @@ EssentialsClassPtr EssentialsClassService::classWithIdentifier(const QString &id
 {
     if (identifier.isEmpty())
         return nullptr;
-    if (auto cached = m_cache.object(cacheKey(identifier))) {
-        attachChildren(*cached);
-        return *cached;
-    }
-    auto record = pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(identifier);
+    EssentialsClassPtr record = m_cache.object(cacheKey(identifier)).value_or(nullptr);
+    if (!record)
+        record = pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(identifier);
     if (!record)
         return nullptr;
-    // Reading the children may pass invalidations up the chain; cache afterwards so the
-    // class read now stays cached.
+    // Reading the children refills the lists below and passes that up the chain, which drops
+    // this class's entry; cache it afterwards, now that it holds the fresh children.
     attachChildren(record);
     essentials::cacheUntilRollback(m_cache, cacheKey(identifier), record);
     return record;
