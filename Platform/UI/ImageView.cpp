@@ -6,23 +6,6 @@
 
 namespace pt {
 
-namespace {
-std::mutex g_sourceMutex;              // guards g_source; set at start-up, read by views
-std::shared_ptr<ImageSource> g_source; // the shared image source
-} // namespace
-
-ImageSource *ImageSource::shared()
-{
-    std::lock_guard lock(g_sourceMutex);
-    return g_source.get();
-}
-
-void ImageSource::setShared(std::shared_ptr<ImageSource> source)
-{
-    std::lock_guard lock(g_sourceMutex);
-    g_source = std::move(source);
-}
-
 ImageView::ImageView(QWidget *parent) : View(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents); // images take no touches unless asked

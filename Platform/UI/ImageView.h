@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UI/ImageSource.h"
+#include "Platform/Core/ImageSource.h"
 #include "Platform/UI/View.h"
 
 namespace pt {

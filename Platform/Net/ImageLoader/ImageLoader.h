@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Error.h"
-#include "Platform/Net/ImageLoader/ImageSource.h"
+#include "Platform/Core/ImageSource.h"
 
 #include <QImage>
 #include <QUrl>

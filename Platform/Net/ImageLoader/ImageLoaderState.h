@@ -2,7 +2,7 @@
 
 #include "Platform/Net/ImageLoader/ImageDiskCache.h"
 #include "Platform/Net/ImageLoader/ImageMemoryCache.h"
-#include "Platform/Net/ImageLoader/ImageSource.h"
+#include "Platform/Core/ImageSource.h"
 
 #include <QHash>
 #include <QList>

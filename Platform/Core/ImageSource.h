@@ -17,6 +17,7 @@ class ImageSource
 public:
     using Done =
         std::function<void(const QImage &image, bool fromNetwork, std::optional<pt::Error> error)>;
+    using Completion = Done;
 
     virtual ~ImageSource() = default;
     // Answers a load id for cancel(); 0 is never a valid id.
