@@ -80,18 +80,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("sentLimit"); // null: not sent
         const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
-        QTest::newRow("updated after the epoch, no limit")
-            << true << epoch << 0u << "updated_at" << "1970-01-01T00:00:00Z" << "newer"
-            << QString();
+        QTest::newRow("updated after the epoch, no limit") << true << epoch << 0u << "updated_at"
+                                                           << "1970-01-01T00:00:00Z"
+                                                           << "newer" << QString();
         QTest::newRow("updated after, fraction dropped, limit 10")
             << true << QDateTime(QDate(2015, 3, 1), QTime(8, 30, 0, 750), QTimeZone::utc()) << 10u
-            << "updated_at" << "2015-03-01T08:30:00Z" << "newer" << "10";
+            << "updated_at"
+            << "2015-03-01T08:30:00Z"
+            << "newer"
+            << "10";
         QTest::newRow("released before, written in UTC")
             << false << QDateTime(QDate(2015, 3, 1), QTime(9, 30), QTimeZone(3600)) << 50u
-            << "release_date" << "2015-03-01T08:30:00Z" << "older" << "50";
-        QTest::newRow("released before, no limit")
-            << false << epoch << 0u << "release_date" << "1970-01-01T00:00:00Z" << "older"
-            << QString();
+            << "release_date"
+            << "2015-03-01T08:30:00Z"
+            << "older"
+            << "50";
+        QTest::newRow("released before, no limit") << false << epoch << 0u << "release_date"
+                                                   << "1970-01-01T00:00:00Z"
+                                                   << "older" << QString();
     }
     void summaryQuery()
     {
@@ -126,13 +132,13 @@ private Q_SLOTS:
 
     void summariesArriveInServerOrder()
     {
-        m_server.script("GET", "/essentials/classes",
-                        {.status = 200,
-                         .body = json({{"result", true},
-                                       {"response", QJsonObject{{"classes",
-                                                                 QJsonArray{summaryJson(5),
-                                                                            summaryJson(2)}}}}}),
-                         .times = 1});
+        m_server.script(
+            "GET", "/essentials/classes",
+            {.status = 200,
+             .body = json({{"result", true},
+                           {"response",
+                            QJsonObject{{"classes", QJsonArray{summaryJson(5), summaryJson(2)}}}}}),
+             .times = 1});
         QList<EssentialsClassSummaryPtr> received;
         const auto promise =
             EssentialsClassAPI().v1_fetchClassSummariesUpdatedAfterLimit(QDateTime(), 0);
@@ -163,36 +169,35 @@ private Q_SLOTS:
             json({{"result", true}, {"response", QJsonObject{{"classes", QJsonArray{}}}}});
         for (const char *call : {"page", "archived"}) {
             const QByteArray c(call);
-            QTest::newRow(c + ": server error") << call << 500 << jsonType << emptyPage << false
-                                                << false;
+            QTest::newRow(c + ": server error")
+                << call << 500 << jsonType << emptyPage << false << false;
             QTest::newRow(c + ": not JSON") << call << 200 << QByteArray("text/html")
                                             << QByteArray("<html/>") << false << false;
-            QTest::newRow(c + ": refused envelope") << call << 200 << jsonType << refused
-                                                    << false << false;
-            QTest::newRow(c + ": result 1") << call << 200 << jsonType
-                                            << json({{"result", 1},
-                                                     {"response",
-                                                      QJsonObject{{"classes", QJsonArray{}}}}})
-                                            << true << false;
-            QTest::newRow(c + ": no classes") << call << 200 << jsonType << noClasses << false
-                                              << true;
-            QTest::newRow(c + ": empty page") << call << 200 << jsonType << emptyPage << true
-                                              << false;
+            QTest::newRow(c + ": refused envelope")
+                << call << 200 << jsonType << refused << false << false;
+            QTest::newRow(c + ": result 1")
+                << call << 200 << jsonType
+                << json({{"result", 1}, {"response", QJsonObject{{"classes", QJsonArray{}}}}})
+                << true << false;
+            QTest::newRow(c + ": no classes")
+                << call << 200 << jsonType << noClasses << false << true;
+            QTest::newRow(c + ": empty page")
+                << call << 200 << jsonType << emptyPage << true << false;
         }
-        QTest::newRow("page: response is a list") << "page" << 200 << jsonType << listResponse
-                                                  << false << false;
-        QTest::newRow("archived: response is a list") << "archived" << 200 << jsonType
-                                                      << listResponse << false << true;
-        QTest::newRow("detail: refused envelope") << "detail" << 200 << jsonType << refused
-                                                  << false << false;
-        QTest::newRow("detail: response is a list") << "detail" << 200 << jsonType
-                                                    << listResponse << false << true;
-        QTest::newRow("detail: not found") << "detail" << 404 << jsonType << refused << false
-                                           << false;
+        QTest::newRow("page: response is a list")
+            << "page" << 200 << jsonType << listResponse << false << false;
+        QTest::newRow("archived: response is a list")
+            << "archived" << 200 << jsonType << listResponse << false << true;
+        QTest::newRow("detail: refused envelope")
+            << "detail" << 200 << jsonType << refused << false << false;
+        QTest::newRow("detail: response is a list")
+            << "detail" << 200 << jsonType << listResponse << false << true;
+        QTest::newRow("detail: not found")
+            << "detail" << 404 << jsonType << refused << false << false;
         QTest::newRow("detail: mapped")
             << "detail" << 200 << jsonType
-            << json({{"result", true}, {"response", QJsonObject{{"id", 3}, {"name", "x"}}}})
-            << true << false;
+            << json({{"result", true}, {"response", QJsonObject{{"id", 3}, {"name", "x"}}}}) << true
+            << false;
     }
     void settleRules()
     {
@@ -257,10 +262,9 @@ private Q_SLOTS:
         QVERIFY(!record->routines().isEmpty());
         QVERIFY(!record->existsInDatabase());
 
-        m_server.script("GET", "/essentials/classes/3", {.status = 200,
-                                                          .body = json({{"result", true},
-                                                                        {"response", "x"}}),
-                                                          .times = 1});
+        m_server.script(
+            "GET", "/essentials/classes/3",
+            {.status = 200, .body = json({{"result", true}, {"response", "x"}}), .times = 1});
         const Outcome failed =
             outcomeOf(EssentialsClassService::shared().fetchClassDetailsForIdentifier("3"));
         QVERIFY(failed.settled);

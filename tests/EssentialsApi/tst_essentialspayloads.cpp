@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(warmUp->shortDescription(), QStringLiteral("Easy does it."));
         QCOMPARE(warmUp->longDescription(), QStringLiteral("Loosen up."));
         QVERIFY(warmUp->classIdentifier().isEmpty()); // the detail sync assigns these
-        QVERIFY(warmUp->guide()); // a video alone makes a guide
+        QVERIFY(warmUp->guide());                     // a video alone makes a guide
         QCOMPARE(warmUp->guide()->videoURL(),
                  QUrl(QStringLiteral("http://127.0.0.1/media/guide-421.mp4")));
         QVERIFY(warmUp->guide()->title().isNull());
@@ -116,19 +116,19 @@ private Q_SLOTS:
             << "routines"
             << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}, QStringLiteral("not a routine")})
             << true << 0 << QString();
-        QTest::newRow("routine without id") << "routines"
-                                            << QJsonValue(QJsonArray{QJsonObject{{"name", "x"}}})
-                                            << true << 0 << QString();
-        QTest::newRow("routines not a list") << "routines" << QJsonValue(QJsonObject{}) << true
-                                             << 0 << QString();
-        QTest::newRow("no routines") << "routines" << QJsonValue(QJsonValue::Undefined) << true
-                                     << 0 << QString();
+        QTest::newRow("routine without id")
+            << "routines" << QJsonValue(QJsonArray{QJsonObject{{"name", "x"}}}) << true << 0
+            << QString();
+        QTest::newRow("routines not a list")
+            << "routines" << QJsonValue(QJsonObject{}) << true << 0 << QString();
+        QTest::newRow("no routines")
+            << "routines" << QJsonValue(QJsonValue::Undefined) << true << 0 << QString();
         QTest::newRow("class id as text") << "id" << QJsonValue("42") << false << 0 << QString();
         QTest::newRow("class id fraction") << "id" << QJsonValue(4.5) << false << 0 << QString();
-        QTest::newRow("class without id") << "id" << QJsonValue(QJsonValue::Undefined) << false
-                                          << 0 << QString();
-        QTest::newRow("class id null") << "id" << QJsonValue(QJsonValue::Null) << false << 0
-                                       << QString();
+        QTest::newRow("class without id")
+            << "id" << QJsonValue(QJsonValue::Undefined) << false << 0 << QString();
+        QTest::newRow("class id null")
+            << "id" << QJsonValue(QJsonValue::Null) << false << 0 << QString();
     }
     void detailVariants()
     {
@@ -165,8 +165,8 @@ private Q_SLOTS:
         QTest::newRow("server order kept")
             << QJsonValue(QJsonObject{{"classes", QJsonArray{summaryJson(7), summaryJson(3)}}})
             << true << QStringList{"7", "3"};
-        QTest::newRow("empty list") << QJsonValue(QJsonObject{{"classes", QJsonArray{}}}) << true
-                                    << QStringList{};
+        QTest::newRow("empty list")
+            << QJsonValue(QJsonObject{{"classes", QJsonArray{}}}) << true << QStringList{};
         QTest::newRow("no classes") << QJsonValue(QJsonObject{}) << false << QStringList{};
         QTest::newRow("classes not a list")
             << QJsonValue(QJsonObject{{"classes", QJsonObject{}}}) << false << QStringList{};
@@ -204,9 +204,12 @@ private Q_SLOTS:
         QCOMPARE(summary->title(), QStringLiteral("Flow"));
         QCOMPARE(summary->programIdentifier(), QStringLiteral("12"));
         QCOMPARE(summary->artworkURL(), QUrl(QStringLiteral("http://127.0.0.1/a.png")));
-        QCOMPARE(summary->releaseDate(), QDateTime(QDate(2015, 3, 1), QTime(8, 30), QTimeZone::utc()));
-        QCOMPARE(summary->serverCreatedAt(), QDateTime(QDate(2015, 2, 1), QTime(0, 0), QTimeZone::utc()));
-        QCOMPARE(summary->serverUpdatedAt(), QDateTime(QDate(2015, 2, 2), QTime(0, 0), QTimeZone::utc()));
+        QCOMPARE(summary->releaseDate(),
+                 QDateTime(QDate(2015, 3, 1), QTime(8, 30), QTimeZone::utc()));
+        QCOMPARE(summary->serverCreatedAt(),
+                 QDateTime(QDate(2015, 2, 1), QTime(0, 0), QTimeZone::utc()));
+        QCOMPARE(summary->serverUpdatedAt(),
+                 QDateTime(QDate(2015, 2, 2), QTime(0, 0), QTimeZone::utc()));
         QVERIFY(!summary->existsInDatabase());
     }
 };

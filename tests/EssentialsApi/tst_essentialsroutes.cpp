@@ -168,7 +168,8 @@ private:
     pt::HttpResponse send(const QString &pathAndQuery)
     {
         pt::HttpResponse response;
-        const auto promise = pt::HttpClient().send(pt::HttpRequest::get(m_server.url(pathAndQuery)));
+        const auto promise =
+            pt::HttpClient().send(pt::HttpRequest::get(m_server.url(pathAndQuery)));
         promise.then([&response](const pt::HttpResponse &r) { response = r; });
         pt::test::waitForSettled(promise);
         return response;

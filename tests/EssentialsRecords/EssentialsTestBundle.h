@@ -46,8 +46,8 @@ public:
         const QJsonObject local{{QStringLiteral("host"), QStringLiteral("127.0.0.1:%1").arg(port)},
                                 {QStringLiteral("secure"), false}};
         write(QStringLiteral("endpoints.json"),
-              QJsonObject{{QStringLiteral("endpoints"),
-                           QJsonObject{{QStringLiteral("local"), local}}}});
+              QJsonObject{
+                  {QStringLiteral("endpoints"), QJsonObject{{QStringLiteral("local"), local}}}});
         reload();
     }
 

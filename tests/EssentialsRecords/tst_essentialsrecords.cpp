@@ -3,8 +3,8 @@
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
 
-#include <QTest>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimeZone>
 
 using pt::RecordStore;
@@ -80,9 +80,8 @@ private Q_SLOTS:
         QFETCH(QColor, shade);
         QFETCH(QString, stored);
         QCOMPARE(RecordStore::save(exercise(QStringLiteral("5"), shade)), SaveResult::Succeeded);
-        const auto text = EssentialsTestDatabase::rawText(QStringLiteral("EssentialsExercise"),
-                                                          QStringLiteral("shade"),
-                                                          QStringLiteral("5"));
+        const auto text = EssentialsTestDatabase::rawText(
+            QStringLiteral("EssentialsExercise"), QStringLiteral("shade"), QStringLiteral("5"));
         QCOMPARE(text.has_value(), !stored.isNull());
         if (text)
             QCOMPARE(*text, stored);
@@ -90,8 +89,8 @@ private Q_SLOTS:
         // A fresh read goes through the conversion, not the live instance.
         RecordStore::close();
         QVERIFY(StorageService().open());
-        const auto read = RecordStore::instanceWithPrimaryKey<EssentialsExercise>(
-            QStringLiteral("5"));
+        const auto read =
+            RecordStore::instanceWithPrimaryKey<EssentialsExercise>(QStringLiteral("5"));
         QVERIFY(read);
         QCOMPARE(read->shade().isValid(), shade.isValid());
         if (shade.isValid())
@@ -118,8 +117,8 @@ private Q_SLOTS:
                            "VALUES ('9', '1', '10', 0, ?, 0, '2015-01-01T00:00:00Z', "
                            "'2015-01-01T00:00:00Z')"),
             {text}));
-        const auto read = RecordStore::instanceWithPrimaryKey<EssentialsExercise>(
-            QStringLiteral("9"));
+        const auto read =
+            RecordStore::instanceWithPrimaryKey<EssentialsExercise>(QStringLiteral("9"));
         QVERIFY(read);
         QCOMPARE(read->shade().isValid(), expected.isValid());
         if (expected.isValid())
@@ -147,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(EssentialsTestDatabase::rowCount(QStringLiteral("EssentialsExerciseColumn")), 1);
         QVERIFY(EssentialsTestDatabase::rawText(QStringLiteral("EssentialsExerciseColumn"),
                                                 QStringLiteral("value"), QStringLiteral("17_0")));
-        QVERIFY(!RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(
-            QStringLiteral("17_2")));
+        QVERIFY(
+            !RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(QStringLiteral("17_2")));
     }
 
     void classDatesAreIsoTextWithoutFraction_data()
@@ -156,8 +155,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("expected"); // empty: any whole-second stamp
-        for (const QString &table : {QStringLiteral("EssentialsClass"),
-                                    QStringLiteral("EssentialsClassSummary")}) {
+        for (const QString &table :
+             {QStringLiteral("EssentialsClass"), QStringLiteral("EssentialsClassSummary")}) {
             const QByteArray t = table.toLatin1();
             QTest::newRow(t + " releaseDate") << table << "releaseDate"
                                               << "2015-03-01T08:30:45Z";
@@ -165,10 +164,14 @@ private Q_SLOTS:
                                                   << "2015-02-01T00:00:00Z";
             QTest::newRow(t + " serverUpdatedAt") << table << "serverUpdatedAt"
                                                   << "2015-02-02T00:00:00Z";
-            QTest::newRow(t + " createdAt") << table << "createdAt" << "";
-            QTest::newRow(t + " updatedAt") << table << "updatedAt" << "";
+            QTest::newRow(t + " createdAt") << table << "createdAt"
+                                            << "";
+            QTest::newRow(t + " updatedAt") << table << "updatedAt"
+                                            << "";
         }
-        QTest::newRow("EssentialsRoutine createdAt") << "EssentialsRoutine" << "createdAt" << "";
+        QTest::newRow("EssentialsRoutine createdAt") << "EssentialsRoutine"
+                                                     << "createdAt"
+                                                     << "";
     }
     void classDatesAreIsoTextWithoutFraction()
     {
@@ -194,23 +197,24 @@ private Q_SLOTS:
         const auto text = EssentialsTestDatabase::rawText(table, column, QStringLiteral("1"));
         QVERIFY(text);
         if (expected.isEmpty())
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
-                         .match(*text)
-                         .hasMatch(),
-                     qPrintable(*text));
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(*text)
+                    .hasMatch(),
+                qPrintable(*text));
         else
             QCOMPARE(*text, expected);
 
         if (column == QLatin1String("releaseDate")) {
             RecordStore::close();
             QVERIFY(StorageService().open());
-            const auto read = table == QLatin1String("EssentialsClass")
-                                  ? RecordStore::instanceWithPrimaryKey<EssentialsClass>(
-                                        QStringLiteral("1"))
-                                        ->releaseDate()
-                                  : RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(
-                                        QStringLiteral("1"))
-                                        ->releaseDate();
+            const auto read =
+                table == QLatin1String("EssentialsClass")
+                    ? RecordStore::instanceWithPrimaryKey<EssentialsClass>(QStringLiteral("1"))
+                          ->releaseDate()
+                    : RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(
+                          QStringLiteral("1"))
+                          ->releaseDate();
             QCOMPARE(read, utc(2015, 3, 1, 8, 30, 45));
         }
     }

@@ -90,7 +90,8 @@ inline bool saveTree(const EssentialsClassPtr &record, bool rollBack = false)
             routine->setClassIdentifier(classId);
             routine->setPosition(i++);
             if (auto guide = routine->guide()) {
-                guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routine->identifier()));
+                guide->setIdentifier(
+                    EssentialsGuide::routineGuideIdentifier(routine->identifier()));
                 success = success && ok(guides.saveGuide(guide));
             }
             success = success && exercises.removeOrphanedExercisesForRoutineIdentifier(

@@ -138,12 +138,11 @@ private Q_SLOTS:
         const QString name = m_server.url(path).toString();
         setReachability(kCellular);
         {
-            EssentialsService first({.queuePath = queuePath,
-                                     .imageLoader = &loader,
-                                     .minimumPollInterval = 10ms});
+            EssentialsService first(
+                {.queuePath = queuePath, .imageLoader = &loader, .minimumPollInterval = 10ms});
             first.fetchArtworkForURL(m_server.url(path));
-            QTRY_VERIFY(first.artworkFetchQueue().taskNamed(name).value_or(pt::Task{}).retryCount
-                        >= 1);
+            QTRY_VERIFY(first.artworkFetchQueue().taskNamed(name).value_or(pt::Task{}).retryCount >=
+                        1);
             QCOMPARE(first.artworkFetchQueue().count(), 1);
         }
         QCOMPARE(m_server.requests(path).size(), 0);

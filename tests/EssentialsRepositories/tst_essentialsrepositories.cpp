@@ -130,8 +130,8 @@ private Q_SLOTS:
 
         const auto after = classes.classWithIdentifier("4");
         QCOMPARE(identifiers(after->routines().at(0)->exercises()), QStringList({"411", "412"}));
-        QCOMPARE(identifiers(EssentialsRoutineService::shared().routineWithIdentifier("41")
-                                 ->exercises()),
+        QCOMPARE(identifiers(
+                     EssentialsRoutineService::shared().routineWithIdentifier("41")->exercises()),
                  QStringList({"411", "412"}));
     }
 
@@ -142,9 +142,9 @@ private Q_SLOTS:
                   RoutineSpec{"52", {}, {}}, RoutineSpec{"53", {}, {}}})));
         // The server now lists routines 52, 53 and 54; routine 52 lost exercise 512 and moved
         // it elsewhere, and exercise 511 has two columns left.
-        QVERIFY(tree::saveTree(tree::makeClass(
-            "5", {RoutineSpec{"52", {{"511", {"a2", "b2"}}}, {}}, RoutineSpec{"53", {}, {}},
-                  RoutineSpec{"54", {}, {}}})));
+        QVERIFY(tree::saveTree(
+            tree::makeClass("5", {RoutineSpec{"52", {{"511", {"a2", "b2"}}}, {}},
+                                  RoutineSpec{"53", {}, {}}, RoutineSpec{"54", {}, {}}})));
 
         QCOMPARE(identifiers(RecordStore::instancesOrderedBy<EssentialsRoutine>("position ASC")),
                  QStringList({"52", "53", "54"}));
@@ -165,8 +165,9 @@ private Q_SLOTS:
         QVERIFY(tree::saveTree(tree::makeClass(
             "6", {RoutineSpec{"61", {{"611", {}}, {"612", {}}, {"613", {}}}, {}}})));
         QVERIFY(tree::saveTree(tree::makeClass("6", {RoutineSpec{"61", {{"613", {}}}, {}}})));
-        QCOMPARE(identifiers(EssentialsExerciseService::shared().exercisesWithRoutineIdentifier("61")),
-                 QStringList({"613"}));
+        QCOMPARE(
+            identifiers(EssentialsExerciseService::shared().exercisesWithRoutineIdentifier("61")),
+            QStringList({"613"}));
         QVERIFY(!RecordStore::instanceWithPrimaryKey<EssentialsExercise>("611"));
         QCOMPARE(RecordStore::instanceWithPrimaryKey<EssentialsExercise>("613")->position(),
                  quint64(0));
@@ -174,15 +175,16 @@ private Q_SLOTS:
 
     void orphanRemovalStopsAtTheFirstFailedDeletion()
     {
-        QVERIFY(tree::saveTree(tree::makeClass(
-            "7", {RoutineSpec{"71", {}, {}}, RoutineSpec{"72", {}, {}}, RoutineSpec{"73", {}, {}}})));
+        QVERIFY(tree::saveTree(
+            tree::makeClass("7", {RoutineSpec{"71", {}, {}}, RoutineSpec{"72", {}, {}},
+                                  RoutineSpec{"73", {}, {}}})));
         QVERIFY(EssentialsTestDatabase::execute(
             "CREATE TRIGGER keep_routines BEFORE DELETE ON EssentialsRoutine "
             "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
         pt::MemoryPressure::purgeAll();
 
-        QVERIFY(!EssentialsRoutineService::shared().removeOrphanedRoutinesForClassIdentifier(
-            {}, "7"));
+        QVERIFY(
+            !EssentialsRoutineService::shared().removeOrphanedRoutinesForClassIdentifier({}, "7"));
         QCOMPARE(EssentialsTestDatabase::rowCount("EssentialsRoutine"), 3);
     }
 

@@ -10,10 +10,11 @@ namespace pt::brandserver::EssentialsCatalogue {
 namespace {
 
 const QString kBase = QStringLiteral("{{base}}");
-const char *const kNames[] = {"Power", "Flow", "Core", "Sprint", "Balance", "Endurance",
-                              "Stretch", "Ignite", "Tempo", "Summit", "Pulse", "Rise"};
-const char *const kMoves[] = {"Squat", "Lunge", "Push-up", "Plank", "Burpee", "Row",
-                              "Deadlift", "Jumping jack", "Mountain climber", "Bridge"};
+const char *const kNames[] = {"Power",   "Flow",   "Core",  "Sprint", "Balance", "Endurance",
+                              "Stretch", "Ignite", "Tempo", "Summit", "Pulse",   "Rise"};
+const char *const kMoves[] = {
+    "Squat",    "Lunge",        "Push-up",          "Plank", "Burpee", "Row",
+    "Deadlift", "Jumping jack", "Mountain climber", "Bridge"};
 // Programs 11 and 12 of the demo brand use templates A and B; 13 and 14 stand for C and D.
 const int kPrograms[] = {11, 12, 13, 14};
 const int kColumnsOfTemplate[] = {2, 3, 4, 7};
@@ -25,12 +26,12 @@ QString iso(const QDateTime &date)
 
 QJsonObject guide(const QString &owner, int id, bool withArtwork)
 {
-    QJsonObject object{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), QStringLiteral("About ") + owner},
-                       {QStringLiteral("description"),
-                        QStringLiteral("<p>How to get the most out of <b>%1</b>.</p>").arg(owner)},
-                       {QStringLiteral("video_url"),
-                        kBase + QStringLiteral("/media/guide-%1.mp4").arg(id)}};
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), QStringLiteral("About ") + owner},
+        {QStringLiteral("description"),
+         QStringLiteral("<p>How to get the most out of <b>%1</b>.</p>").arg(owner)},
+        {QStringLiteral("video_url"), kBase + QStringLiteral("/media/guide-%1.mp4").arg(id)}};
     if (withArtwork)
         object.insert(QStringLiteral("artwork_url"),
                       kBase + QStringLiteral("/artwork/guide-%1.png").arg(id));
@@ -64,8 +65,8 @@ QJsonObject routine(int classId, int index, int templateIndex)
             style.insert(QStringLiteral("divider"), true);
         } else if (e % 2 == 1) {
             // Both colour forms the server uses: six digits and eight (alpha first).
-            style.insert(QStringLiteral("shade"), (e % 4 == 1) ? QStringLiteral("#f2f2f2")
-                                                                : QStringLiteral("#40ff8000"));
+            style.insert(QStringLiteral("shade"),
+                         (e % 4 == 1) ? QStringLiteral("#f2f2f2") : QStringLiteral("#40ff8000"));
         }
         QJsonObject exercise{{QStringLiteral("id"), exerciseId}, {QStringLiteral("style"), style}};
         if (!style.value(QStringLiteral("divider")).toBool())
@@ -74,16 +75,15 @@ QJsonObject routine(int classId, int index, int templateIndex)
         exercises.append(exercise);
     }
     const QString name = QStringLiteral("Round %1").arg(index + 1);
-    QJsonObject object{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("short_description"),
-                        index % 3 == 2 ? QString() : QStringLiteral("Keep a steady pace.")},
-                       {QStringLiteral("description"),
-                        QStringLiteral("Round %1 of the class.").arg(index + 1)},
-                       {QStringLiteral("total_time"), 300 + 60 * index},
-                       {QStringLiteral("video_url"),
-                        kBase + QStringLiteral("/media/routine-%1.mp4").arg(id)},
-                       {QStringLiteral("exercises"), exercises}};
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("short_description"),
+         index % 3 == 2 ? QString() : QStringLiteral("Keep a steady pace.")},
+        {QStringLiteral("description"), QStringLiteral("Round %1 of the class.").arg(index + 1)},
+        {QStringLiteral("total_time"), 300 + 60 * index},
+        {QStringLiteral("video_url"), kBase + QStringLiteral("/media/routine-%1.mp4").arg(id)},
+        {QStringLiteral("exercises"), exercises}};
     if (index % 2 == 0)
         object.insert(QStringLiteral("guide"), guide(name, id, index % 4 == 0));
     return object;
@@ -123,8 +123,8 @@ QJsonObject classDetail(int id)
         const QString mode = id % 7 == 0    ? QStringLiteral("OPEN")
                              : id % 11 == 0 ? QStringLiteral("NONE")
                                             : QStringLiteral("INTEGRATED");
-        object.insert(QStringLiteral("playlist"),
-                      QJsonObject{{QStringLiteral("id"), id + 1000}, {QStringLiteral("mode"), mode}});
+        object.insert(QStringLiteral("playlist"), QJsonObject{{QStringLiteral("id"), id + 1000},
+                                                              {QStringLiteral("mode"), mode}});
     }
     return object;
 }
@@ -160,8 +160,8 @@ int routineCountForClass(int classId)
 QJsonObject summaryOf(const QJsonObject &detail)
 {
     QJsonObject summary;
-    for (const char *key : {"id", "name", "release_date", "created_at", "updated_at",
-                            "artwork_url", "program_id"}) {
+    for (const char *key :
+         {"id", "name", "release_date", "created_at", "updated_at", "artwork_url", "program_id"}) {
         const QString name = QString::fromLatin1(key);
         if (detail.contains(name))
             summary.insert(name, detail.value(name));

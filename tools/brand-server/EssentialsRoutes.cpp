@@ -105,28 +105,26 @@ void registerEssentialsRoutes(BrandServer &server)
 {
     Fixtures &fixtures = server.fixtures();
 
-    server.addRoute("GET", QStringLiteral("/essentials/classes"),
-                    [&fixtures](const ServerRequest &request) {
-                        return summaryPage(fixtures, request);
-                    });
+    server.addRoute(
+        "GET", QStringLiteral("/essentials/classes"),
+        [&fixtures](const ServerRequest &request) { return summaryPage(fixtures, request); });
     // Before the detail route, which would take "archived" for an identifier.
-    server.addRoute("GET", QStringLiteral("/essentials/classes/archived"),
-                    [&fixtures](const ServerRequest &) {
-                        return classesReply(
-                            catalogue(fixtures).value(QStringLiteral("archived")).toArray());
-                    });
+    server.addRoute(
+        "GET", QStringLiteral("/essentials/classes/archived"), [&fixtures](const ServerRequest &) {
+            return classesReply(catalogue(fixtures).value(QStringLiteral("archived")).toArray());
+        });
     server.addRoute("GET", QStringLiteral("/essentials/classes/([^/]+)"),
                     [&fixtures](const ServerRequest &request) {
                         return classDetail(fixtures, request.captures.value(0));
                     });
-    server.addRoute("GET", QStringLiteral("/artwork/([A-Za-z0-9_-]+)\\.png"),
-                    [](const ServerRequest &request) {
-                        ServerReply reply;
-                        reply.contentType = QByteArrayLiteral("image/png");
-                        reply.body = EssentialsCatalogue::solidPng(
-                            32, 32, colourForName(request.captures.value(0)));
-                        return reply;
-                    });
+    server.addRoute(
+        "GET", QStringLiteral("/artwork/([A-Za-z0-9_-]+)\\.png"), [](const ServerRequest &request) {
+            ServerReply reply;
+            reply.contentType = QByteArrayLiteral("image/png");
+            reply.body =
+                EssentialsCatalogue::solidPng(32, 32, colourForName(request.captures.value(0)));
+            return reply;
+        });
 }
 
 } // namespace pt::brandserver

@@ -111,7 +111,8 @@ QHash<QString, QString> EssentialsGuideAPIModelV1::JSONKeyPathsByPropertyKey()
     return paths;
 }
 
-std::optional<pt::JsonTransformer> EssentialsGuideAPIModelV1::JSONTransformerForKey(QByteArrayView key)
+std::optional<pt::JsonTransformer>
+EssentialsGuideAPIModelV1::JSONTransformerForKey(QByteArrayView key)
 {
     // The guide's own id is not kept; whatever it holds must not cost the guide.
     if (key == "identifier") {
@@ -158,7 +159,8 @@ EssentialsExerciseAPIModelV1::JSONTransformerForKey(QByteArrayView key)
     return PTBaseAPIModel::JSONTransformerForKey(key);
 }
 
-std::optional<pt::Error> EssentialsExerciseAPIModelV1::validate(const EssentialsExerciseAPIModelV1 &m)
+std::optional<pt::Error>
+EssentialsExerciseAPIModelV1::validate(const EssentialsExerciseAPIModelV1 &m)
 {
     return requireIdentifier(m.identifier, "an exercise");
 }

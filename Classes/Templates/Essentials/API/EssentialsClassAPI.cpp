@@ -35,16 +35,16 @@ EssentialsClassAPI::fetchSummaries(const QJsonObject &parameters)
 pt::Promise<EssentialsClassAPI::Summaries>
 EssentialsClassAPI::v1_fetchClassSummariesUpdatedAfterLimit(const QDateTime &anchor, quint32 limit)
 {
-    return fetchSummaries(summaryParameters(QStringLiteral("updated_at"), anchor,
-                                            QStringLiteral("newer"), limit));
+    return fetchSummaries(
+        summaryParameters(QStringLiteral("updated_at"), anchor, QStringLiteral("newer"), limit));
 }
 
 pt::Promise<EssentialsClassAPI::Summaries>
 EssentialsClassAPI::v1_fetchClassSummariesReleasedBeforeLimit(const QDateTime &anchor,
                                                               quint32 limit)
 {
-    return fetchSummaries(summaryParameters(QStringLiteral("release_date"), anchor,
-                                            QStringLiteral("older"), limit));
+    return fetchSummaries(
+        summaryParameters(QStringLiteral("release_date"), anchor, QStringLiteral("older"), limit));
 }
 
 pt::Promise<EssentialsClassAPI::Summaries> EssentialsClassAPI::v1_fetchArchivedClasses()

@@ -6,8 +6,7 @@ QString EssentialsExerciseColumn::identifier() const
     return identifierFor(m_exerciseIdentifier, m_position);
 }
 
-QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifier,
-                                                quint64 position)
+QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifier, quint64 position)
 {
     // A column of no exercise has no key, so that saving it fails instead of storing "_0".
     if (exerciseIdentifier.isEmpty())

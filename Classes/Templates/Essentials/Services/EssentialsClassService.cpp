@@ -15,8 +15,7 @@ EssentialsClassService &EssentialsClassService::shared()
     return instance;
 }
 
-EssentialsClassService::EssentialsClassService()
-    : m_essentialsService(EssentialsService::shared())
+EssentialsClassService::EssentialsClassService() : m_essentialsService(EssentialsService::shared())
 {
     // Building the class repository builds the whole chain: the routine repository makes
     // itself the exercise repository's delegate.
@@ -33,8 +32,9 @@ EssentialsClassService::EssentialsClassService()
     m_observers.push_back(center.addObserver(
         pt::RecordDeleteNotification, [this](const pt::Notification &n) { handleDeletedClass(n); },
         recordClass));
-    m_observers.push_back(center.addObserver(pt::MemoryWarning::notificationName,
-                                             [this](const pt::Notification &) { memoryWarning(); }));
+    m_observers.push_back(
+        center.addObserver(pt::MemoryWarning::notificationName,
+                           [this](const pt::Notification &) { memoryWarning(); }));
 }
 
 void EssentialsClassService::attachChildren(const EssentialsClassPtr &record)

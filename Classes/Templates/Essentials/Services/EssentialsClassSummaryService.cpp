@@ -106,7 +106,8 @@ void EssentialsClassSummaryService::handleUpdatedClassSummary(const pt::Notifica
 
 void EssentialsClassSummaryService::handleDeletedClassSummary(const pt::Notification &notification)
 {
-    for (const auto &summary : pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification)) {
+    for (const auto &summary :
+         pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification)) {
         m_essentialsService.removeArtworkForURL(summary->artworkURL());
         m_cache.remove(cacheKey(summary->identifier()));
     }

@@ -99,9 +99,9 @@ EssentialsExerciseService::exerciseColumnWithIdentifier(const QString &identifie
 void EssentialsExerciseService::cacheExercise(const EssentialsExercisePtr &exercise)
 {
     const QString identifier = exercise->identifier();
-    qCDebug(lcEssentials).nospace()
-        << "Caching EssentialsExercises with identifier " << identifier << " (Routine: "
-        << exercise->routineIdentifier() << ", Class: " << exercise->classIdentifier() << ")";
+    qCDebug(lcEssentials).nospace() << "Caching EssentialsExercises with identifier " << identifier
+                                    << " (Routine: " << exercise->routineIdentifier()
+                                    << ", Class: " << exercise->classIdentifier() << ")";
     if (identifier.isEmpty())
         return;
     invalidateCacheForExercise(exercise);

@@ -20,8 +20,8 @@ public:
     // The routine's exercises in position order with their columns; empty for no identifier.
     QList<EssentialsExercisePtr> exercisesWithRoutineIdentifier(const QString &routineIdentifier);
     // Read from the store every time.
-    QList<EssentialsExerciseColumnPtr> exerciseColumnsWithExerciseIdentifier(
-        const QString &exerciseIdentifier);
+    QList<EssentialsExerciseColumnPtr>
+    exerciseColumnsWithExerciseIdentifier(const QString &exerciseIdentifier);
     EssentialsExercisePtr exerciseWithIdentifier(const QString &identifier);
     EssentialsExerciseColumnPtr exerciseColumnWithIdentifier(const QString &identifier);
 
@@ -33,7 +33,7 @@ public:
     // Deletes the stored children that the new list no longer holds; false at the first
     // deletion that fails (no further one is tried).
     bool removeOrphanedExercisesForRoutineIdentifier(const QList<EssentialsExercisePtr> &exercises,
-                                                    const QString &routineIdentifier);
+                                                     const QString &routineIdentifier);
     // Gives the new columns their exercise and positions first, so their keys are final.
     bool removeOrphanedExerciseColumnsForExerciseIdentifier(
         const QList<EssentialsExerciseColumnPtr> &columns, const QString &exerciseIdentifier);

@@ -26,7 +26,8 @@ pt::SaveResult EssentialsGuideService::saveGuide(const EssentialsGuidePtr &guide
     if (!guide)
         return pt::SaveResult::NoChanges;
     const QString identifier = guide->identifier();
-    EssentialsGuidePtr target = pt::RecordStore::instanceWithPrimaryKey<EssentialsGuide>(identifier);
+    EssentialsGuidePtr target =
+        pt::RecordStore::instanceWithPrimaryKey<EssentialsGuide>(identifier);
     if (target)
         target->applyServerChanges(*guide);
     else

@@ -19,7 +19,10 @@ public:
 private:
     EssentialsGuideService() = default;
 
-    static QString cacheKey(const QString &identifier) { return QStringLiteral("guide_") + identifier; }
+    static QString cacheKey(const QString &identifier)
+    {
+        return QStringLiteral("guide_") + identifier;
+    }
 
     pt::MemoryCache<QString, EssentialsGuidePtr> m_cache;
 };

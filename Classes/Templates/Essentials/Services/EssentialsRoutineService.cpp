@@ -25,7 +25,8 @@ void EssentialsRoutineService::passUp(const QString &classIdentifier)
 void EssentialsRoutineService::attachChildren(const EssentialsRoutinePtr &routine)
 {
     const QString identifier = routine->identifier();
-    routine->setExercises(EssentialsExerciseService::shared().exercisesWithRoutineIdentifier(identifier));
+    routine->setExercises(
+        EssentialsExerciseService::shared().exercisesWithRoutineIdentifier(identifier));
     routine->setGuide(
         EssentialsGuideService::shared().guideWithIdentifier(routineGuideIdentifier(identifier)));
 }

@@ -28,7 +28,7 @@ public:
     // Deletes the stored routines of the class that the new list no longer holds; false at
     // the first deletion that fails.
     bool removeOrphanedRoutinesForClassIdentifier(const QList<EssentialsRoutinePtr> &routines,
-                                                 const QString &classIdentifier);
+                                                  const QString &classIdentifier);
     // Deletes only the routine: its guide and exercises stay stored.
     pt::SaveResult deleteRoutine(const EssentialsRoutinePtr &routine);
     static QSet<QString> identifiersForRoutines(const QList<EssentialsRoutinePtr> &routines);

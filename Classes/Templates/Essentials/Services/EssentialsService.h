@@ -21,9 +21,9 @@ public:
 
     struct Options
     {
-        QString queuePath{};               // the Documents folder's task-queue file when empty
+        QString queuePath{};                    // the Documents folder's task-queue file when empty
         pt::ImageLoader *imageLoader = nullptr; // the shared loader when null; not owned
-        pt::TaskQueue::Clock clock{};      // the system clock when unset
+        pt::TaskQueue::Clock clock{};           // the system clock when unset
         std::chrono::milliseconds minimumPollInterval{1000};
     };
 
