@@ -108,15 +108,16 @@ void registerEssentialsRoutes(BrandServer &server)
     server.addRoute(
         "GET", QStringLiteral("/essentials/classes"),
         [&fixtures](const ServerRequest &request) { return summaryPage(fixtures, request); });
-    // Before the detail route, which would take "archived" for an identifier.
-    server.addRoute(
-        "GET", QStringLiteral("/essentials/classes/archived"), [&fixtures](const ServerRequest &) {
-            return classesReply(catalogue(fixtures).value(QStringLiteral("archived")).toArray());
-        });
     server.addRoute("GET", QStringLiteral("/essentials/classes/([^/]+)"),
                     [&fixtures](const ServerRequest &request) {
                         return classDetail(fixtures, request.captures.value(0));
                     });
+    // After the detail route, which would take "archived" for an identifier: the latest route
+    // that matches answers.
+    server.addRoute(
+        "GET", QStringLiteral("/essentials/classes/archived"), [&fixtures](const ServerRequest &) {
+            return classesReply(catalogue(fixtures).value(QStringLiteral("archived")).toArray());
+        });
     server.addRoute(
         "GET", QStringLiteral("/artwork/([A-Za-z0-9_-]+)\\.png"), [](const ServerRequest &request) {
             ServerReply reply;
