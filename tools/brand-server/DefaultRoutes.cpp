@@ -7,6 +7,7 @@ void registerDefaultRoutes(BrandServer &server)
     registerAccountRoutes(server);
     registerCustomerRoutes(server);
     registerPlaylistRoutes(server);
+    registerEssentialsRoutes(server);
 }
 
 } // namespace pt::brandserver

@@ -8,6 +8,7 @@ class BrandServer;
 void registerAccountRoutes(BrandServer &server);
 void registerCustomerRoutes(BrandServer &server);
 void registerPlaylistRoutes(BrandServer &server);
+void registerEssentialsRoutes(BrandServer &server);
 
 // Every area above, as the demo brand serves it.
 void registerDefaultRoutes(BrandServer &server);
