@@ -36,11 +36,10 @@ public:
                              {QStringLiteral("customer.json"), kStyleCustomer},
                              {QStringLiteral("fonts.json"), kStyleFonts}})
     {
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            QFile file(m_dir.filePath(it.key()));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(it.value());
-        }
+        // An empty information dictionary, so the bundle has every file it looks for.
+        write(QStringLiteral("Info.json"), "{}");
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            write(it.key(), it.value());
         load(m_dir.path());
     }
     ~StyleBundle()
@@ -66,6 +65,13 @@ public:
     }
 
 private:
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+
     QTemporaryDir m_dir;
 };
 

@@ -1,6 +1,7 @@
 #include "Services/Brand/SvgIcon.h"
 #include "Services/Brand/SvgPathData.h"
 
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
@@ -39,8 +40,9 @@ private Q_SLOTS:
         QTest::newRow("smooth cubic reflects")
             << "M0 0 C0 10 5 10 5 0 S10 -10 10 0" << QRectF(0, -10, 10, 20);
         QTest::newRow("smooth cubic alone") << "M0 0 S10 10 10 0" << QRectF(0, 0, 10, 10);
+        // Quadratic curves are stored as cubics, whose control points lie 2/3 of the way.
         QTest::newRow("smooth quadratic reflects")
-            << "M0 0 Q5 10 10 0 T20 0" << QRectF(0, -10, 20, 20);
+            << "M0 0 Q5 10 10 0 T20 0" << QRectF(0, -20.0 / 3, 20, 40.0 / 3);
         QTest::newRow("arc over the top") << "M0 5 A5 5 0 0 1 10 5" << QRectF(0, 0, 10, 5);
         QTest::newRow("arc under, packed flags") << "M0 5a5 5 0 0010 0" << QRectF(0, 5, 10, 5);
         QTest::newRow("arc radius grows to reach")
