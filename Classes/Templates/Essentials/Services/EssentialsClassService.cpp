@@ -1,5 +1,7 @@
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 
+#include "Services/Playlist/PlaylistService.h"
+
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
@@ -140,4 +142,17 @@ void EssentialsClassService::handleDeletedClass(const pt::Notification &notifica
 void EssentialsClassService::memoryWarning()
 {
     m_cache.clear();
+}
+
+TrackPtr EssentialsClassService::trackForRoutine(const EssentialsRoutinePtr &routine)
+{
+    if (!routine)
+        return nullptr;
+    const EssentialsClassPtr cls = classWithIdentifier(routine->classIdentifier());
+    if (!cls || cls->playlistIdentifier().isEmpty())
+        return nullptr;
+    const PlaylistPtr playlist =
+        PlaylistService::shared().playlistWithIdentifier(cls->playlistIdentifier());
+    return PlaylistService::integratedTrackForRoutinePosition(
+        cls->playlistMode(), playlist, cls->routines().size(), quint64(routine->position()));
 }

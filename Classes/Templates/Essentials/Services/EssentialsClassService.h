@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Promise.h"
 #include "Platform/Storage/SaveResult.h"
+#include "Services/Playlist/Track.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Services/CacheInvalidationDelegate.h"
 
@@ -28,6 +29,9 @@ public:
     // The server's detail as an unsaved class; rejects with nothing on any failure.
     pt::Promise<EssentialsClassPtr> fetchClassDetailsForIdentifier(const QString &identifier);
     QStringList identifiersForIncompleteClasses();
+    // The track that plays with the routine when the class's playlist is integrated and holds
+    // one track per routine; nothing otherwise.
+    TrackPtr trackForRoutine(const EssentialsRoutinePtr &routine);
 
     void invalidate(const QString &classIdentifier) override;
 
