@@ -2,6 +2,9 @@
 
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
+#include "App/AppServices.h"
+#include "Services/Account/ResetLink.h"
+#include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 
 namespace ServiceRegistration {
@@ -11,6 +14,8 @@ void registerAll()
     pt::ImageSource::setShared(std::make_shared<pt::ImageLoaderSource>(pt::ImageLoader::shared()));
     // The download service is built on its first call, which comes after the database opens.
     DownloadService::install();
+    AppServices::setBrand(&BrandSetupService::shared());
+    ResetLink::install();
 }
 
 } // namespace ServiceRegistration
