@@ -55,6 +55,8 @@ struct HttpRequest
     // Headers that never travel to another origin on a redirect.
     QList<QByteArray> sensitiveHeaders{QByteArrayLiteral("TOKEN")};
     int maxRedirects = 5;
+    // The path carries a secret (a reset token, say): logs show the host only.
+    bool pathIsSecret = false;
 
     static HttpRequest get(const QUrl &url, const QueryItems &query = {});
     static HttpRequest post(const QUrl &url, const QJsonValue &body);

@@ -89,8 +89,9 @@ bool isRedirect(int status)
 QString describeTarget(const HttpRequest &request)
 {
     // Never the query: it may carry parameters that must not reach a log.
+    const QString path = request.pathIsSecret ? QStringLiteral("/…") : request.url.path();
     return QString::fromLatin1(httpMethodName(request.method)) + QLatin1Char(' ') +
-           request.url.host() + request.url.path();
+           request.url.host() + path;
 }
 
 } // namespace

@@ -19,15 +19,21 @@ pt::Promise<pt::HttpResponse> transmit(const Request &request)
     const pt::HttpClient client = APIHelper::managerWithVersion(1);
     const QUrl url = APIHelper::urlForResource(request.path);
     // Nothing of the request is logged here: bodies, headers and even paths (a reset token
-    // travels in one) may hold secrets.
+    // travels in one) may hold secrets; the client logs the path only when it is not one.
+    pt::HttpRequest http;
     switch (request.method) {
     case pt::HttpMethod::Post:
-        return client.postJson(url, request.parameters);
+        http = pt::HttpRequest::post(url, request.parameters);
+        break;
     case pt::HttpMethod::Put:
-        return client.putJson(url, request.parameters);
+        http = pt::HttpRequest::put(url, request.parameters);
+        break;
     default:
-        return client.getJson(url, queryItems(request.parameters));
+        http = pt::HttpRequest::get(url, queryItems(request.parameters));
+        break;
     }
+    http.pathIsSecret = request.pathIsSecret;
+    return client.sendJson(std::move(http));
 }
 
 pt::Promise<void> sendWithoutPayload(const Request &request, Settle settle)

@@ -29,15 +29,17 @@ struct Request
     QString path; // resource path; values inside it already encoded with APIHelper::pathSegment
     // The body of a POST; the query string of a GET.
     QJsonObject parameters;
+    // The path carries a secret (the reset token): logs show the host only.
+    bool pathIsSecret = false;
 };
 
 inline Request get(const QString &path, const QJsonObject &parameters = {})
 {
-    return {pt::HttpMethod::Get, path, parameters};
+    return {pt::HttpMethod::Get, path, parameters, false};
 }
 inline Request post(const QString &path, const QJsonObject &parameters = {})
 {
-    return {pt::HttpMethod::Post, path, parameters};
+    return {pt::HttpMethod::Post, path, parameters, false};
 }
 
 // What a call does when no valid envelope arrives.

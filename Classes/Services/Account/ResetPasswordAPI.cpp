@@ -23,8 +23,10 @@ pt::Promise<QJsonObject> ResetPasswordAPI::v1_updatePasswordWithToken(const QStr
     // The token goes in as one segment whatever it holds, so it can never reach another path.
     const QString path = QStringLiteral("/auth/%1/password").arg(APIHelper::pathSegment(token));
     const QJsonObject body{{QStringLiteral("password"), password}};
+    APICallV1::Request request = APICallV1::post(path, body);
+    request.pathIsSecret = true;
     return APICallV1::send<QJsonObject>(
-        APICallV1::post(path, body), APICallV1::Settle::dropErrors(),
+        std::move(request), APICallV1::Settle::dropErrors(),
         [](const QJsonObject &envelope) -> pt::Result<QJsonObject> {
             return envelope.value(QStringLiteral("update")).toObject();
         });
