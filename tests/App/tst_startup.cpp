@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QRectF>
+#include <QSignalSpy>
 
 namespace {
 

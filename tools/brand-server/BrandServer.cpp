@@ -164,7 +164,9 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
     BrandServer::Handler handler;
     {
         std::lock_guard lock(mutex);
-        for (const Route &route : routes) {
+        // The latest route wins, so a test's own route overrides a default one.
+        for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+            const Route &route = *it;
             const QByteArray method = request.method == "HEAD" ? QByteArray("GET") : request.method;
             if (route.method != method)
                 continue;

@@ -46,7 +46,8 @@ public:
     QUrl url(const QString &path, const QString &host = QStringLiteral("127.0.0.1")) const;
 
     // Routes match the method and the whole decoded path against a regular expression; its
-    // groups arrive as ServerRequest::captures. The first route added that matches answers.
+    // groups arrive as ServerRequest::captures. The last route added that matches answers, so
+    // a route added by a test overrides a default one.
     void addRoute(const QByteArray &method, const QString &pathPattern, Handler handler);
 
     // Scripts answer before the routes, for exactly this method and path, in the order added.

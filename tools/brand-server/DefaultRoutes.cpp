@@ -6,6 +6,8 @@ void registerDefaultRoutes(BrandServer &server)
 {
     registerAccountRoutes(server);
     registerCustomerRoutes(server);
+    registerPlaylistRoutes(server);
+    registerEssentialsRoutes(server);
 }
 
 } // namespace pt::brandserver

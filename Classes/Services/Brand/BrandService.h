@@ -4,13 +4,28 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <QVariantMap>
-
+#include <memory>
 #include <mutex>
 #include <optional>
 
+class Theme;
+
+namespace pt {
+class BarButtonItem;
+class Button;
+class Label;
+class NavigationController;
+class TextField;
+} // namespace pt
+
 // The brand: read from the bundle files "fonts" and "customer" at start-up, then answering
 // every font and colour request. Font and colour requests are safe from any thread.
+//
+// The style engine half (theme, global appearance, theming of controls) is built in the
+// separate library pt_brandstyle, so that code needing only fonts and colours does not pull
+// in the widgets; whoever calls it links that library.
 class BrandService
 {
 public:
@@ -40,7 +55,48 @@ public:
     // ("DejaVu Sans Bold", "DejaVuSans-Bold"). Nothing when no installed font bears the name.
     static std::optional<QFont> installedFont(const QString &name, int pixelSize);
 
-    // Test hook: forgets the brand and the offsets.
+    // Style engine (pt_brandstyle). Main thread only.
+    // Builds the style tables; they never change afterwards.
+    void loadTheme();
+    std::shared_ptr<const Theme> theme() const { return m_theme; }
+    // Test hook: styles from tables of the test's own.
+    void setTheme(std::shared_ptr<const Theme> theme) { m_theme = std::move(theme); }
+    // The global appearance every navigation bar and bar button item made later starts with.
+    void applyBrand();
+
+    // The selectors a control of the kind ("UIButton", "UILabel", ...) matches, least
+    // specific first. Identifier and class are bare words; nothing means none, while an
+    // empty word still yields its (unmatched) selectors.
+    static QStringList selectorChainForTypeIdentifierClazz(const QString &type,
+                                                           const std::optional<QString> &identifier,
+                                                           const std::optional<QString> &clazz);
+
+    // Each runs every matching style block of the kind's table in chain order; a null control
+    // is left alone.
+    void themeButton(pt::Button *button) const;
+    void themeButtonWithClass(pt::Button *button, const QString &clazz) const;
+    void themeButtonWithIdentifierWithClass(pt::Button *button,
+                                            const std::optional<QString> &identifier,
+                                            const std::optional<QString> &clazz) const;
+    void themeLabel(pt::Label *label) const;
+    void themeLabelWithIdentifierWithClass(pt::Label *label,
+                                           const std::optional<QString> &identifier,
+                                           const std::optional<QString> &clazz) const;
+    void themeTextField(pt::TextField *textField) const;
+    void themeTextFieldWithIdentifierWithClass(pt::TextField *textField,
+                                               const std::optional<QString> &identifier,
+                                               const std::optional<QString> &clazz) const;
+    void themeBarButtonItem(pt::BarButtonItem *item) const;
+    void themeBarButtonItemWithIdentifierWithClass(pt::BarButtonItem *item,
+                                                   const std::optional<QString> &identifier,
+                                                   const std::optional<QString> &clazz) const;
+    void themeNavigationAnimated(pt::NavigationController *navigation, bool animated) const;
+    void themeNavigationAnimatedWithIdentifierWithClass(pt::NavigationController *navigation,
+                                                        bool animated,
+                                                        const std::optional<QString> &identifier,
+                                                        const std::optional<QString> &clazz) const;
+
+    // Test hook: forgets the brand and the offsets (the style tables stay: they hold no brand).
     void reset();
 
 private:
@@ -51,4 +107,5 @@ private:
                                 // at start-up, read by font requests from any thread
     std::optional<Brand> m_brand;
     QVariantMap m_fontOffsets;
+    std::shared_ptr<const Theme> m_theme; // main thread only
 };

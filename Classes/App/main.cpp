@@ -1,0 +1,104 @@
+#include "App/AppDelegate.h"
+#include "App/CommandLine.h"
+#include "App/MainInterface.h"
+#include "App/ServiceRegistration.h"
+#include "App/SingleInstance.h"
+#include "App/TerminationSignals.h"
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/Logging.h"
+#include "Platform/Net/UrlSession/UrlSession.h"
+#include "Platform/UI/Application.h"
+#include "Platform/UI/Screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString defaultBundleDirectory()
+{
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/pulsetide/Resources"));
+    if (QDir(installed).exists())
+        return QDir::cleanPath(installed);
+    return QStringLiteral(PT_SOURCE_BUNDLE_DIR);
+}
+
+void writeScreenshot(const QString &path)
+{
+    auto *window = pt::Application::shared().keyWindow();
+    if (!window->grab().save(path, "PNG"))
+        std::fprintf(stderr, "pulsetide: could not write the screenshot to %s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pulsetide"));
+    // Closing the window starts the termination wait; the application quits after it.
+    app.setQuitOnLastWindowClosed(false);
+
+    const auto parsed = parseCommandLine(QCoreApplication::arguments());
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(parsed.error().message),
+                     qPrintable(commandLineUsage()));
+        return 2;
+    }
+    const AppOptions &options = parsed.value();
+    if (!options.home.isEmpty())
+        pt::AppPaths::setHome(options.home);
+    pt::AppPaths::ensureDirectory(pt::AppPaths::home());
+    pt::Bundle::main().setRoot(options.bundle.isEmpty() ? defaultBundleDirectory() : options.bundle);
+    pt::Screen::main().setSize(options.screenSize);
+    pt::Screen::main().setScale(options.screenScale);
+
+    SingleInstance instance(pt::AppPaths::home());
+    if (options.url.isValid() && instance.handOverToRunningInstance(options.url))
+        return 0;
+    instance.listen();
+
+    ServiceRegistration::registerAll();
+
+    auto &application = pt::Application::shared();
+    AppDelegate delegate;
+    delegate.attach(application);
+    TerminationSignals signalWatcher;
+    QObject::connect(&signalWatcher, &TerminationSignals::terminationRequested, &application,
+                     [&application](int) { application.terminate(); });
+    QObject::connect(&instance, &SingleInstance::urlReceived, &delegate,
+                     [&delegate](const QUrl &url) { delegate.applicationOpenURL(url); });
+    QObject::connect(&delegate, &AppDelegate::terminationFinished, &app, [&options] {
+        if (!options.screenshot.isEmpty())
+            writeScreenshot(options.screenshot);
+        pt::Logging::flush();
+        pt::Application::shared().resetForTests();
+        QCoreApplication::quit();
+    });
+
+    // Finished transfers that the last run did not see through: the sessions hand them over
+    // one main-thread turn after start-up, so their completion handlers must be stored now.
+    const QStringList pendingSessions = pt::UrlSession::identifiersWithUndeliveredEvents();
+    delegate.applicationDidFinishLaunchingWithOptions();
+    for (const QString &identifier : pendingSessions) {
+        delegate.applicationHandleEventsForBackgroundURLSessionCompletionHandler(identifier, [identifier] {
+            pt::SystemLog::write(QStringLiteral("Background session events handled: ") + identifier);
+        });
+    }
+    application.setRootViewController(MainInterface::instantiate());
+    application.applyScreenSize();
+    application.keyWindow()->show();
+
+    if (options.url.isValid())
+        QTimer::singleShot(0, &delegate, [&delegate, url = options.url] { delegate.applicationOpenURL(url); });
+    if (options.exitAfterSeconds) {
+        QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
+                           &application, [&application] { application.terminate(); });
+    }
+    return app.exec();
+}

@@ -1,0 +1,3 @@
+#include "Services/Account/AccountLogging.h"
+
+Q_LOGGING_CATEGORY(lcAccount, "pt.account")

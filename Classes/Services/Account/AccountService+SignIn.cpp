@@ -1,0 +1,162 @@
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Services/Account/AccountAPI.h"
+#include "Services/Account/AccountLogging.h"
+#include "Services/Account/AccountService.h"
+#include "Services/Account/SecureDataService.h"
+#include "Services/Storage/ModelHelper.h"
+
+#include <mutex>
+
+namespace {
+
+struct MembershipHook
+{
+    std::mutex mutex; // guards refresh: registered at start-up or by tests, read by sign-ins
+    AccountService::MembershipRefresh refresh;
+};
+
+MembershipHook &membershipHook()
+{
+    static MembershipHook hook;
+    return hook;
+}
+
+pt::Promise<void> refreshMembership()
+{
+    MembershipHook &hook = membershipHook();
+    AccountService::MembershipRefresh refresh;
+    {
+        std::lock_guard lock(hook.mutex);
+        refresh = hook.refresh;
+    }
+    if (refresh)
+        return refresh();
+    using Promise = pt::Promise<void>;
+    return Promise([](Promise::Fulfil fulfil, Promise::Reject reject) {
+        AccountService().subscription().then([fulfil] { fulfil(); }).catchError([reject] {
+            reject();
+        });
+    });
+}
+
+// Encrypts the copy's clear-text token in place; false when there was one and it could not be
+// encrypted (the copy then must not be stored: it would sign the member out).
+bool sealToken(Account &copy)
+{
+    const QString cleartext = copy.cleartextAuthenticationToken();
+    copy.setCleartextAuthenticationToken(QString());
+    if (cleartext.isNull()) {
+        copy.setEncryptedAuthenticationToken(QByteArray());
+        return true;
+    }
+    const auto sealed = SecureDataService::shared().encryptPlaintextError(cleartext);
+    if (!sealed)
+        return false;
+    copy.setEncryptedAuthenticationToken(*sealed);
+    return true;
+}
+
+} // namespace
+
+void AccountService::setMembershipRefresh(MembershipRefresh refresh)
+{
+    MembershipHook &hook = membershipHook();
+    std::lock_guard lock(hook.mutex);
+    hook.refresh = std::move(refresh);
+}
+
+pt::Promise<AccountPtr>
+AccountService::authenticateWithCleartextPassword(const QString &email,
+                                                  const QString &password) const
+{
+    using Promise = pt::Promise<AccountPtr>;
+    return Promise([&](Promise::Fulfil fulfil, Promise::Reject reject) {
+        AccountAPI()
+            .v1_authenticateCleartextPassword(email, password)
+            .then([fulfil, reject](const AccountPtr &account) {
+                if (!AccountService().handleUpdatedAccount(account)) {
+                    reject();
+                    return;
+                }
+                // A failed membership fetch records its own failure; the member is signed in.
+                refreshMembership().finally([fulfil, account] { fulfil(account); });
+            })
+            .catchError([reject] { reject(); });
+    });
+}
+
+bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy) const
+{
+    if (!serverCopy)
+        return false;
+    if (!sealToken(*serverCopy)) {
+        qCWarning(lcAccount) << "account not stored: its token could not be encrypted";
+        return false;
+    }
+
+    bool stored = false;
+    pt::RecordStore::inDatabase([&](pt::Database &db) {
+        // Another member's row goes and the new one comes in one transaction, so a failed
+        // insert never leaves the device without any account.
+        if (!db.beginTransaction())
+            return;
+        const AccountPtr current = account();
+        pt::SaveResult result;
+        if (!current || current->identifier() != serverCopy->identifier()) {
+            if (current && pt::RecordStore::remove(current) == pt::SaveResult::Failed) {
+                db.rollback();
+                return;
+            }
+            result = pt::RecordStore::save(serverCopy);
+        } else {
+            current->mergeUpdatesFromServerAccount(*serverCopy);
+            result = pt::RecordStore::save(current);
+        }
+        if (!ModelHelper::successForSaveResult(result) || !db.commit()) {
+            db.rollback();
+            return;
+        }
+        stored = true;
+    });
+    if (!stored)
+        qCWarning(lcAccount) << "account not stored: the database refused it";
+    return stored;
+}
+
+pt::Promise<void> AccountService::authenticateExistingAccount() const
+{
+    return AccountAPI().v1_validate();
+}
+
+pt::Promise<void> AccountService::validateSignIn() const
+{
+    return authenticateExistingAccount().catchError(
+        [] { pt::NotificationCenter::defaultCenter().post(AccountInvalidNotification); });
+}
+
+pt::Promise<void> AccountService::fetchLatestAccount() const
+{
+    const AccountPtr stored = account();
+    if (!stored || stored->encryptedAuthenticationToken().isEmpty())
+        return pt::Promise<void>::fulfilled();
+
+    using Promise = pt::Promise<void>;
+    return Promise([&](Promise::Fulfil fulfil, Promise::Reject reject) {
+        AccountAPI()
+            .v1_fetchAccount(stored->identifier())
+            .then([fulfil, reject](const AccountPtr &latest) {
+                if (AccountService().handleUpdatedAccount(latest))
+                    fulfil();
+                else
+                    reject();
+            })
+            .catchError([reject](const std::optional<pt::Error> &error) {
+                qCCritical(lcAccount).noquote() << "Unable to retrieve latest account";
+                if (error)
+                    qCCritical(lcAccount).noquote()
+                        << QStringLiteral("Error: %1").arg(error->toString());
+                reject(error);
+            });
+    });
+}

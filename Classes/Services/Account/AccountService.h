@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Platform/Core/Promise.h"
+#include "Services/Account/Account.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Subscription;
+using SubscriptionPtr = std::shared_ptr<Subscription>;
+
+// The member's account: sign-in, the profile refresh, validation, sign-out and the password
+// update. A plain object with no state, made for each use; every answer comes from the
+// database. Promise continuations run on the main thread.
+class AccountService
+{
+public:
+    // Posted (no object) when the server refuses the stored sign-in.
+    static inline const QString AccountInvalidNotification = QStringLiteral("accountinvalid");
+
+    // The first stored account, signed in or not.
+    AccountPtr account() const;
+    // The record layer's result is the caller's business; this only writes.
+    void save(const AccountPtr &account) const;
+
+    // The stored token in clear; nothing when the account holds none or it does not decrypt.
+    std::optional<QString> cleartextTokenForAccount(const AccountPtr &account) const;
+
+    // Signed in: a stored account with an encrypted token (whether it still decrypts is not
+    // asked).
+    bool hasActiveAccount() const;
+
+    // Signs in, stores the account and refreshes the membership before fulfilling with the
+    // account. Rejects with nothing when the server refuses or cannot be reached, and when the
+    // account cannot be stored: a member is never told "signed in" without a stored token.
+    pt::Promise<AccountPtr> authenticateWithCleartextPassword(const QString &email,
+                                                              const QString &password) const;
+
+    // Stores an account converted from a server answer: its token encrypted, another member's
+    // row replaced, the same member's row merged, all in one transaction. Answers whether it
+    // was stored; on failure nothing has changed.
+    bool handleUpdatedAccount(const AccountPtr &serverCopy) const;
+
+    // The server's verdict on the stored token; a transport failure counts as valid.
+    pt::Promise<void> authenticateExistingAccount() const;
+    // authenticateExistingAccount, posting AccountInvalidNotification when the server refuses.
+    pt::Promise<void> validateSignIn() const;
+
+    // Refreshes the stored profile when a signed-in account is stored; failures are only
+    // logged. Fulfils once the answer is stored (or nothing was asked), rejects otherwise.
+    pt::Promise<void> fetchLatestAccount() const;
+
+    // Clears the stored token and keeps the row, so the sign-in form can be prefilled.
+    void signout() const;
+
+    // Password reset: asks the server to mail a reset link to the address.
+    pt::Promise<void> requestPasswordResetForEmail(const QString &email) const;
+    // Sets the new password with the token of the last reset link. When the server's answer
+    // names the stored account's sign-in e-mail, its new token is stored for that account.
+    pt::Promise<void> updatePassword(const QString &password) const;
+
+    // Membership: the first stored Subscription row, or nothing.
+    SubscriptionPtr existingSubscription() const;
+    // Fetches the membership and makes it the stored one (see SubscriptionService).
+    pt::Promise<SubscriptionPtr> subscription() const;
+    // Entitled to the class content: signed in, with a stored membership whose state allows
+    // access.
+    bool hasAccountAndValidSubscription() const;
+
+    // The membership refresh a sign-in waits for (fulfilled or not) before it reports success;
+    // subscription() unless another is registered (tests register their own).
+    using MembershipRefresh = std::function<pt::Promise<void>()>;
+    static void setMembershipRefresh(MembershipRefresh refresh);
+
+private:
+    void storeTokenFromPasswordUpdate(const QJsonObject &update) const;
+};

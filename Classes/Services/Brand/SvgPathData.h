@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QStringView>
+
+// The path data of an SVG "d" attribute as a painter path: move, line, horizontal,
+// vertical, cubic and quadratic curves with their smooth forms, elliptical arcs and close,
+// each absolute or relative. Parsing stops at the first malformed command and keeps what
+// came before it, as SVG renderers do.
+namespace SvgPathData {
+
+QPainterPath parse(QStringView data);
+
+} // namespace SvgPathData

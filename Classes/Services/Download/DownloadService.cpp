@@ -1,0 +1,451 @@
+#include "Services/Download/DownloadService.h"
+
+#include "Platform/Storage/RecordStore.h"
+#include "Services/Download/DownloadFiles.h"
+#include "Services/Download/DownloadLog.h"
+#include "Services/Download/UserConfigService.h"
+#include "Services/Playlist/TrackURL.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+struct DownloadService::SessionSpec
+{
+    QString name;
+    bool background;
+    bool allowsCellular;
+    bool discretionary;
+    QString identifier;
+};
+
+// The four sessions, in the order they are created and compared.
+const DownloadService::SessionSpec *DownloadService::specFor(const QString &name)
+{
+    static const SessionSpec specs[] = {
+        {BackgroundCellular, true, true, true, BackgroundCellularIdentifier},
+        {BackgroundWifi, true, false, true, BackgroundWifiIdentifier},
+        {ForegroundCellular, false, true, false, {}},
+        {ForegroundWifi, false, false, false, {}},
+    };
+    for (const SessionSpec &spec : specs) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+namespace {
+
+const QStringList kSessionOrder{
+    DownloadService::BackgroundCellular, DownloadService::BackgroundWifi,
+    DownloadService::ForegroundCellular, DownloadService::ForegroundWifi};
+
+} // namespace
+
+DownloadService::DownloadService() : DownloadService(Options{}) {}
+
+DownloadService::DownloadService(Options options) : m_options(std::move(options))
+{
+    m_configObserver = pt::NotificationCenter::defaultCenter().addObserver(
+        UserConfigService::UserConfigChangedNotification,
+        [this](const pt::Notification &) { userConfigChanged(); });
+    for (const QString &name : kSessionOrder)
+        createSession(name);
+    loadStoredDownloads();
+}
+
+DownloadService::~DownloadService()
+{
+    m_configObserver.reset();
+    // The sessions go first: their queued callbacks still reach this object while they drain.
+    std::shared_ptr<pt::UrlSession> sessions[4];
+    {
+        std::lock_guard lock(m_sessionsMutex);
+        sessions[0] = std::move(m_backgroundSessionCellular);
+        sessions[1] = std::move(m_backgroundSessionWifi);
+        sessions[2] = std::move(m_foregroundSessionCellular);
+        sessions[3] = std::move(m_foregroundSessionWifi);
+    }
+    for (auto &session : sessions)
+        session.reset();
+}
+
+void DownloadService::createSession(const QString &name)
+{
+    const SessionSpec *spec = specFor(name);
+    auto configuration =
+        spec->background
+            ? pt::UrlSessionConfiguration::backgroundSessionConfiguration(spec->identifier)
+            : pt::UrlSessionConfiguration::defaultSessionConfiguration();
+    configuration.allowsCellularAccess = spec->allowsCellular;
+    configuration.discretionary = spec->discretionary;
+    configuration.stateDirectory = m_options.stateDirectory;
+    configuration.networkMonitor = m_options.networkMonitor;
+    auto session = pt::UrlSession::create(configuration, this);
+    session->setSessionDescription(name);
+
+    std::shared_ptr<pt::UrlSession> replaced;
+    std::lock_guard lock(m_sessionsMutex);
+    std::shared_ptr<pt::UrlSession> *slot =
+        name == BackgroundCellular   ? &m_backgroundSessionCellular
+        : name == BackgroundWifi     ? &m_backgroundSessionWifi
+        : name == ForegroundCellular ? &m_foregroundSessionCellular
+                                     : &m_foregroundSessionWifi;
+    replaced = std::exchange(*slot, std::move(session));
+}
+
+void DownloadService::loadStoredDownloads()
+{
+    const auto rows =
+        pt::RecordStore::instancesOrderedBy<Download>(QStringLiteral("createdAt ASC"));
+    for (const DownloadPtr &row : rows)
+        m_tables.insertDownload(row);
+    DownloadLog::foundExisting(int(rows.size()));
+    for (const DownloadPtr &row : rows) {
+        if (!row->identifier().isEmpty())
+            resumeWithDownload(row);
+    }
+}
+
+void DownloadService::resumeWithDownload(const DownloadPtr &download)
+{
+    if (downloadFileExistsForURL(download->url()))
+        return;
+    const auto session = sessionForSessionName(download->session());
+    if (!session)
+        return;
+    auto task = session->downloadTaskWithUrl(download->url());
+    DownloadLog::restartingDownload(download->session(), download->url());
+    task->resume();
+}
+
+void DownloadService::onMain(std::function<void()> block)
+{
+    QMetaObject::invokeMethod(&m_mainContext, std::move(block), Qt::QueuedConnection);
+}
+
+// Life cycle -----------------------------------------------------------------------------
+
+void DownloadService::didFinishLaunching()
+{
+    didEnterForeground();
+}
+
+void DownloadService::didEnterBackground()
+{
+    migrateTasksFromSessionToSession(ForegroundCellular, BackgroundCellular);
+    migrateTasksFromSessionToSession(ForegroundWifi, BackgroundWifi);
+}
+
+void DownloadService::didEnterForeground()
+{
+    migrateTasksFromSessionToSession(BackgroundCellular, ForegroundCellular);
+    migrateTasksFromSessionToSession(BackgroundWifi, ForegroundWifi);
+}
+
+void DownloadService::willTerminateCompletion(std::function<void()> completion)
+{
+    terminationCheck(std::move(completion));
+}
+
+void DownloadService::terminationCheck(std::function<void()> completion)
+{
+    didEnterBackground();
+    if (downloadsInForegroundSession() > 0) {
+        QTimer::singleShot(m_options.terminationRecheckInterval, &m_mainContext,
+                           [this, completion = std::move(completion)]() mutable {
+                               terminationCheck(std::move(completion));
+                           });
+        return;
+    }
+    // The background sessions' tasks outlive the process only through their journals.
+    for (const QString &name : {BackgroundCellular, BackgroundWifi}) {
+        if (const auto session = sessionForSessionName(name))
+            session->suspendTasksIntoJournal();
+    }
+    m_tables.removeAllDownloads();
+    if (completion)
+        completion();
+}
+
+void DownloadService::handleEventsForBackgroundURLSession(const QString &identifier,
+                                                          std::function<void()> completionHandler)
+{
+    std::lock_guard lock(m_sessionsMutex);
+    if (identifier == BackgroundCellularIdentifier)
+        m_backgroundSessionCellularCompletionHandler = std::move(completionHandler);
+    else
+        m_backgroundSessionWifiCompletionHandler = std::move(completionHandler);
+}
+
+void DownloadService::userConfigChanged()
+{
+    if (UserConfigService::allowCellularDownloads()) {
+        migrateTasksFromSessionToSession(BackgroundWifi, BackgroundCellular);
+        migrateTasksFromSessionToSession(ForegroundWifi, ForegroundCellular);
+    } else {
+        migrateTasksFromSessionToSession(BackgroundCellular, BackgroundWifi);
+        migrateTasksFromSessionToSession(ForegroundCellular, ForegroundWifi);
+    }
+}
+
+// Starting downloads ----------------------------------------------------------------------
+
+void DownloadService::beginDownloadingFilesForRequests(const QList<DownloadRequest> &requests)
+{
+    for (const DownloadRequest &request : requests) {
+        const QString sessionName =
+            UserConfigService::allowCellularDownloads() ? ForegroundCellular : ForegroundWifi;
+        const DownloadPtr active = downloadForURLIncludeFailed(request.url, false);
+        const DownloadPtr any = downloadForURLIncludeFailed(request.url, true);
+        const bool fileExists = downloadFileExistsForURL(request.url);
+        if (active && isBackgroundSession(active->session())) {
+            DownloadLog::movingToForeground(active->session());
+            if (const auto twin = foregroundSessionForSession(active->session()))
+                migrateTaskForDownloadToSession(active, nameForSession(*twin));
+        }
+        if (active || any || fileExists) {
+            DownloadLog::alreadyExists();
+            continue;
+        }
+        const QString identifier = identifierForURL(request.url);
+        auto download = pt::RecordStore::make<Download>();
+        download->setUrl(request.url);
+        download->setIdentifier(identifier);
+        download->setSession(sessionName);
+        download->setBytes(request.expectedBytes);
+        DownloadProgress progress;
+        progress.identifier = identifier;
+        progress.url = request.url;
+        progress.expectedFileSizeBytes = qint64(request.expectedBytes);
+        m_tables.insertDownload(download);
+        m_tables.insertProgress(progress);
+        const auto session = sessionForSessionName(sessionName);
+        auto task = session->downloadTaskWithUrl(request.url);
+        DownloadLog::startingDownload(sessionName, request.url);
+        task->resume();
+    }
+}
+
+// Queries ---------------------------------------------------------------------------------
+
+QString DownloadService::identifierForURL(const QUrl &url)
+{
+    return DownloadFiles::fileNameForUrl(url);
+}
+
+QStringList DownloadService::identifiersForURLs(const QList<QUrl> &urls)
+{
+    QStringList identifiers;
+    identifiers.reserve(urls.size());
+    for (const QUrl &url : urls)
+        identifiers.append(identifierForURL(url));
+    return identifiers;
+}
+
+bool DownloadService::downloadFileExistsForURL(const QUrl &url)
+{
+    if (url.isEmpty())
+        return false;
+    const QString folder = DownloadFiles::downloadDirectory();
+    DownloadFiles::createDirectoryPathIfMissing(folder);
+    return QFileInfo::exists(QDir(folder).filePath(identifierForURL(url)));
+}
+
+QString DownloadService::localPathForURL(const QUrl &url)
+{
+    return QDir(DownloadFiles::downloadDirectory()).filePath(identifierForURL(url));
+}
+
+bool DownloadService::isDownloadRequiredForURLs(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!downloadFileExistsForURL(url))
+            return true;
+    }
+    return false;
+}
+
+DownloadPtr DownloadService::downloadForURLIncludeFailed(const QUrl &url, bool includeFailed) const
+{
+    return m_tables.download(identifierForURL(url), includeFailed);
+}
+
+QList<DownloadPtr> DownloadService::downloadsForURLsIncludeFailed(const QList<QUrl> &urls,
+                                                                  bool includeFailed) const
+{
+    QList<DownloadPtr> found;
+    for (const QUrl &url : urls) {
+        if (DownloadPtr download = downloadForURLIncludeFailed(url, includeFailed))
+            found.append(download);
+    }
+    return found;
+}
+
+qsizetype DownloadService::downloadCountForURLs(const QList<QUrl> &urls, bool includeFailed)
+{
+    return downloadsForURLsIncludeFailed(urls, includeFailed).size();
+}
+
+DownloadPtr DownloadService::downloadForTask(const pt::UrlSessionTaskPtr &task) const
+{
+    return task ? downloadForURLIncludeFailed(task->originalRequestUrl(), false) : nullptr;
+}
+
+std::optional<DownloadProgress>
+DownloadService::progressForIdentifier(const QString &identifier) const
+{
+    return m_tables.progress(identifier);
+}
+
+std::optional<DownloadProgress>
+DownloadService::downloadProgressForDownload(const DownloadPtr &download) const
+{
+    if (!download)
+        return std::nullopt;
+    return m_tables.progress(download->identifier());
+}
+
+DownloadProgress DownloadService::progressForURLs(const QList<QUrl> &urls)
+{
+    return m_tables.sumOfProgress(identifiersForURLs(urls));
+}
+
+bool DownloadService::autoDownloadMusic()
+{
+    return UserConfigService::autoDownloadMusic();
+}
+
+void DownloadService::removeDownload(const DownloadPtr &download)
+{
+    if (!download)
+        return;
+    if (!download->identifier().isEmpty())
+        m_tables.removeDownload(download->identifier());
+    download->remove();
+}
+
+int DownloadService::downloadsInForegroundSession() const
+{
+    return m_tables.countInSessions({ForegroundCellular, ForegroundWifi});
+}
+
+// Sessions --------------------------------------------------------------------------------
+
+std::shared_ptr<pt::UrlSession> DownloadService::sessionForSessionName(const QString &name) const
+{
+    std::lock_guard lock(m_sessionsMutex);
+    if (name == BackgroundCellular)
+        return m_backgroundSessionCellular;
+    if (name == BackgroundWifi)
+        return m_backgroundSessionWifi;
+    if (name == ForegroundCellular)
+        return m_foregroundSessionCellular;
+    if (name == ForegroundWifi)
+        return m_foregroundSessionWifi;
+    return nullptr;
+}
+
+QString DownloadService::nameForSession(const pt::UrlSession &session) const
+{
+    const QString description = session.sessionDescription();
+    QString name = QStringLiteral("unknown");
+    for (const QString &candidate : kSessionOrder) {
+        const auto known = sessionForSessionName(candidate);
+        if (known && known->sessionDescription() == description) {
+            name = candidate;
+            break;
+        }
+    }
+    DownloadLog::sessionDescription(name, description);
+    return name;
+}
+
+bool DownloadService::isForegroundSession(const QString &name)
+{
+    return name == ForegroundCellular || name == ForegroundWifi;
+}
+
+bool DownloadService::isBackgroundSession(const QString &name)
+{
+    return name == BackgroundCellular || name == BackgroundWifi;
+}
+
+std::shared_ptr<pt::UrlSession>
+DownloadService::foregroundSessionForSession(const QString &name) const
+{
+    if (name == BackgroundWifi)
+        return sessionForSessionName(ForegroundWifi);
+    if (name == BackgroundCellular)
+        return sessionForSessionName(ForegroundCellular);
+    return sessionForSessionName(name);
+}
+
+std::shared_ptr<pt::UrlSession>
+DownloadService::backgroundSessionForSession(const QString &name) const
+{
+    if (name == ForegroundWifi)
+        return sessionForSessionName(BackgroundWifi);
+    if (name == ForegroundCellular)
+        return sessionForSessionName(BackgroundCellular);
+    return sessionForSessionName(name);
+}
+
+// Moves -----------------------------------------------------------------------------------
+
+void DownloadService::migrateTasksFromSessionToSession(const QString &source, const QString &target)
+{
+    DownloadLog::migrating(source, target);
+    const auto session = sessionForSessionName(source);
+    if (!session)
+        return;
+    session->getTasksWithCompletionHandler(
+        [this, target](const QList<pt::UrlSessionTaskPtr> &tasks) {
+            DownloadLog::migratingCount(int(tasks.size()));
+            for (const pt::UrlSessionTaskPtr &task : tasks)
+                migrateTaskToSession(task, target);
+        });
+}
+
+void DownloadService::migrateTaskForDownloadToSession(const DownloadPtr &download,
+                                                      const QString &target)
+{
+    const QString urlText = TrackURL::canonicalText(download->url());
+    for (const QString &name : kSessionOrder) {
+        if (name == target)
+            continue;
+        const auto session = sessionForSessionName(name);
+        if (!session)
+            continue;
+        session->getTasksWithCompletionHandler(
+            [this, name, target, urlText](const QList<pt::UrlSessionTaskPtr> &tasks) {
+                for (const pt::UrlSessionTaskPtr &task : tasks) {
+                    if (TrackURL::canonicalText(task->originalRequestUrl()) != urlText)
+                        continue;
+                    DownloadLog::conditionallyMigrating(name, target);
+                    migrateTaskToSession(task, target);
+                }
+            });
+    }
+}
+
+void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target)
+{
+    task->cancelByProducingResumeData([this, task, target](const QByteArray &resumeData) {
+        const auto session = sessionForSessionName(target);
+        if (!session)
+            return;
+        pt::UrlSessionTaskPtr moved;
+        if (!resumeData.isEmpty())
+            moved = session->downloadTaskWithResumeData(resumeData);
+        DownloadLog::migratingTask(moved != nullptr, target, task->originalRequestUrl());
+        if (!moved)
+            moved = session->downloadTaskWithUrl(task->originalRequestUrl());
+        moved->resume();
+        if (const DownloadPtr download = downloadForTask(task)) {
+            download->setSession(target);
+            DownloadLog::saveResult(int(download->save()));
+        }
+    });
+}

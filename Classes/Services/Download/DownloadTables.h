@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Services/Download/Download.h"
+#include "Services/Playlist/DownloadBridge.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <mutex>
+#include <optional>
+
+// The download service's two tables, by file name: the downloads of this run (and the rows
+// loaded at start) and one progress entry per download. The main thread and the four sessions'
+// delegate queues use them at once, so every access goes through the one lock here.
+class DownloadTables
+{
+public:
+    void insertDownload(const DownloadPtr &download);
+    void insertProgress(const DownloadProgress &progress);
+    // Nothing for an unknown name, and nothing for a failed download unless includeFailed.
+    DownloadPtr download(const QString &identifier, bool includeFailed) const;
+    void removeDownload(const QString &identifier);
+    void removeAllDownloads();
+    QList<DownloadPtr> allDownloads() const;
+    // Downloads, failed ones included, whose session is one of the names.
+    int countInSessions(const QStringList &sessionNames) const;
+
+    std::optional<DownloadProgress> progress(const QString &identifier) const;
+    // The sums over the names, in 32-bit float for the fraction; unknown names add nothing.
+    DownloadProgress sumOfProgress(const QStringList &identifiers) const;
+
+    // A task reported bytes written. Creates the entry when missing (under entryKey, with the
+    // download's identifier and URL when there is one). Answers the expected size it replaced
+    // when that differed and was not 0.
+    std::optional<qint64> recordWrite(const QString &entryKey, const DownloadPtr &download,
+                                      qint64 totalWritten, qint64 totalExpected);
+    // A task resumed at an offset. Changes only an existing entry; same answer as recordWrite.
+    std::optional<qint64> recordResume(const QString &identifier, qint64 offset,
+                                       qint64 expectedTotal);
+
+private:
+    static float fraction(qint64 received, qint64 expected);
+    static std::optional<qint64> apply(DownloadProgress &entry, qint64 received, qint64 expected);
+
+    mutable std::mutex m_mutex; // guards both tables; the main thread and the delegate queues
+    QHash<QString, DownloadPtr> m_downloads;
+    QHash<QString, DownloadProgress> m_progress;
+};

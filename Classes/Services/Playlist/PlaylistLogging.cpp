@@ -1,0 +1,3 @@
+#include "Services/Playlist/PlaylistLogging.h"
+
+Q_LOGGING_CATEGORY(lcPlaylist, "pt.playlist")

@@ -1,0 +1,3 @@
+#include "Services/Program/ProgramLogging.h"
+
+Q_LOGGING_CATEGORY(lcProgram, "pt.program")

@@ -1,0 +1,114 @@
+#include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
+
+#include "Platform/Storage/RecordNotifications.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Templates/Essentials/Services/EssentialsService.h"
+#include "Templates/Essentials/Services/RepositorySupport.h"
+
+EssentialsClassSummaryService &EssentialsClassSummaryService::shared()
+{
+    static EssentialsClassSummaryService instance;
+    return instance;
+}
+
+EssentialsClassSummaryService::EssentialsClassSummaryService()
+    : m_essentialsService(EssentialsService::shared())
+{
+    auto &center = pt::NotificationCenter::defaultCenter();
+    const QVariant recordClass = QStringLiteral("EssentialsClassSummary");
+    m_observers.push_back(center.addObserver(
+        pt::RecordInsertNotification,
+        [this](const pt::Notification &n) { handleAddedClassSummary(n); }, recordClass));
+    m_observers.push_back(center.addObserver(
+        pt::RecordUpdateNotification,
+        [this](const pt::Notification &n) { handleUpdatedClassSummary(n); }, recordClass));
+    m_observers.push_back(center.addObserver(
+        pt::RecordDeleteNotification,
+        [this](const pt::Notification &n) { handleDeletedClassSummary(n); }, recordClass));
+}
+
+QList<EssentialsClassSummaryPtr> EssentialsClassSummaryService::summaries()
+{
+    return pt::RecordStore::instancesOrderedBy<EssentialsClassSummary>(
+        QStringLiteral("releaseDate DESC"));
+}
+
+EssentialsClassSummaryPtr
+EssentialsClassSummaryService::summaryWithIdentifier(const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    if (auto cached = m_cache.object(cacheKey(identifier)))
+        return *cached;
+    auto summary = pt::RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(identifier);
+    if (summary)
+        essentials::cacheUntilRollback(m_cache, cacheKey(identifier), summary);
+    return summary;
+}
+
+pt::SaveResult EssentialsClassSummaryService::saveSummary(const EssentialsClassSummaryPtr &summary)
+{
+    const QString identifier = summary->identifier();
+    EssentialsClassSummaryPtr target =
+        pt::RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(identifier);
+    if (target)
+        target->applyServerChanges(*summary);
+    else
+        target = summary;
+    const pt::SaveResult result = pt::RecordStore::save(target);
+    m_cache.remove(cacheKey(identifier));
+    if (essentials::isSuccess(result))
+        essentials::cacheUntilRollback(m_cache, cacheKey(target->identifier()), target);
+    return result;
+}
+
+pt::SaveResult
+EssentialsClassSummaryService::deleteSummary(const EssentialsClassSummaryPtr &summary)
+{
+    const QString identifier = summary->identifier();
+    const EssentialsClassSummaryPtr stored = summaryWithIdentifier(identifier);
+    const pt::SaveResult result = pt::RecordStore::remove(stored ? stored : summary);
+    m_cache.remove(cacheKey(identifier));
+    return result;
+}
+
+std::optional<QDateTime> EssentialsClassSummaryService::latestUpdatedAtForClassSummary()
+{
+    const auto first = pt::RecordStore::firstInstanceOrderedBy<EssentialsClassSummary>(
+        QStringLiteral("serverUpdatedAt DESC"));
+    return first ? std::optional(first->serverUpdatedAt()) : std::nullopt;
+}
+
+std::optional<QDateTime> EssentialsClassSummaryService::earliestReleaseDateForClassSummary()
+{
+    const auto first = pt::RecordStore::firstInstanceOrderedBy<EssentialsClassSummary>(
+        QStringLiteral("releaseDate ASC"));
+    return first ? std::optional(first->releaseDate()) : std::nullopt;
+}
+
+void EssentialsClassSummaryService::prefetchArtwork(const pt::Notification &notification)
+{
+    if (!EssentialsService::prefetchArtworkEnabled())
+        return;
+    for (const auto &summary : pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification))
+        m_essentialsService.fetchArtworkForURL(summary->artworkURL());
+}
+
+void EssentialsClassSummaryService::handleAddedClassSummary(const pt::Notification &notification)
+{
+    prefetchArtwork(notification);
+}
+
+void EssentialsClassSummaryService::handleUpdatedClassSummary(const pt::Notification &notification)
+{
+    prefetchArtwork(notification);
+}
+
+void EssentialsClassSummaryService::handleDeletedClassSummary(const pt::Notification &notification)
+{
+    for (const auto &summary :
+         pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification)) {
+        m_essentialsService.removeArtworkForURL(summary->artworkURL());
+        m_cache.remove(cacheKey(summary->identifier()));
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/Core/MemoryCache.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Storage/SaveResult.h"
+#include "Templates/Essentials/Records/EssentialsClassSummary.h"
+
+#include <optional>
+
+class EssentialsService;
+
+// The class list: summaries cached under "summary_<id>", saved and deleted by the summary
+// sync, and the two anchors it pages from. Inserted and updated summaries have their artwork
+// prefetched when the settings ask for it; a deleted summary's artwork leaves the image cache.
+class EssentialsClassSummaryService
+{
+public:
+    static EssentialsClassSummaryService &shared();
+
+    // Every stored summary, newest release first, read from the store each time.
+    QList<EssentialsClassSummaryPtr> summaries();
+    EssentialsClassSummaryPtr summaryWithIdentifier(const QString &identifier);
+    pt::SaveResult saveSummary(const EssentialsClassSummaryPtr &summary);
+    pt::SaveResult deleteSummary(const EssentialsClassSummaryPtr &summary);
+
+    // The latest stored server update time; nothing when no summary is stored.
+    std::optional<QDateTime> latestUpdatedAtForClassSummary();
+    // The earliest stored release date; nothing when no summary is stored.
+    std::optional<QDateTime> earliestReleaseDateForClassSummary();
+
+    void handleAddedClassSummary(const pt::Notification &notification);
+    void handleUpdatedClassSummary(const pt::Notification &notification);
+    void handleDeletedClassSummary(const pt::Notification &notification);
+
+private:
+    EssentialsClassSummaryService();
+
+    void prefetchArtwork(const pt::Notification &notification);
+    static QString cacheKey(const QString &id) { return QStringLiteral("summary_") + id; }
+
+    pt::MemoryCache<QString, EssentialsClassSummaryPtr> m_cache;
+    EssentialsService &m_essentialsService;
+    std::vector<pt::NotificationObserver> m_observers;
+};

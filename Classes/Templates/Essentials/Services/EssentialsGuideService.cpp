@@ -1,0 +1,46 @@
+#include "Templates/Essentials/Services/EssentialsGuideService.h"
+
+#include "Platform/Storage/RecordStore.h"
+#include "Templates/Essentials/Services/RepositorySupport.h"
+
+EssentialsGuideService &EssentialsGuideService::shared()
+{
+    static EssentialsGuideService instance;
+    return instance;
+}
+
+EssentialsGuidePtr EssentialsGuideService::guideWithIdentifier(const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return nullptr;
+    if (auto cached = m_cache.object(cacheKey(identifier)))
+        return *cached;
+    auto guide = pt::RecordStore::instanceWithPrimaryKey<EssentialsGuide>(identifier);
+    if (guide)
+        essentials::cacheUntilRollback(m_cache, cacheKey(identifier), guide);
+    return guide;
+}
+
+pt::SaveResult EssentialsGuideService::saveGuide(const EssentialsGuidePtr &guide)
+{
+    if (!guide)
+        return pt::SaveResult::NoChanges;
+    const QString identifier = guide->identifier();
+    EssentialsGuidePtr target =
+        pt::RecordStore::instanceWithPrimaryKey<EssentialsGuide>(identifier);
+    if (target)
+        target->applyServerChanges(*guide);
+    else
+        target = guide;
+    const pt::SaveResult result = pt::RecordStore::save(target);
+    m_cache.remove(cacheKey(identifier));
+    if (essentials::isSuccess(result))
+        essentials::cacheUntilRollback(m_cache, cacheKey(target->identifier()), target);
+    return result;
+}
+
+void EssentialsGuideService::invalidateGuideWithIdentifier(const QString &identifier)
+{
+    if (!identifier.isEmpty())
+        m_cache.remove(cacheKey(identifier));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/Core/MemoryCache.h"
+#include "Platform/Storage/SaveResult.h"
+#include "Templates/Essentials/Records/EssentialsGuide.h"
+
+// The guides of classes and routines, cached in front of the store under "guide_<id>".
+class EssentialsGuideService
+{
+public:
+    static EssentialsGuideService &shared();
+
+    // "class_<id>" or "routine_<id>"; nothing for an empty identifier or one not stored.
+    EssentialsGuidePtr guideWithIdentifier(const QString &identifier);
+    // Applies a server copy onto the stored guide (or inserts it). No guide: no changes.
+    pt::SaveResult saveGuide(const EssentialsGuidePtr &guide);
+    void invalidateGuideWithIdentifier(const QString &identifier);
+
+private:
+    EssentialsGuideService() = default;
+
+    static QString cacheKey(const QString &identifier)
+    {
+        return QStringLiteral("guide_") + identifier;
+    }
+
+    pt::MemoryCache<QString, EssentialsGuidePtr> m_cache;
+};

@@ -1,0 +1,154 @@
+#include "Platform/Net/UrlSession/SessionJournal.h"
+
+#include "Platform/Net/UrlSession/ResumeData.h"
+#include "Platform/Net/UrlSession/UrlSessionLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace pt {
+
+namespace {
+const QString kIdentifierKey = QStringLiteral("identifier");
+const QString kPausedKey = QStringLiteral("paused");
+const QString kFinishedKey = QStringLiteral("finished");
+const QString kUrlKey = QStringLiteral("url");
+const QString kResumeKey = QStringLiteral("resumeData");
+const QString kPartialKey = QStringLiteral("partial");
+} // namespace
+
+void SessionJournal::setFile(const QString &path, const QString &identifier)
+{
+    std::lock_guard lock(m_mutex);
+    m_path = path;
+    m_identifier = identifier;
+}
+
+QString SessionJournal::identifierWithFinishedFiles(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (root.value(kFinishedKey).toArray().isEmpty())
+        return {};
+    return root.value(kIdentifierKey).toString();
+}
+
+QString SessionJournal::pathFor(const QString &stateDirectory, const QString &identifier)
+{
+    // The identifier names a file: keep it to characters that cannot leave the folder.
+    QString safe = identifier;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    safe.replace(QStringLiteral(".."), QStringLiteral("__"));
+    return QDir(stateDirectory).filePath(safe + QStringLiteral(".journal.json"));
+}
+
+void SessionJournal::load()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused.clear();
+    m_finished.clear();
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue &value : root.value(kPausedKey).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QUrl url(entry.value(kUrlKey).toString());
+        if (url.isValid() && !url.isEmpty())
+            m_paused.append(
+                {url, QByteArray::fromBase64(entry.value(kResumeKey).toString().toLatin1())});
+    }
+    for (const QJsonValue &value : root.value(kFinishedKey).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QUrl url(entry.value(kUrlKey).toString());
+        const QString partial = entry.value(kPartialKey).toString();
+        if (url.isValid() && ResumeData::isSafePartialName(partial))
+            m_finished.append({m_nextKey++, url, partial});
+    }
+}
+
+QList<SessionJournal::PausedTask> SessionJournal::takePausedTasks()
+{
+    std::lock_guard lock(m_mutex);
+    QList<PausedTask> taken;
+    taken.swap(m_paused);
+    writeLocked();
+    return taken;
+}
+
+QList<SessionJournal::FinishedFile> SessionJournal::finishedFiles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_finished;
+}
+
+bool SessionJournal::hasFinishedFiles() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_finished.isEmpty();
+}
+
+void SessionJournal::setPausedTasks(const QList<PausedTask> &tasks)
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = tasks;
+    writeLocked();
+}
+
+quint64 SessionJournal::addFinishedFile(const QUrl &url, const QString &partialFile)
+{
+    std::lock_guard lock(m_mutex);
+    const quint64 key = m_nextKey++;
+    m_finished.append({key, url, partialFile});
+    writeLocked();
+    return key;
+}
+
+void SessionJournal::removeFinishedFile(quint64 key)
+{
+    std::lock_guard lock(m_mutex);
+    const auto removed =
+        m_finished.removeIf([key](const FinishedFile &file) { return file.key == key; });
+    if (removed > 0)
+        writeLocked();
+}
+
+void SessionJournal::writeLocked()
+{
+    if (m_path.isEmpty())
+        return;
+    if (m_paused.isEmpty() && m_finished.isEmpty()) {
+        QFile::remove(m_path);
+        return;
+    }
+    QJsonArray paused, finished;
+    for (const PausedTask &task : std::as_const(m_paused)) {
+        paused.append(QJsonObject{{kUrlKey, task.url.toString(QUrl::FullyEncoded)},
+                                  {kResumeKey, QString::fromLatin1(task.resumeData.toBase64())}});
+    }
+    for (const FinishedFile &file : std::as_const(m_finished)) {
+        finished.append(QJsonObject{{kUrlKey, file.url.toString(QUrl::FullyEncoded)},
+                                    {kPartialKey, file.partialFile}});
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
+        return;
+    }
+    file.write(QJsonDocument(QJsonObject{{kIdentifierKey, m_identifier},
+                                         {kPausedKey, paused},
+                                         {kFinishedKey, finished}})
+                   .toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
+}
+
+} // namespace pt

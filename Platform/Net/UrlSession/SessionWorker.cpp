@@ -1,0 +1,548 @@
+#include "Platform/Net/UrlSession/SessionWorker.h"
+
+#include "Platform/Net/UrlSession/NetworkMonitor.h"
+#include "Platform/Net/UrlSession/UrlError.h"
+#include "Platform/Net/UrlSession/UrlSession.h"
+#include "Platform/Net/UrlSession/UrlSessionLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUuid>
+
+namespace pt {
+
+struct SessionWorker::Transfer
+{
+    UrlSessionTaskPtr task;
+    QString partialName;
+    std::unique_ptr<QFile> file;
+    QNetworkReply *reply = nullptr; // deleted later by stopReply
+    QTimer *idle = nullptr;         // child of the worker
+    qint64 offset = 0;              // bytes of the partial file this response continues
+    qint64 received = 0;            // bytes in the partial file
+    qint64 expected = -1;           // the whole body's size, -1 while unknown
+    QByteArray validator;           // strong ETag or Last-Modified of the body received
+    bool acceptsRanges = false;
+    bool reportResume = false; // tell the delegate where the transfer resumed
+    bool headersChecked = false;
+    bool retriedWithoutRange = false;
+    bool active = false;
+};
+
+namespace {
+
+Error errorForReply(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return UrlError::make(UrlError::CannotConnectToHost);
+    case QNetworkReply::HostNotFoundError:
+        return UrlError::make(UrlError::CannotFindHost);
+    case QNetworkReply::TimeoutError:
+        return UrlError::make(UrlError::TimedOut);
+    case QNetworkReply::SslHandshakeFailedError:
+        return UrlError::make(UrlError::SecureConnectionFailed);
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return UrlError::make(UrlError::NotConnectedToInternet);
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolUnknownError:
+        return UrlError::make(UrlError::BadServerResponse);
+    default:
+        return UrlError::make(UrlError::NetworkConnectionLost);
+    }
+}
+
+bool isHttpUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// "bytes first-last/total": the first byte, and the total when the server knows it.
+bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &total)
+{
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes "))
+        return false;
+    const QByteArray spec = value.mid(6);
+    const qsizetype dash = spec.indexOf('-');
+    const qsizetype slash = spec.indexOf('/');
+    if (dash <= 0 || slash < dash)
+        return false;
+    bool ok = false;
+    first = spec.left(dash).toLongLong(&ok);
+    if (!ok)
+        return false;
+    const QByteArray totalText = spec.mid(slash + 1);
+    total = totalText == "*" ? -1 : totalText.toLongLong(&ok);
+    return ok || totalText == "*";
+}
+
+} // namespace
+
+SessionWorker::SessionWorker(UrlSession &session, NetworkMonitor &monitor, QString partialDirectory)
+    : m_session(session), m_monitor(monitor), m_partialDirectory(std::move(partialDirectory))
+{
+}
+
+SessionWorker::~SessionWorker() = default;
+
+QString SessionWorker::partialPath(const QString &name) const
+{
+    return QDir(m_partialDirectory).filePath(name);
+}
+
+SessionWorker::Transfer *SessionWorker::find(quint64 id)
+{
+    const auto it = m_transfers.find(id);
+    return it == m_transfers.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<SessionWorker::Transfer> SessionWorker::take(quint64 id)
+{
+    const auto it = m_transfers.find(id);
+    if (it == m_transfers.end())
+        return nullptr;
+    auto transfer = std::move(it->second);
+    m_transfers.erase(it);
+    std::erase(m_order, id);
+    if (transfer->idle)
+        transfer->idle->deleteLater();
+    return transfer;
+}
+
+void SessionWorker::startTask(const UrlSessionTaskPtr &task, std::optional<ResumeData> resume)
+{
+    if (m_session.isInvalidated()) {
+        m_session.taskCompleted(task, UrlError::make(UrlError::Cancelled));
+        return;
+    }
+    if (!isHttpUrl(task->originalRequestUrl())) {
+        m_session.taskCompleted(task, UrlError::make(UrlError::BadUrl));
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->task = task;
+    if (resume) {
+        transfer->reportResume = true;
+        const QFileInfo partial(resume->partialFile.isEmpty() ? QString()
+                                                              : partialPath(resume->partialFile));
+        if (partial.isFile()) {
+            transfer->partialName = resume->partialFile;
+            // The file on disk is the truth: it may hold less than the data claim.
+            transfer->received = transfer->offset = std::min(partial.size(), resume->bytesReceived);
+            transfer->validator = resume->validator;
+            transfer->acceptsRanges = true;
+            transfer->expected = resume->expectedTotal;
+        }
+    }
+    auto *idle = new QTimer(this);
+    idle->setSingleShot(true);
+    idle->setInterval(int(m_session.configuration().timeoutIntervalForRequest.count()));
+    const quint64 id = task->taskIdentifier();
+    connect(idle, &QTimer::timeout, this, [this, id] { onTimedOut(id); });
+    transfer->idle = idle;
+    task->setCounts(transfer->received, transfer->expected);
+    m_transfers[id] = std::move(transfer);
+    m_order.push_back(id);
+    pump();
+}
+
+bool SessionWorker::networkAllowed() const
+{
+    switch (m_monitor.medium()) {
+    case NetworkMonitor::Medium::Wifi:
+        return true;
+    case NetworkMonitor::Medium::Cellular:
+        return m_session.configuration().allowsCellularAccess;
+    case NetworkMonitor::Medium::None:
+        return false;
+    }
+    return false;
+}
+
+void SessionWorker::schedulePump()
+{
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pumpScheduled = false;
+            pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void SessionWorker::pump()
+{
+    const bool allowed = networkAllowed();
+    const bool background = m_session.configuration().isBackground();
+    const Error refusal = UrlError::make(m_monitor.medium() == NetworkMonitor::Medium::None
+                                             ? UrlError::NotConnectedToInternet
+                                             : UrlError::DataNotAllowed);
+    int active = 0;
+    for (const quint64 id : std::vector<quint64>(m_order)) {
+        Transfer *transfer = find(id);
+        if (!transfer)
+            continue;
+        if (!allowed) {
+            // A background session waits for a network it may use; a foreground one fails.
+            if (!background)
+                fail(id, refusal);
+            else if (transfer->active)
+                pause(*transfer);
+            continue;
+        }
+        if (transfer->active) {
+            ++active;
+            continue;
+        }
+        if (active >= m_session.configuration().maximumActiveTransfers())
+            continue;
+        begin(*transfer);
+        ++active;
+    }
+}
+
+void SessionWorker::begin(Transfer &transfer)
+{
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    const quint64 id = transfer.task->taskIdentifier();
+    QDir().mkpath(m_partialDirectory);
+    if (transfer.partialName.isEmpty())
+        transfer.partialName = QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
+    transfer.file = std::make_unique<QFile>(partialPath(transfer.partialName));
+    if (!transfer.file->open(QIODevice::ReadWrite)) {
+        fail(id, UrlError::make(UrlError::CannotWriteToFile));
+        return;
+    }
+    const bool ranged = transfer.offset > 0 && transfer.acceptsRanges &&
+                        !transfer.validator.isEmpty() && !transfer.retriedWithoutRange;
+    if (!ranged)
+        transfer.offset = 0;
+    transfer.received = transfer.offset;
+    // Whatever lies past the offset is from an attempt we do not continue.
+    if (!transfer.file->resize(transfer.offset) || !transfer.file->seek(transfer.offset)) {
+        fail(id, UrlError::make(UrlError::CannotWriteToFile));
+        return;
+    }
+
+    QNetworkRequest request(transfer.task->originalRequestUrl());
+    // Byte offsets must count the bytes as stored, so no content coding may apply.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setMaximumRedirectsAllowed(10);
+    if (ranged) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(transfer.offset) + '-');
+        request.setRawHeader("If-Range", transfer.validator);
+    }
+    transfer.headersChecked = false;
+    transfer.reply = m_manager->get(request);
+    transfer.active = true;
+    connect(transfer.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
+    connect(transfer.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+    transfer.idle->start();
+    qCDebug(lcUrlSession) << "transfer" << id << loggableUrl(transfer.task->originalRequestUrl())
+                          << "from" << transfer.offset;
+}
+
+SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
+{
+    const quint64 id = transfer.task->taskIdentifier();
+    QNetworkReply *reply = transfer.reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 416 && transfer.offset > 0 && !transfer.retriedWithoutRange) {
+        // The partial copy no longer fits the file on the server: start over once.
+        stopReply(transfer);
+        transfer.retriedWithoutRange = true;
+        transfer.file.reset();
+        begin(transfer);
+        return HeaderCheck::Restarted;
+    }
+    if (status < 200 || status > 299) {
+        // An error page must never become the downloaded file.
+        fail(id, UrlError::make(UrlError::BadServerResponse,
+                                QStringLiteral("HTTP status %1").arg(status)));
+        return HeaderCheck::Failed;
+    }
+
+    const QByteArray etag = reply->rawHeader("ETag");
+    const QByteArray validator =
+        !etag.isEmpty() && !etag.startsWith("W/") ? etag : reply->rawHeader("Last-Modified");
+    if (!validator.isEmpty() && !validator.contains('\r') && !validator.contains('\n'))
+        transfer.validator = validator;
+    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 contentLength = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
+
+    if (status == 206) {
+        qint64 first = -1, total = -1;
+        if (!parseContentRange(reply->rawHeader("Content-Range"), first, total) ||
+            first != transfer.offset) {
+            fail(id, UrlError::make(UrlError::BadServerResponse,
+                                    QStringLiteral("unexpected content range")));
+            return HeaderCheck::Failed;
+        }
+        transfer.acceptsRanges = true;
+        transfer.expected =
+            total >= 0 ? total : (contentLength >= 0 ? transfer.offset + contentLength : -1);
+    } else {
+        // A whole body: whatever an earlier attempt kept is replaced.
+        if (transfer.offset > 0) {
+            transfer.file->resize(0);
+            transfer.file->seek(0);
+            transfer.offset = transfer.received = 0;
+        }
+        transfer.acceptsRanges = reply->rawHeader("Accept-Ranges").contains("bytes");
+        transfer.expected = contentLength;
+    }
+    transfer.headersChecked = true;
+    transfer.task->setCounts(transfer.received, transfer.expected);
+    if (transfer.reportResume) {
+        transfer.reportResume = false;
+        const UrlSessionTaskPtr task = transfer.task;
+        const qint64 offset = transfer.offset, expected = transfer.expected;
+        m_session.toDelegate([task, offset, expected](UrlSessionDelegate &d, UrlSession &s) {
+            d.didResumeAtOffset(s, task, offset, expected);
+        });
+    }
+    return HeaderCheck::Ok;
+}
+
+bool SessionWorker::writeAvailable(Transfer &transfer)
+{
+    const QByteArray data = transfer.reply->readAll();
+    if (data.isEmpty())
+        return true;
+    if (transfer.file->write(data) != data.size()) {
+        fail(transfer.task->taskIdentifier(), UrlError::make(UrlError::CannotWriteToFile));
+        return false;
+    }
+    transfer.received += data.size();
+    transfer.task->setCounts(transfer.received, transfer.expected);
+    const UrlSessionTaskPtr task = transfer.task;
+    const qint64 written = data.size(), total = transfer.received, expected = transfer.expected;
+    m_session.toDelegate([task, written, total, expected](UrlSessionDelegate &d, UrlSession &s) {
+        d.didWriteData(s, task, written, total, expected);
+    });
+    return true;
+}
+
+void SessionWorker::onReadyRead(quint64 id)
+{
+    Transfer *transfer = find(id);
+    if (!transfer || !transfer->reply)
+        return;
+    if (!transfer->headersChecked && checkHeaders(*transfer) != HeaderCheck::Ok)
+        return;
+    if (writeAvailable(*transfer))
+        transfer->idle->start();
+}
+
+void SessionWorker::onFinished(quint64 id)
+{
+    Transfer *transfer = find(id);
+    if (!transfer || !transfer->reply)
+        return;
+    QNetworkReply *reply = transfer->reply;
+    const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!transfer->headersChecked) {
+        if (reply->error() != QNetworkReply::NoError && !hasStatus) {
+            fail(id, errorForReply(reply->error()));
+            return;
+        }
+        if (checkHeaders(*transfer) != HeaderCheck::Ok)
+            return;
+    }
+    if (!writeAvailable(*transfer))
+        return;
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(id, errorForReply(reply->error()));
+        return;
+    }
+    if (transfer->expected >= 0 && transfer->received < transfer->expected) {
+        // A short body is a broken transfer, not a smaller file.
+        fail(id, UrlError::make(UrlError::NetworkConnectionLost,
+                                QStringLiteral("body shorter than its length")));
+        return;
+    }
+    succeed(id);
+}
+
+void SessionWorker::onTimedOut(quint64 id)
+{
+    if (Transfer *transfer = find(id); transfer && transfer->active)
+        fail(id, UrlError::make(UrlError::TimedOut));
+}
+
+void SessionWorker::stopReply(Transfer &transfer)
+{
+    if (transfer.reply) {
+        disconnect(transfer.reply, nullptr, this, nullptr);
+        transfer.reply->abort();
+        transfer.reply->deleteLater();
+        transfer.reply = nullptr;
+    }
+    if (transfer.idle)
+        transfer.idle->stop();
+    transfer.active = false;
+}
+
+void SessionWorker::pause(Transfer &transfer)
+{
+    stopReply(transfer);
+    if (transfer.file)
+        transfer.file->close();
+    if (isResumable(transfer)) {
+        transfer.offset = transfer.received;
+        transfer.reportResume = true;
+    } else {
+        transfer.offset = transfer.received = 0;
+    }
+}
+
+bool SessionWorker::isResumable(const Transfer &transfer) const
+{
+    return transfer.acceptsRanges && !transfer.validator.isEmpty() && transfer.received > 0 &&
+           !transfer.partialName.isEmpty();
+}
+
+QByteArray SessionWorker::resumeDataFor(const Transfer &transfer) const
+{
+    ResumeData data;
+    data.url = transfer.task->originalRequestUrl();
+    data.partialFile = transfer.partialName;
+    data.bytesReceived = transfer.received;
+    data.expectedTotal = transfer.expected;
+    data.validator = transfer.validator;
+    return data.encode();
+}
+
+void SessionWorker::fail(quint64 id, const Error &error)
+{
+    auto transfer = take(id);
+    if (!transfer)
+        return;
+    stopReply(*transfer);
+    transfer->file.reset();
+    if (!transfer->partialName.isEmpty())
+        QFile::remove(partialPath(transfer->partialName));
+    qCDebug(lcUrlSession) << "transfer" << id << "failed:" << error.code << error.message;
+    m_session.taskCompleted(transfer->task, error);
+    schedulePump();
+}
+
+void SessionWorker::succeed(quint64 id)
+{
+    auto transfer = take(id);
+    if (!transfer)
+        return;
+    stopReply(*transfer);
+    transfer->file->flush();
+    transfer->file.reset();
+    const QString path = partialPath(transfer->partialName);
+    const UrlSessionTaskPtr task = transfer->task;
+    // Journaled first, so that a process that ends before the delegate has the file still
+    // hands it over at the next start.
+    SessionJournal &journal = m_session.m_journal;
+    const quint64 key = journal.isEnabled() ? journal.addFinishedFile(task->originalRequestUrl(),
+                                                                      transfer->partialName)
+                                            : 0;
+    task->complete(std::nullopt);
+    m_session.forgetTask(task);
+    m_session.toDelegate([task, path, key, &journal](UrlSessionDelegate &d, UrlSession &s) {
+        d.didFinishDownloadingToFile(s, task, path);
+        QFile::remove(path);
+        d.didCompleteWithError(s, task, std::nullopt);
+        if (key)
+            journal.removeFinishedFile(key);
+    });
+    schedulePump();
+}
+
+void SessionWorker::cancelTask(const UrlSessionTaskPtr &task, bool produceResumeData,
+                               const UrlSessionTask::ResumeDataHandler &handler)
+{
+    const Error cancelled = UrlError::make(UrlError::Cancelled);
+    auto transfer = take(task->taskIdentifier());
+    QByteArray data;
+    if (transfer) {
+        stopReply(*transfer);
+        transfer->file.reset();
+        if (produceResumeData && isResumable(*transfer))
+            data = resumeDataFor(*transfer);
+        else if (!transfer->partialName.isEmpty())
+            QFile::remove(partialPath(transfer->partialName));
+    } else if (task->state() == UrlSessionTask::State::Completed) {
+        // Nothing left to cancel; the handler still hears that there is nothing to resume.
+        if (handler)
+            m_session.toDelegate([handler](UrlSessionDelegate &, UrlSession &) { handler({}); });
+        return;
+    } else if (produceResumeData) {
+        std::lock_guard lock(task->m_mutex);
+        data = task->m_pendingResumeData; // never started: its own resume data still hold
+    }
+    if (handler)
+        m_session.toDelegate(
+            [handler, data](UrlSessionDelegate &, UrlSession &) { handler(data); });
+    m_session.taskCompleted(task, cancelled);
+    schedulePump();
+}
+
+void SessionWorker::cancelAll()
+{
+    for (const quint64 id : std::vector<quint64>(m_order)) {
+        if (Transfer *transfer = find(id))
+            cancelTask(UrlSessionTaskPtr(transfer->task), false, {});
+    }
+}
+
+QList<SessionJournal::PausedTask> SessionWorker::suspendAll()
+{
+    QList<SessionJournal::PausedTask> paused;
+    for (const quint64 id : std::vector<quint64>(m_order)) {
+        auto transfer = take(id);
+        if (!transfer)
+            continue;
+        stopReply(*transfer);
+        transfer->file.reset();
+        QByteArray data;
+        if (isResumable(*transfer))
+            data = resumeDataFor(*transfer);
+        else if (!transfer->partialName.isEmpty())
+            QFile::remove(partialPath(transfer->partialName));
+        paused.append({transfer->task->originalRequestUrl(), data});
+        transfer->task->setState(UrlSessionTask::State::Suspended);
+    }
+    return paused;
+}
+
+void SessionWorker::shutdown()
+{
+    for (const quint64 id : std::vector<quint64>(m_order)) {
+        auto transfer = take(id);
+        if (!transfer)
+            continue;
+        stopReply(*transfer);
+        transfer->file.reset();
+        if (!transfer->partialName.isEmpty())
+            QFile::remove(partialPath(transfer->partialName));
+    }
+    delete m_manager;
+    m_manager = nullptr;
+}
+
+} // namespace pt

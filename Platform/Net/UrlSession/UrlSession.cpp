@@ -1,0 +1,284 @@
+#include "Platform/Net/UrlSession/UrlSession.h"
+
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Net/UrlSession/NetworkMonitor.h"
+#include "Platform/Net/UrlSession/ResumeData.h"
+#include "Platform/Net/UrlSession/SessionWorker.h"
+#include "Platform/Net/UrlSession/UrlError.h"
+#include "Platform/Net/UrlSession/UrlSessionLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pt {
+
+QString UrlSession::defaultStateDirectory()
+{
+    return QDir(AppPaths::documents()).filePath(QStringLiteral("UrlSessions"));
+}
+
+QString UrlSession::partialDirectory(const QString &stateDirectory)
+{
+    return QDir(stateDirectory).filePath(QStringLiteral("Partial"));
+}
+
+QStringList UrlSession::identifiersWithUndeliveredEvents(const QString &stateDirectory)
+{
+    const QDir dir(stateDirectory.isEmpty() ? defaultStateDirectory() : stateDirectory);
+    QStringList identifiers;
+    const auto journals =
+        dir.entryList({QStringLiteral("*.journal.json")}, QDir::Files, QDir::Name);
+    for (const QString &name : journals) {
+        const QString identifier = SessionJournal::identifierWithFinishedFiles(dir.filePath(name));
+        if (!identifier.isEmpty())
+            identifiers.append(identifier);
+    }
+    return identifiers;
+}
+
+std::shared_ptr<UrlSession> UrlSession::create(UrlSessionConfiguration configuration,
+                                               UrlSessionDelegate *delegate)
+{
+    std::shared_ptr<UrlSession> session(new UrlSession(std::move(configuration), delegate));
+    session->start();
+    return session;
+}
+
+UrlSession::UrlSession(UrlSessionConfiguration configuration, UrlSessionDelegate *delegate)
+    : m_configuration(std::move(configuration)), m_delegate(delegate)
+{
+    if (m_configuration.stateDirectory.isEmpty())
+        m_configuration.stateDirectory = defaultStateDirectory();
+    const QString name = m_configuration.identifier.isEmpty() ? QStringLiteral("default")
+                                                              : m_configuration.identifier;
+    m_delegateQueue = std::make_unique<DispatchQueue>(name + QStringLiteral(".delegate"));
+    m_thread.setObjectName(name);
+    if (m_configuration.isBackground() && !m_configuration.identifier.isEmpty()) {
+        m_journal.setFile(
+            SessionJournal::pathFor(m_configuration.stateDirectory, m_configuration.identifier),
+            m_configuration.identifier);
+    }
+}
+
+void UrlSession::start()
+{
+    NetworkMonitor *monitor = m_configuration.networkMonitor ? m_configuration.networkMonitor
+                                                             : &NetworkMonitor::current();
+    m_worker = new SessionWorker(*this, *monitor, partialDirectory(m_configuration.stateDirectory));
+    m_worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    SessionWorker *worker = m_worker;
+    QObject::connect(monitor, &NetworkMonitor::mediumChanged, worker,
+                     [worker] { worker->schedulePump(); });
+    m_thread.start();
+    if (m_journal.isEnabled())
+        restoreFromJournal();
+}
+
+UrlSession::~UrlSession()
+{
+    // Destroying a session from its own delegate queue would wait for itself.
+    Q_ASSERT(!m_delegateQueue->isCurrent());
+    m_stopping = true;
+    if (m_thread.isRunning()) {
+        SessionWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    m_delegateQueue.reset(); // runs the calls already queued
+}
+
+QString UrlSession::sessionDescription() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_description;
+}
+
+void UrlSession::setSessionDescription(const QString &description)
+{
+    std::lock_guard lock(m_mutex);
+    m_description = description;
+}
+
+UrlSessionTaskPtr UrlSession::makeTask(const QUrl &url)
+{
+    std::lock_guard lock(m_mutex);
+    auto task = std::make_shared<UrlSessionTask>(weak_from_this(), m_nextTaskIdentifier++, url);
+    m_tasks.append(task);
+    return task;
+}
+
+UrlSessionTaskPtr UrlSession::downloadTaskWithUrl(const QUrl &url)
+{
+    return makeTask(url);
+}
+
+UrlSessionTaskPtr UrlSession::downloadTaskWithResumeData(const QByteArray &resumeData)
+{
+    const auto decoded = ResumeData::decode(resumeData);
+    if (!decoded)
+        return nullptr;
+    auto task = makeTask(decoded->url);
+    std::lock_guard lock(task->m_mutex);
+    task->m_pendingResumeData = resumeData;
+    return task;
+}
+
+void UrlSession::resumeTask(const UrlSessionTaskPtr &task)
+{
+    std::optional<ResumeData> resume;
+    {
+        std::lock_guard lock(task->m_mutex);
+        if (task->m_state != UrlSessionTask::State::Suspended)
+            return;
+        task->m_state = UrlSessionTask::State::Running;
+        if (!task->m_pendingResumeData.isEmpty())
+            resume = ResumeData::decode(task->m_pendingResumeData);
+    }
+    SessionWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, task, resume] { worker->startTask(task, resume); }, Qt::QueuedConnection);
+}
+
+void UrlSession::cancelTask(const UrlSessionTaskPtr &task,
+                            UrlSessionTask::ResumeDataHandler handler, bool produceResumeData)
+{
+    {
+        std::lock_guard lock(task->m_mutex);
+        if (task->m_state == UrlSessionTask::State::Running)
+            task->m_state = UrlSessionTask::State::Canceling;
+    }
+    SessionWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, task, handler = std::move(handler), produceResumeData] {
+            worker->cancelTask(task, produceResumeData, handler);
+        },
+        Qt::QueuedConnection);
+}
+
+void UrlSession::getTasksWithCompletionHandler(TasksHandler handler)
+{
+    m_delegateQueue->async([this, handler = std::move(handler)] {
+        QList<UrlSessionTaskPtr> tasks;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const UrlSessionTaskPtr &task : std::as_const(m_tasks)) {
+                if (task->state() != UrlSessionTask::State::Completed)
+                    tasks.append(task);
+            }
+        }
+        handler(tasks);
+    });
+}
+
+void UrlSession::taskCompleted(const UrlSessionTaskPtr &task, const std::optional<Error> &error)
+{
+    task->complete(error);
+    forgetTask(task);
+    toDelegate([task, error](UrlSessionDelegate &d, UrlSession &s) {
+        d.didCompleteWithError(s, task, error);
+    });
+}
+
+void UrlSession::forgetTask(const UrlSessionTaskPtr &task)
+{
+    std::lock_guard lock(m_mutex);
+    m_tasks.removeAll(task);
+}
+
+void UrlSession::suspendTasksIntoJournal()
+{
+    if (!m_journal.isEnabled() || !m_thread.isRunning())
+        return;
+    QList<SessionJournal::PausedTask> paused;
+    SessionWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, &paused] { paused = worker->suspendAll(); }, Qt::BlockingQueuedConnection);
+    {
+        // Resumed tasks are all in the journal now; those never resumed are dropped.
+        std::lock_guard lock(m_mutex);
+        m_tasks.clear();
+    }
+    m_journal.setPausedTasks(paused);
+    qCDebug(lcUrlSession) << m_configuration.identifier << "journaled" << paused.size() << "tasks";
+}
+
+void UrlSession::invalidateAndCancel()
+{
+    if (m_invalidated.exchange(true))
+        return;
+    SessionWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker] {
+            worker->cancelAll();
+            QList<UrlSessionTaskPtr> waiting;
+            {
+                std::lock_guard lock(m_mutex);
+                waiting = m_tasks;
+            }
+            for (const UrlSessionTaskPtr &task : std::as_const(waiting))
+                taskCompleted(task, UrlError::make(UrlError::Cancelled));
+            toDelegate([](UrlSessionDelegate &d, UrlSession &s) {
+                d.didBecomeInvalidWithError(s, std::nullopt);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void UrlSession::restoreFromJournal()
+{
+    m_journal.load();
+    const auto paused = m_journal.takePausedTasks();
+    for (const SessionJournal::PausedTask &entry : paused) {
+        UrlSessionTaskPtr task;
+        if (!entry.resumeData.isEmpty())
+            task = downloadTaskWithResumeData(entry.resumeData);
+        if (!task)
+            task = downloadTaskWithUrl(entry.url);
+        task->resume();
+    }
+    if (!m_journal.hasFinishedFiles())
+        return;
+    // Delivered after the current turn of the main thread, so that the code creating the
+    // session can first hand over the handler waiting for these events.
+    std::weak_ptr<UrlSession> weak = weak_from_this();
+    Dispatch::main([weak] {
+        if (auto session = weak.lock())
+            session->deliverJournaledEvents();
+    });
+}
+
+void UrlSession::deliverJournaledEvents()
+{
+    const QString partials = partialDirectory(m_configuration.stateDirectory);
+    const auto finished = m_journal.finishedFiles();
+    for (const SessionJournal::FinishedFile &file : finished) {
+        quint64 identifier;
+        {
+            std::lock_guard lock(m_mutex);
+            identifier = m_nextTaskIdentifier++;
+        }
+        auto task = std::make_shared<UrlSessionTask>(weak_from_this(), identifier, file.url);
+        task->complete(std::nullopt);
+        const QString path = QDir(partials).filePath(file.partialFile);
+        toDelegate([this, task, path, key = file.key](UrlSessionDelegate &d, UrlSession &s) {
+            if (QFileInfo(path).isFile()) {
+                d.didFinishDownloadingToFile(s, task, path);
+                QFile::remove(path);
+                d.didCompleteWithError(s, task, std::nullopt);
+            } else {
+                d.didCompleteWithError(s, task, UrlError::make(UrlError::CannotWriteToFile));
+            }
+            m_journal.removeFinishedFile(key);
+        });
+    }
+    toDelegate(
+        [](UrlSessionDelegate &d, UrlSession &s) { d.didFinishEventsForBackgroundSession(s); });
+}
+
+} // namespace pt

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Platform/Core/Dispatch.h"
+#include "Platform/Net/UrlSession/SessionJournal.h"
+#include "Platform/Net/UrlSession/UrlSessionConfiguration.h"
+#include "Platform/Net/UrlSession/UrlSessionDelegate.h"
+#include "Platform/Net/UrlSession/UrlSessionTask.h"
+
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace pt {
+
+class NetworkMonitor;
+class SessionWorker;
+
+// Download tasks over HTTP on a thread of the session's own, reporting to a delegate on a
+// serial delegate queue. Bodies stream into partial files in the state directory and are
+// handed to the delegate to move into place; a task can be cancelled with resume data and
+// continued from it in any session (Range with If-Range, Accept-Encoding: identity).
+//
+// A background session (configuration with an identifier) also survives the process: at
+// termination suspendTasksIntoJournal() writes its tasks with their resume data to a journal,
+// and creating a session with the same identifier again restores them. A finished file is
+// journaled until the delegate has received it; such events left over from an earlier run are
+// delivered after creation, followed by didFinishEventsForBackgroundSession.
+//
+// The delegate is not owned; it must outlive the session. Destroying the session stops its
+// transfers without further delegate calls, after the calls already queued have run.
+class UrlSession : public std::enable_shared_from_this<UrlSession>
+{
+public:
+    using TasksHandler = std::function<void(const QList<UrlSessionTaskPtr> &tasks)>;
+
+    static std::shared_ptr<UrlSession> create(UrlSessionConfiguration configuration,
+                                              UrlSessionDelegate *delegate);
+    ~UrlSession();
+    UrlSession(const UrlSession &) = delete;
+    UrlSession &operator=(const UrlSession &) = delete;
+
+    const UrlSessionConfiguration &configuration() const { return m_configuration; }
+    QString sessionDescription() const;
+    void setSessionDescription(const QString &description);
+
+    // A suspended task for the URL.
+    UrlSessionTaskPtr downloadTaskWithUrl(const QUrl &url);
+    // A suspended task that goes on from where resume data left off; nullptr when the data are
+    // not resume data of ours.
+    UrlSessionTaskPtr downloadTaskWithResumeData(const QByteArray &resumeData);
+
+    // The tasks that have not completed, handed to the handler on the delegate queue.
+    void getTasksWithCompletionHandler(TasksHandler handler);
+
+    // Background sessions, at termination: stops every task and journals it with its resume
+    // data; the tasks make no further delegate calls. Returns once the journal is written.
+    void suspendTasksIntoJournal();
+
+    // Cancels every task, then tells the delegate that the session became invalid. New tasks
+    // of an invalid session complete at once with UrlError::Cancelled.
+    void invalidateAndCancel();
+    bool isInvalidated() const { return m_invalidated.load(); }
+
+    DispatchQueue &delegateQueue() { return *m_delegateQueue; }
+
+    static QString defaultStateDirectory(); // Documents/UrlSessions
+    static QString partialDirectory(const QString &stateDirectory);
+    // Identifiers of background sessions whose journal holds finished files the delegate has
+    // not yet received: start-up hands them to the background-events handling.
+    static QStringList identifiersWithUndeliveredEvents(const QString &stateDirectory = {});
+
+private:
+    friend class UrlSessionTask;
+    friend class SessionWorker;
+
+    UrlSession(UrlSessionConfiguration configuration, UrlSessionDelegate *delegate);
+    void start();
+    void restoreFromJournal();
+    void deliverJournaledEvents();
+
+    UrlSessionTaskPtr makeTask(const QUrl &url);
+    void resumeTask(const UrlSessionTaskPtr &task);
+    void cancelTask(const UrlSessionTaskPtr &task, UrlSessionTask::ResumeDataHandler handler,
+                    bool produceResumeData);
+
+    // Called by the worker on the session's thread.
+    void taskCompleted(const UrlSessionTaskPtr &task, const std::optional<Error> &error);
+    void forgetTask(const UrlSessionTaskPtr &task);
+    template <typename F> void toDelegate(F &&call);
+
+    UrlSessionConfiguration m_configuration;
+    UrlSessionDelegate *const m_delegate;
+    std::unique_ptr<DispatchQueue> m_delegateQueue;
+    QThread m_thread;
+    SessionWorker *m_worker = nullptr; // lives on m_thread, deleted when it finishes
+    SessionJournal m_journal;
+    std::atomic_bool m_invalidated{false};
+    std::atomic_bool m_stopping{false};
+
+    mutable std::mutex m_mutex; // guards the fields below; callers, the thread, the delegate queue
+    QString m_description;
+    QList<UrlSessionTaskPtr> m_tasks; // not yet completed, in creation order
+    quint64 m_nextTaskIdentifier = 1;
+};
+
+// Queues a call of the delegate; calls run one at a time, in the order queued.
+template <typename F> void UrlSession::toDelegate(F &&call)
+{
+    m_delegateQueue->async([this, call = std::forward<F>(call)]() mutable {
+        if (m_delegate)
+            call(*m_delegate, *this);
+    });
+}
+
+} // namespace pt

@@ -1,0 +1,176 @@
+// Four 20 MB files downloaded in parallel from the loopback media server: our URL session
+// against curl fetching the same files in parallel. Prints both and their ratio at the end.
+
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Net/UrlSession/NetworkMonitor.h"
+#include "Platform/Net/UrlSession/UrlSession.h"
+#include "tools/brand-server/BrandServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+using namespace pt;
+
+namespace {
+
+constexpr int kFiles = 4;
+constexpr qint64 kFileSize = 20 * 1024 * 1024;
+
+struct Fixture
+{
+    QTemporaryDir home;
+    QTemporaryDir media;
+    std::unique_ptr<brandserver::BrandServer> server;
+    FakeNetworkMonitor monitor{NetworkMonitor::Medium::Wifi};
+
+    Fixture()
+    {
+        AppPaths::setHome(home.path());
+        QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(QDir(media.path()).filePath(QStringLiteral("f%1.bin").arg(i)));
+            file.open(QIODevice::WriteOnly);
+            for (qint64 written = 0; written < kFileSize; written += chunk.size()) {
+                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(chunk.data()),
+                                                      chunk.size() / 4);
+                file.write(chunk);
+            }
+        }
+        server = std::make_unique<brandserver::BrandServer>(
+            brandserver::BrandServerOptions{.fixturesDir = {}, .mediaDir = media.path()});
+        server->start();
+    }
+    QUrl url(int i) const { return server->url(QStringLiteral("/media/f%1.bin").arg(i)); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Counts completions and drops the bodies.
+class CountingDelegate : public UrlSessionDelegate
+{
+public:
+    void didFinishDownloadingToFile(UrlSession &, const UrlSessionTaskPtr &,
+                                    const QString &location) override
+    {
+        QFile::remove(location);
+    }
+    void didCompleteWithError(UrlSession &, const UrlSessionTaskPtr &,
+                              const std::optional<Error> &error) override
+    {
+        std::lock_guard lock(mutex);
+        ++completed;
+        failed = failed || error.has_value();
+        done.notify_all();
+    }
+    void waitFor(int count)
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return completed >= count; });
+    }
+
+    std::mutex mutex; // guards the counters; delegate queue and the benchmark thread
+    std::condition_variable done;
+    int completed = 0;
+    bool failed = false;
+};
+
+double g_sessionSeconds = 0;
+double g_curlSeconds = 0;
+
+void BM_UrlSessionParallel(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    CountingDelegate delegate;
+    auto configuration = UrlSessionConfiguration::defaultSessionConfiguration();
+    configuration.networkMonitor = &f.monitor;
+    auto session = UrlSession::create(configuration, &delegate);
+    int expected = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFiles; ++i)
+            session->downloadTaskWithUrl(f.url(i))->resume();
+        expected += kFiles;
+        delegate.waitFor(expected);
+    }
+    if (delegate.failed)
+        state.SkipWithError("a download failed");
+    state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
+}
+
+void BM_CurlParallel(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl not installed");
+        return;
+    }
+    QStringList arguments{QStringLiteral("--silent"), QStringLiteral("--fail"),
+                          QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+                          QString::number(kFiles)};
+    // Real files on the same disk, as the session writes them.
+    const QDir out(f.home.path());
+    for (int i = 0; i < kFiles; ++i)
+        arguments << f.url(i).toString() << QStringLiteral("-o")
+                  << out.filePath(QStringLiteral("curl-%1.bin").arg(i));
+    for (auto _ : state) {
+        QProcess process;
+        process.start(curl, arguments);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
+}
+
+// Keeps the mean wall time of each benchmark for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.iterations == 0 || run.run_type != Run::RT_Iteration)
+                continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            if (run.benchmark_name().find("UrlSession") != std::string::npos)
+                g_sessionSeconds = seconds;
+            else if (run.benchmark_name().find("Curl") != std::string::npos)
+                g_curlSeconds = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_UrlSessionParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_sessionSeconds > 0 && g_curlSeconds > 0) {
+        std::printf("4 x 20 MB in parallel: URL session %.1f ms, curl %.1f ms, ratio %.2f\n",
+                    g_sessionSeconds * 1000, g_curlSeconds * 1000,
+                    g_sessionSeconds / g_curlSeconds);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,444 @@
+#include "Account/UnreadableSecureStore.h"
+#include "Api/ApiTestEnvironment.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Services/API/APIHelper.h"
+#include "Services/Account/AccountAPI.h"
+#include "Services/Account/AccountService.h"
+
+#include <QJsonArray>
+
+using namespace pt;
+using namespace pt::brandserver;
+using namespace std::chrono_literals;
+using Env = pt::test::ApiTestEnvironment;
+
+namespace {
+
+template <typename T> QString outcomeOf(const Promise<T> &promise)
+{
+    if (!test::settle(promise))
+        return QStringLiteral("pending");
+    if (promise.isFulfilled())
+        return QStringLiteral("fulfilled");
+    const auto error = promise.error();
+    return error ? QStringLiteral("rejected:%1").arg(error->domain)
+                 : QStringLiteral("rejected:nothing");
+}
+
+QDateTime utc(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+QVariant rawColumn(const QString &column)
+{
+    QVariant value;
+    RecordStore::inDatabase([&](Database &db) {
+        SqlStatement statement =
+            db.prepare(QStringLiteral("SELECT \"%1\" FROM Account").arg(column));
+        if (statement.step() == SqlStatement::Step::Row)
+            value = statement.value(0);
+    });
+    return value;
+}
+
+QByteArray userBody(const QJsonObject &user, bool result = true)
+{
+    return QJsonDocument(QJsonObject{{"result", result}, {"user", user}}).toJson();
+}
+
+QJsonObject demoUser(const BrandServer &server)
+{
+    return const_cast<BrandServer &>(server)
+        .members()
+        .withCredentials(Env::DemoEmail, Env::DemoPassword)
+        ->user;
+}
+
+} // namespace
+
+class TestAccountService : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        HttpClient::setDefaultTimeout(5s);
+    }
+    void init()
+    {
+        m_server.clearRequests();
+        m_server.clearScripts();
+        AccountService::setMembershipRefresh(nullptr);
+        m_env.emplace(m_server);
+    }
+    void cleanup() { m_env.reset(); }
+
+    void signInStoresTheServersAccount()
+    {
+        const auto signIn =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
+        QCOMPARE(outcomeOf(signIn), QStringLiteral("fulfilled"));
+        // The membership is refreshed before the sign-in reports success.
+        QCOMPARE(m_server.requests(QStringLiteral("/subscriptions/detail")).size(), 1);
+
+        QCOMPARE(Env::accountRows(), 1);
+        const AccountPtr stored = AccountService().account();
+        QVERIFY(stored);
+        QCOMPARE(stored->identifier(), QStringLiteral("1001")); // sent as a number
+        QCOMPARE(stored->account(), Env::DemoEmail);
+        QCOMPARE(stored->email(), Env::DemoEmail);
+        QCOMPARE(stored->customerIdentifier(), QStringLiteral("42"));
+        QCOMPARE(stored->postCode(), QStringLiteral("3000"));
+        QCOMPARE(stored->firstName(), QStringLiteral("Demo"));
+        QVERIFY(stored->middleName().isEmpty()); // null in the answer
+        QCOMPARE(stored->dob(), utc("1990-04-12T00:00:00Z"));
+        QCOMPARE(stored->serverCreatedAt(), utc("2023-01-15T09:30:00Z"));
+        QCOMPARE(stored->serverUpdatedAt(), utc("2024-03-02T18:45:10Z"));
+        QCOMPARE(stored->photoURL().path(), QStringLiteral("/media/profile.png"));
+        QVERIFY(stored->cleartextAuthenticationToken().isEmpty());
+        QCOMPARE(AccountService().cleartextTokenForAccount(stored), Env::DemoToken);
+        QVERIFY(AccountService().hasActiveAccount());
+
+        // Dates as UTC text; the token only as the encrypted container.
+        QCOMPARE(rawColumn(QStringLiteral("serverCreatedAt")).toString(),
+                 QStringLiteral("2023-01-15T09:30:00Z"));
+        QCOMPARE(rawColumn(QStringLiteral("dob")).toString(),
+                 QStringLiteral("1990-04-12T00:00:00Z"));
+        const QByteArray sealed =
+            rawColumn(QStringLiteral("encryptedAuthenticationToken")).toByteArray();
+        QCOMPARE(sealed.at(0), char(3));
+        QVERIFY(!sealed.contains(Env::DemoToken.toUtf8()));
+    }
+
+    void signInOfTheSameMemberMerges()
+    {
+        QVERIFY(test::settle(
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword)));
+        // Age the stamps, with no live instance left to remember the old ones.
+        QVERIFY(Env::accountRows() == 1);
+        RecordStore::inDatabase([](Database &db) {
+            db.execute(QStringLiteral("UPDATE Account SET createdAt = '2001-01-01T00:00:00Z', "
+                                      "updatedAt = '2001-01-01T00:00:00Z'"));
+        });
+
+        const auto again =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
+        QCOMPARE(outcomeOf(again), QStringLiteral("fulfilled"));
+        QCOMPARE(Env::accountRows(), 1);
+        const AccountPtr stored = AccountService().account();
+        QCOMPARE(stored->createdAt(), utc("2001-01-01T00:00:00Z"));
+        QVERIFY(stored->updatedAt() > utc("2001-01-01T00:00:00Z"));
+        QCOMPARE(AccountService().cleartextTokenForAccount(stored), Env::DemoToken);
+    }
+
+    void signInOfAnotherMemberLeavesOneRow()
+    {
+        QVERIFY(Env::storeAccount(QStringLiteral("77"), QStringLiteral("other@pulsetide.test"),
+                                  QStringLiteral("other-token")));
+        const auto signIn =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
+        QCOMPARE(outcomeOf(signIn), QStringLiteral("fulfilled"));
+        QCOMPARE(Env::accountRows(), 1);
+        QCOMPARE(AccountService().account()->identifier(), QStringLiteral("1001"));
+    }
+
+    // A sign-in that cannot be stored is no sign-in, and the member stored before stays.
+    void unstorableSignInRejectsAndKeepsThePreviousMember_data()
+    {
+        QTest::addColumn<bool>("keychainLocked");
+        QTest::addColumn<QString>("missingKey");
+        QTest::newRow("answer without customer_id") << false << "customer_id";
+        QTest::newRow("answer without created_at") << false << "created_at";
+        QTest::newRow("token cannot be encrypted") << true << "";
+    }
+    void unstorableSignInRejectsAndKeepsThePreviousMember()
+    {
+        QFETCH(bool, keychainLocked);
+        QFETCH(QString, missingKey);
+
+        QVERIFY(Env::storeAccount(QStringLiteral("77"), QStringLiteral("other@pulsetide.test"),
+                                  QStringLiteral("other-token")));
+        QJsonObject user = demoUser(m_server);
+        user.remove(missingKey);
+        m_server.script("POST", QStringLiteral("/auth"), {.status = 200, .body = userBody(user)});
+        bool membershipAsked = false;
+        AccountService::setMembershipRefresh([&membershipAsked] {
+            membershipAsked = true;
+            return Promise<void>::fulfilled();
+        });
+
+        std::optional<ScopedSecureStore> locked;
+        if (keychainLocked)
+            locked.emplace(std::make_shared<UnreadableSecureStore>());
+        const auto signIn =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
+        QCOMPARE(outcomeOf(signIn), QStringLiteral("rejected:nothing"));
+        locked.reset();
+
+        QVERIFY(!membershipAsked);
+        QCOMPARE(Env::accountRows(), 1);
+        const AccountPtr stored = AccountService().account();
+        QCOMPARE(stored->identifier(), QStringLiteral("77"));
+        QCOMPARE(AccountService().cleartextTokenForAccount(stored), QStringLiteral("other-token"));
+    }
+
+    void refusedSignInStoresNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("wrong password") << 0 << QByteArray();
+        QTest::newRow("result false with a user")
+            << 200 << QByteArray("{\"result\": false, \"user\": {\"id\": 1001}}");
+        QTest::newRow("server error") << 500 << QByteArray("{\"result\": true}");
+    }
+    void refusedSignInStoresNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        if (status)
+            m_server.script("POST", QStringLiteral("/auth"), {.status = status, .body = body});
+        const auto signIn =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, QStringLiteral("x"));
+        QCOMPARE(outcomeOf(signIn), QStringLiteral("rejected:nothing"));
+        QCOMPARE(Env::accountRows(), 0);
+        QVERIFY(!AccountService().hasActiveAccount());
+    }
+
+    void signInWaitsForTheMembershipWhateverItsOutcome_data()
+    {
+        QTest::addColumn<bool>("membershipSucceeds");
+        QTest::newRow("membership fetched") << true;
+        QTest::newRow("membership failed") << false;
+    }
+    void signInWaitsForTheMembershipWhateverItsOutcome()
+    {
+        QFETCH(bool, membershipSucceeds);
+        auto membership = Promise<void>::pending();
+        AccountService::setMembershipRefresh([&] { return membership.promise; });
+
+        const auto signIn =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
+        QTRY_VERIFY_WITH_TIMEOUT(AccountService().hasActiveAccount(), 5000);
+        test::spin(50);
+        QVERIFY(signIn.isPending());
+        if (membershipSucceeds)
+            membership.fulfil();
+        else
+            membership.reject();
+        QCOMPARE(outcomeOf(signIn), QStringLiteral("fulfilled"));
+        QCOMPARE((*signIn.value())->identifier(), QStringLiteral("1001"));
+    }
+
+    void signOutKeepsTheRowWithoutToken()
+    {
+        QVERIFY(test::settle(
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword)));
+        AccountService().signout();
+
+        QVERIFY(!AccountService().hasActiveAccount());
+        const AccountPtr stored = AccountService().account();
+        QVERIFY(stored);
+        QCOMPARE(stored->account(), Env::DemoEmail);
+        QVERIFY(rawColumn(QStringLiteral("encryptedAuthenticationToken")).isNull());
+        QVERIFY(!APIHelper::managerWithVersion(1).headers().contains("TOKEN"));
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("notices");
+
+        QTest::newRow("token accepted") << true << 0 << false << "fulfilled" << 0;
+        QTest::newRow("token refused") << false << 0 << false << "rejected:nothing" << 1;
+        QTest::newRow("server error") << true << 500 << false << "fulfilled" << 0;
+        QTest::newRow("connection cut") << true << 200 << true << "fulfilled" << 0;
+    }
+    void validation()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        QFETCH(bool, cut);
+        QFETCH(QString, outcome);
+        QFETCH(int, notices);
+
+        QVERIFY(Env::storeAccount(QStringLiteral("1001"), Env::DemoEmail,
+                                  signedIn ? Env::DemoToken : QStringLiteral("revoked")));
+        if (status)
+            m_server.script("GET", QStringLiteral("/auth/validate"),
+                            {.status = status, .body = "{}", .cutConnection = cut});
+        int posted = 0;
+        const auto observer = NotificationCenter::defaultCenter().addObserver(
+            AccountService::AccountInvalidNotification, [&posted](const Notification &notice) {
+                QVERIFY(!notice.object.isValid());
+                ++posted;
+            });
+
+        QCOMPARE(outcomeOf(AccountService().validateSignIn()), outcome);
+        test::spin(20);
+        QCOMPARE(posted, notices);
+        QVERIFY(AccountService().hasActiveAccount()); // only the screens sign out
+        QCOMPARE(m_server.requests(QStringLiteral("/auth/validate")).first().header("TOKEN"),
+                 (signedIn ? Env::DemoToken : QStringLiteral("revoked")).toUtf8());
+    }
+
+    void profileRefreshNeedsASignedInAccount_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no account") << false;
+        QTest::newRow("signed out") << true;
+    }
+    void profileRefreshNeedsASignedInAccount()
+    {
+        QFETCH(bool, stored);
+        if (stored)
+            QVERIFY(Env::storeAccount(QStringLiteral("1001"), Env::DemoEmail, std::nullopt));
+        QCOMPARE(outcomeOf(AccountService().fetchLatestAccount()), QStringLiteral("fulfilled"));
+        test::spin(20);
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void profileRefresh_data()
+    {
+        QTest::addColumn<QString>("change"); // what the answer does to the demo user
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<bool>("signedIn");
+
+        QTest::newRow("new city") << "city"
+                                  << "fulfilled"
+                                  << "Shelbyville" << true;
+        QTest::newRow("no token in the answer") << "dropToken"
+                                                << "fulfilled"
+                                                << "Springfield" << false;
+        QTest::newRow("refused") << "refuse"
+                                 << "rejected:nothing"
+                                 << "Old Town" << true;
+        QTest::newRow("user not mappable") << "list"
+                                           << "rejected:mapping"
+                                           << "Old Town" << true;
+        QTest::newRow("server error") << "error"
+                                      << "rejected:http"
+                                      << "Old Town" << true;
+    }
+    void profileRefresh()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, outcome);
+        QFETCH(QString, city);
+        QFETCH(bool, signedIn);
+
+        const AccountPtr stored =
+            Env::storeAccount(QStringLiteral("1001"), Env::DemoEmail, Env::DemoToken);
+        stored->setCity(QStringLiteral("Old Town"));
+        QCOMPARE(RecordStore::save(stored), SaveResult::Succeeded);
+
+        QJsonObject user = demoUser(m_server);
+        QByteArray body;
+        int status = 200;
+        if (change == QLatin1String("city")) {
+            user.insert(QStringLiteral("city"), QStringLiteral("Shelbyville"));
+            body = userBody(user);
+        } else if (change == QLatin1String("dropToken")) {
+            user.remove(QStringLiteral("token"));
+            body = userBody(user);
+        } else if (change == QLatin1String("refuse")) {
+            body = userBody(user, false);
+        } else if (change == QLatin1String("list")) {
+            body = "{\"result\": true, \"user\": [1]}";
+        } else {
+            status = 503;
+            body = "{}";
+        }
+        const QString path = QStringLiteral("/users/1001/profile");
+        m_server.script("GET", path, {.status = status, .body = body});
+        if (outcome != QLatin1String("fulfilled")) {
+            QTest::ignoreMessage(QtCriticalMsg, "Unable to retrieve latest account");
+            if (outcome != QLatin1String("rejected:nothing"))
+                QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Error: "));
+        }
+
+        QCOMPARE(outcomeOf(AccountService().fetchLatestAccount()), outcome);
+        QCOMPARE(m_server.requests(path).size(), 1);
+        QCOMPARE(Env::accountRows(), 1);
+        QCOMPARE(AccountService().account()->city(), city);
+        QCOMPARE(AccountService().hasActiveAccount(), signedIn);
+    }
+
+    // Each call of the account resource settles by its own row of the rules.
+    void accountCallsSettle_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+
+        const QByteArray refused = "{\"result\": false}";
+        const QByteArray unmappable = "{\"result\": true, \"user\": \"me\"}";
+        for (const char *call : {"authenticate", "fetch"}) {
+            const QString name = QString::fromLatin1(call);
+            QTest::addRow("%s: transport failure", call)
+                << name << 502 << QByteArray("{}") << "rejected:http";
+            QTest::addRow("%s: envelope not valid", call)
+                << name << 200 << refused << "rejected:nothing";
+            QTest::addRow("%s: payload not mappable", call)
+                << name << 200 << unmappable << "rejected:mapping";
+        }
+        QTest::newRow("validate: transport failure")
+            << "validate" << 502 << QByteArray("{}") << "fulfilled";
+        QTest::newRow("validate: envelope not valid")
+            << "validate" << 200 << refused << "rejected:nothing";
+        QTest::newRow("validate: valid")
+            << "validate" << 200 << QByteArray("{\"result\": 1}") << "fulfilled";
+    }
+    void accountCallsSettle()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+
+        const ScriptedReply reply{.status = status, .body = body};
+        m_server.script("POST", QStringLiteral("/auth"), reply);
+        m_server.script("GET", QStringLiteral("/users/1001/profile"), reply);
+        m_server.script("GET", QStringLiteral("/auth/validate"), reply);
+
+        const AccountAPI api;
+        if (call == QLatin1String("authenticate"))
+            QCOMPARE(outcomeOf(api.v1_authenticateCleartextPassword(Env::DemoEmail, "pw")),
+                     outcome);
+        else if (call == QLatin1String("fetch"))
+            QCOMPARE(outcomeOf(api.v1_fetchAccount(QStringLiteral("1001"))), outcome);
+        else
+            QCOMPARE(outcomeOf(api.v1_validate()), outcome);
+    }
+
+    void requestsOfTheAccountResource()
+    {
+        const AccountAPI api;
+        QVERIFY(test::settle(api.v1_authenticateCleartextPassword(Env::DemoEmail, "p+w d")));
+        QVERIFY(test::settle(api.v1_fetchAccount(QStringLiteral("1001"))));
+
+        const auto requests = m_server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].method, QByteArray("POST"));
+        QCOMPARE(requests[0].path, QStringLiteral("/auth"));
+        QCOMPARE(requests[0].jsonBody(),
+                 (QJsonObject{{"email", Env::DemoEmail}, {"password", "p+w d"}}));
+        QCOMPARE(requests[1].method, QByteArray("GET"));
+        QCOMPARE(requests[1].path, QStringLiteral("/users/1001/profile"));
+        QVERIFY(requests[1].body.isEmpty());
+    }
+
+private:
+    BrandServer m_server;
+    std::optional<test::ApiTestEnvironment> m_env;
+};
+
+QTEST_MAIN(TestAccountService)
+#include "tst_accountservice.moc"

@@ -1,0 +1,168 @@
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Services/Download/DownloadFiles.h"
+#include "Services/Download/DownloadTables.h"
+#include "Services/Download/UserConfigService.h"
+#include "Support/TestSupport.h"
+
+#include <QCryptographicHash>
+
+using namespace pt;
+
+namespace {
+
+QString sha256Hex(const QByteArray &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+DownloadProgress entry(const QString &identifier, qint64 received, qint64 expected)
+{
+    DownloadProgress progress;
+    progress.identifier = identifier;
+    progress.receivedFileSizeBytes = received;
+    progress.expectedFileSizeBytes = expected;
+    return progress;
+}
+
+} // namespace
+
+class TestDownloadRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { m_home.emplace(); }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("mp3") << "https://cdn.example.com/a/track.mp3"
+                             << "mp3";
+        QTest::newRow("query keeps the path's extension")
+            << "https://cdn.example.com/a/track.m4a?sig=abc&exp=1"
+            << "m4a";
+        QTest::newRow("no extension") << "https://cdn.example.com/a/track"
+                                      << "";
+        QTest::newRow("dot in a folder only") << "https://cdn.example.com/a.b/track"
+                                              << "";
+        QTest::newRow("too long") << "https://cdn.example.com/t.abcdefghijklmnopq"
+                                  << "";
+        QTest::newRow("encoded slash") << "https://cdn.example.com/t.a%2Fb"
+                                       << "";
+        QTest::newRow("encoded NUL") << "https://cdn.example.com/t.mp%003"
+                                     << "";
+        QTest::newRow("encoded line break") << "https://cdn.example.com/t.mp%0A3"
+                                            << "";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, extension);
+        const QUrl parsed(url);
+        const QString expected =
+            sha256Hex(parsed.toString(QUrl::FullyEncoded).toUtf8()) + "." + extension;
+        QCOMPARE(DownloadFiles::fileNameForUrl(parsed), expected);
+        QVERIFY(
+            DownloadFiles::fileNameForUrl(parsed).contains(QRegularExpression("^[0-9a-f]{64}\\.")));
+    }
+
+    void progressSums_data()
+    {
+        QTest::addColumn<QList<DownloadProgress>>("entries");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<float>("fraction");
+        const QList<DownloadProgress> two{entry("a", 100, 400), entry("b", 300, 600)};
+        QTest::newRow("two entries")
+            << two << QStringList{"a", "b"} << qint64(1000) << qint64(400) << 0.4f;
+        QTest::newRow("unknown names add nothing")
+            << two << QStringList{"a", "x"} << qint64(400) << qint64(100) << 0.25f;
+        QTest::newRow("empty list") << two << QStringList{} << qint64(0) << qint64(0) << 0.0f;
+        QTest::newRow("no length sent") << QList<DownloadProgress>{entry("a", 50, -1)}
+                                        << QStringList{"a"} << qint64(-1) << qint64(50) << 0.0f;
+    }
+    void progressSums()
+    {
+        QFETCH(QList<DownloadProgress>, entries);
+        QFETCH(QStringList, asked);
+        DownloadTables tables;
+        for (const DownloadProgress &progress : entries)
+            tables.insertProgress(progress);
+        const DownloadProgress sum = tables.sumOfProgress(asked);
+        QTEST(sum.expectedFileSizeBytes, "expected");
+        QTEST(sum.receivedFileSizeBytes, "received");
+        QTEST(sum.downloadProgress, "fraction");
+        QVERIFY(sum.identifier.isEmpty());
+    }
+
+    void writeReportsTakeTheNewTotal()
+    {
+        DownloadTables tables;
+        tables.insertProgress(entry("a", 0, 400));
+        auto download = std::make_shared<Download>();
+        download->setIdentifier("a");
+        QCOMPARE(tables.recordWrite("a", download, 100, 400), std::nullopt);
+        QCOMPARE(tables.recordWrite("a", download, 200, 800), std::optional<qint64>(400));
+        QCOMPARE(tables.progress("a")->expectedFileSizeBytes, 800);
+        QCOMPARE(tables.progress("a")->downloadProgress, 0.25f);
+        // A report for a task without a record still gets an entry under its file name.
+        tables.recordWrite("b", nullptr, 10, 20);
+        QCOMPARE(tables.progress("b")->receivedFileSizeBytes, 10);
+        // A resume report never creates one.
+        QCOMPARE(tables.recordResume("c", 5, 10), std::nullopt);
+        QVERIFY(!tables.progress("c"));
+    }
+
+    void failedDownloadsOnlyWhenAsked()
+    {
+        DownloadTables tables;
+        auto failed = std::make_shared<Download>();
+        failed->setIdentifier("f");
+        failed->setError(true);
+        failed->setSession("ForegroundWifi");
+        tables.insertDownload(failed);
+        QVERIFY(!tables.download("f", false));
+        QCOMPARE(tables.download("f", true), failed);
+        QCOMPARE(tables.countInSessions({"ForegroundWifi"}), 1);
+    }
+
+    void cellularOptionPostsOnlyOnRealChanges_data()
+    {
+        QTest::addColumn<QList<bool>>("writes");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("unset to off") << QList<bool>{false} << 0;
+        QTest::newRow("on") << QList<bool>{true} << 1;
+        QTest::newRow("on twice") << QList<bool>{true, true} << 1;
+        QTest::newRow("on, off, off") << QList<bool>{true, false, false} << 2;
+    }
+    void cellularOptionPostsOnlyOnRealChanges()
+    {
+        QFETCH(QList<bool>, writes);
+        int notices = 0;
+        auto observer = NotificationCenter::defaultCenter().addObserver(
+            "com.pulsetide.UserConfigService.user_config_changed",
+            [&notices](const Notification &) { ++notices; });
+        for (const bool value : writes) {
+            UserConfigService::setAllowCellularDownloads(value);
+            QCOMPARE(UserDefaults::standard().boolValue("v1_allowCellularDownloads"), value);
+        }
+        QTEST(notices, "notices");
+        QCOMPARE(UserConfigService::allowCellularDownloads(), writes.last());
+    }
+
+    void optionsReadNoWhenUnset()
+    {
+        QVERIFY(!UserConfigService::allowCellularDownloads());
+        QVERIFY(!UserConfigService::autoDownloadMusic());
+        UserDefaults::standard().setValue("v1_autoMusicDownload", true);
+        QVERIFY(UserConfigService::autoDownloadMusic());
+    }
+
+private:
+    std::optional<test::TempHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestDownloadRules)
+#include "tst_downloadrules.moc"

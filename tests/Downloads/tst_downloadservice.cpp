@@ -1,0 +1,364 @@
+#include "Platform/Core/Logging.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Net/UrlSession/NetworkMonitor.h"
+#include "Platform/Net/UrlSession/UrlError.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Services/Download/DownloadFiles.h"
+#include "Services/Download/DownloadService.h"
+#include "Services/Download/UserConfigService.h"
+#include "Services/Storage/StorageService.h"
+#include "Support/TestSupport.h"
+#include "tools/brand-server/BrandServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <mutex>
+
+using namespace pt;
+using namespace pt::brandserver;
+
+namespace {
+
+// A stored Download row as the database holds it.
+struct Row
+{
+    bool exists = false;
+    QString session;
+    bool error = false;
+    qint64 errorCode = 0;
+};
+
+Row storedRow(const QString &identifier)
+{
+    Row row;
+    RecordStore::inDatabase([&](Database &db) {
+        SqlStatement statement = db.prepare(
+            QStringLiteral("SELECT session, error, errorCode FROM Download WHERE identifier = ?"));
+        statement.bind({identifier});
+        if (statement.step() == SqlStatement::Step::Row)
+            row = Row{true, statement.value(0).toString(), statement.value(1).toBool(),
+                      statement.value(2).toLongLong()};
+    });
+    return row;
+}
+
+int storedRowCount()
+{
+    int count = -1;
+    RecordStore::inDatabase([&](Database &db) {
+        SqlStatement statement = db.prepare(QStringLiteral("SELECT COUNT(*) FROM Download"));
+        if (statement.step() == SqlStatement::Step::Row)
+            count = statement.value(0).toInt();
+    });
+    return count;
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every system-log line, from whichever thread writes it.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        SystemLog::setCapture([this](const QString &line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.append(line);
+        });
+    }
+    ~LogLines() { SystemLog::setCapture({}); }
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    int count(const QString &line) const { return int(lines().count(line)); }
+    int indexOf(const QString &line) const { return int(lines().indexOf(line)); }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex; // guards m_lines; delegate queues and the test thread
+    QStringList m_lines;
+};
+
+constexpr qint64 kSlow = 64 * 1024; // bytes per second: a transfer that is still running
+
+} // namespace
+
+class TestDownloadService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_home.emplace();
+        QVERIFY(StorageService().open());
+        m_media.emplace();
+        m_body = randomBytes(256 * 1024, 7);
+        QFile file(QDir(m_media->path()).filePath(QStringLiteral("track.mp3")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_body);
+        file.close();
+        m_server.emplace(BrandServerOptions{.fixturesDir = {}, .mediaDir = m_media->path()});
+        QVERIFY(m_server->start());
+        m_monitor = std::make_unique<FakeNetworkMonitor>(NetworkMonitor::Medium::Wifi);
+        m_log.emplace();
+        startService();
+    }
+    void cleanup()
+    {
+        m_service.reset();
+        // Track URLs may be signed: their queries never reach the log.
+        QVERIFY(m_log->lines().filter(QStringLiteral("secret")).isEmpty());
+        m_server.reset();
+        StorageService::close();
+        m_log.reset();
+    }
+
+    void foregroundDownloadLeavesTheServedBytesAndNoRow()
+    {
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        const QString expectedName =
+            QString::fromLatin1(
+                QCryptographicHash::hash(trackUrl().toString(QUrl::FullyEncoded).toUtf8(),
+                                         QCryptographicHash::Sha256)
+                    .toHex()) +
+            QStringLiteral(".mp3");
+        QCOMPARE(DownloadService::identifierForURL(trackUrl()), expectedName);
+        QTRY_VERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        QCOMPARE(storedRowCount(), 0);
+        QCOMPARE(m_log->count(
+                     QStringLiteral("Starting download. ForegroundWifi -> %1").arg(loggedUrl())),
+                 1);
+        QCOMPARE(m_service->progressForURLs({trackUrl()}).downloadProgress, 1.0f);
+        QVERIFY(!m_service->isDownloadRequiredForURLs({trackUrl()}));
+    }
+
+    // The move keeps the bytes already received: the background session asks for the rest.
+    void backgroundEntryAndReturnMoveTheTask()
+    {
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_VERIFY(received() > 0);
+        m_service->didEnterBackground();
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        QTRY_COMPARE(requests().size(), 2);
+        const ServerRequest resumed = requests().at(1);
+        const QByteArray range = resumed.header("Range");
+        QVERIFY2(range.startsWith("bytes=") && range.endsWith("-"), range.constData());
+        QVERIFY(range.mid(6, range.size() - 7).toLongLong() > 0);
+        // The validator is the strong ETag the media server gave with the first response.
+        const QByteArray etag =
+            '"' + QCryptographicHash::hash(m_body, QCryptographicHash::Sha256).toHex().left(32) +
+            '"';
+        QVERIFY(!requests().at(0).hasHeader("If-Range"));
+        QCOMPARE(resumed.header("If-Range"), etag);
+
+        m_service->didEnterForeground();
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::ForegroundWifi);
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QTRY_COMPARE(storedRowCount(), 0);
+    }
+
+    void optionChangesMoveTasksBetweenTwins()
+    {
+        int notices = 0;
+        auto observer = NotificationCenter::defaultCenter().addObserver(
+            UserConfigService::UserConfigChangedNotification,
+            [&notices](const Notification &) { ++notices; });
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_VERIFY(received() > 0);
+
+        UserConfigService::setAllowCellularDownloads(true);
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::ForegroundCellular);
+        UserConfigService::setAllowCellularDownloads(true);
+        UserConfigService::setAllowCellularDownloads(false);
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::ForegroundWifi);
+        QCOMPARE(notices, 2);
+
+        m_service->didEnterBackground();
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        UserConfigService::setAllowCellularDownloads(true);
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::BackgroundCellular);
+        UserConfigService::setAllowCellularDownloads(false);
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        QCOMPARE(notices, 4);
+    }
+
+    // A failure keeps its row with the error; neither the error page nor a partial body ever
+    // lies under the track's name.
+    void failuresLeaveTheRowWithItsError_data()
+    {
+        QTest::addColumn<int>("errorStatus");
+        QTest::addColumn<qint64>("cutAfter");
+        QTest::addColumn<int>("code");
+        QTest::newRow("500") << 500 << qint64(-1) << int(UrlError::BadServerResponse);
+        QTest::newRow("connection reset")
+            << 0 << qint64(20000) << int(UrlError::NetworkConnectionLost);
+    }
+    void failuresLeaveTheRowWithItsError()
+    {
+        QFETCH(int, errorStatus);
+        QFETCH(qint64, cutAfter);
+        QFETCH(int, code);
+        m_server->setMediaControls(QStringLiteral("track.mp3"),
+                                   {.cutAfterBytes = cutAfter, .errorStatus = errorStatus});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_VERIFY(storedRow(identifier()).error);
+        QCOMPARE(storedRow(identifier()).errorCode, qint64(code));
+        QVERIFY(m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        QVERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), false));
+        // The failed foreground task went on in the background twin, and failed there too.
+        const QString retried = QStringLiteral("BackgroundWifi: Completed here: %1 -> %2/%3")
+                                    .arg(loggedUrl(), UrlError::domain)
+                                    .arg(code);
+        QTRY_VERIFY(!m_log->lines().filter(retried).isEmpty());
+        test::spin(100);
+        QVERIFY(!QFileInfo::exists(finalPath()));
+        QCOMPARE(QDir(DownloadFiles::downloadDirectory()).entryList(QDir::Files).size(), 0);
+    }
+
+    void repeatedRequestsStartNothing()
+    {
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        m_server->clearRequests();
+        m_log->clear();
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QCOMPARE(m_log->count(QStringLiteral("Already exists")), 1);
+        test::spin(100);
+        QVERIFY(requests().isEmpty());
+    }
+
+    void terminationWaitsThenTheNextStartRestarts()
+    {
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_VERIFY(received() > 0);
+        bool done = false;
+        m_service->willTerminateCompletion([this, &done] {
+            SystemLog::write(QStringLiteral("Ready to terminate"));
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        const QString move =
+            QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.");
+        QVERIFY2(m_log->count(move) >= 2, "the wait re-checked before it ended");
+        QVERIFY(m_log->lines().lastIndexOf(move) < m_log->indexOf("Ready to terminate"));
+        QCOMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        QCOMPARE(m_service->downloadsInForegroundSession(), 0);
+
+        m_service.reset();
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_log->clear();
+        startService();
+        QCOMPARE(m_log->count(QStringLiteral("Found 1 existing downloads")), 1);
+        QCOMPARE(m_log->count(
+                     QStringLiteral("Restarting download. BackgroundWifi -> %1").arg(loggedUrl())),
+                 1);
+        m_service->didFinishLaunching();
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QTRY_COMPARE(storedRowCount(), 0);
+    }
+
+    // A file finished by a background session while the process was gone is handed over at
+    // the next start, and the kept handler hears of it exactly once.
+    void backgroundEventHandlerIsCalledOnce()
+    {
+        m_service.reset();
+        const QString state = QDir(m_home->documents()).filePath(QStringLiteral("UrlSessions"));
+        QDir().mkpath(state + QStringLiteral("/Partial"));
+        QFile partial(state + QStringLiteral("/Partial/finished.part"));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write(m_body);
+        partial.close();
+        const QJsonObject journal{
+            {"identifier", DownloadService::BackgroundWifiIdentifier},
+            {"paused", QJsonArray{}},
+            {"finished", QJsonArray{QJsonObject{{"url", trackUrl().toString()},
+                                                {"partial", "finished.part"}}}}};
+        QFile journalFile(state + QStringLiteral("/") + DownloadService::BackgroundWifiIdentifier +
+                          QStringLiteral(".journal.json"));
+        QVERIFY(journalFile.open(QIODevice::WriteOnly));
+        journalFile.write(QJsonDocument(journal).toJson());
+        journalFile.close();
+        QCOMPARE(UrlSession::identifiersWithUndeliveredEvents(),
+                 QStringList{DownloadService::BackgroundWifiIdentifier});
+
+        startService();
+        int calls = 0;
+        m_service->handleEventsForBackgroundURLSession(DownloadService::BackgroundWifiIdentifier,
+                                                       [&calls] { ++calls; });
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(readAll(finalPath()), m_body);
+        QVERIFY(UrlSession::identifiersWithUndeliveredEvents().isEmpty());
+        test::spin(100);
+        QCOMPARE(calls, 1);
+    }
+
+private:
+    void startService()
+    {
+        DownloadService::Options options;
+        options.networkMonitor = m_monitor.get();
+        m_service = std::make_unique<DownloadService>(options);
+    }
+    QUrl trackUrl() const
+    {
+        QUrl url = m_server->url(QStringLiteral("/media/track.mp3"));
+        url.setQuery(QStringLiteral("sig=secret"));
+        return url;
+    }
+    QString loggedUrl() const
+    {
+        return m_server->url(QStringLiteral("/media/track.mp3")).toString();
+    }
+    QString identifier() const { return DownloadService::identifierForURL(trackUrl()); }
+    QString finalPath() const { return m_service->localPathForURL(trackUrl()); }
+    QList<ServerRequest> requests() const
+    {
+        return m_server->requests(QStringLiteral("/media/track.mp3"));
+    }
+    qint64 received() const
+    {
+        const auto progress = m_service->progressForIdentifier(identifier());
+        return progress ? progress->receivedFileSizeBytes : 0;
+    }
+
+    std::optional<test::TempHome> m_home;
+    std::optional<QTemporaryDir> m_media;
+    std::optional<BrandServer> m_server;
+    std::unique_ptr<FakeNetworkMonitor> m_monitor;
+    std::optional<LogLines> m_log;
+    std::unique_ptr<DownloadService> m_service;
+    QByteArray m_body;
+};
+
+QTEST_GUILESS_MAIN(TestDownloadService)
+#include "tst_downloadservice.moc"

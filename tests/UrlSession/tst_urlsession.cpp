@@ -1,0 +1,338 @@
+#include "Platform/Net/UrlSession/NetworkMonitor.h"
+#include "Platform/Net/UrlSession/ResumeData.h"
+#include "Platform/Net/UrlSession/UrlError.h"
+#include "Platform/Net/UrlSession/UrlSession.h"
+#include "Support/TestSupport.h"
+#include "tools/brand-server/BrandServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <mutex>
+
+using namespace pt;
+using namespace pt::brandserver;
+
+namespace {
+
+// Records what a session reports; the finished body is moved out during the call, as the
+// delegate contract asks.
+class RecordingDelegate : public UrlSessionDelegate
+{
+public:
+    explicit RecordingDelegate(QString keepDir) : m_keepDir(std::move(keepDir)) {}
+
+    void didWriteData(UrlSession &, const UrlSessionTaskPtr &, qint64, qint64 total,
+                      qint64) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_written = total;
+    }
+    void didResumeAtOffset(UrlSession &, const UrlSessionTaskPtr &, qint64 offset, qint64) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_resumeOffsets.append(offset);
+    }
+    void didFinishDownloadingToFile(UrlSession &, const UrlSessionTaskPtr &task,
+                                    const QString &location) override
+    {
+        const QString kept = QDir(m_keepDir).filePath(QString::number(task->taskIdentifier()));
+        QFile::rename(location, kept);
+        std::lock_guard lock(m_mutex);
+        m_finished.append(kept);
+    }
+    void didCompleteWithError(UrlSession &, const UrlSessionTaskPtr &,
+                              const std::optional<Error> &error) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_completions.append(error ? error->code : 0);
+    }
+
+    QStringList finished() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
+    QList<int> completions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_completions;
+    }
+    QList<qint64> resumeOffsets() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_resumeOffsets;
+    }
+    qint64 written() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+
+private:
+    const QString m_keepDir;
+    mutable std::mutex m_mutex; // guards the fields below; delegate queue and test thread
+    QStringList m_finished;
+    QList<int> m_completions;
+    QList<qint64> m_resumeOffsets;
+    qint64 m_written = 0;
+};
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList partialFiles(const QString &stateDir)
+{
+    return QDir(UrlSession::partialDirectory(stateDir)).entryList(QDir::Files);
+}
+
+} // namespace
+
+class TestUrlSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_home.emplace();
+        m_media.emplace();
+        m_keep.emplace();
+        m_body = randomBytes(300 * 1024);
+        writeMedia(QStringLiteral("track.mp3"), m_body);
+        m_server.emplace(BrandServerOptions{.fixturesDir = {}, .mediaDir = m_media->path()});
+        QVERIFY(m_server->start());
+        m_monitor = std::make_unique<FakeNetworkMonitor>(NetworkMonitor::Medium::Wifi);
+        m_delegate = std::make_unique<RecordingDelegate>(m_keep->path());
+    }
+    void cleanup()
+    {
+        m_session.reset();
+        m_server.reset();
+    }
+
+    void downloadsTheWholeBodyWithoutContentCoding()
+    {
+        auto session = makeSession(false, true);
+        auto task = session->downloadTaskWithUrl(mediaUrl());
+        task->resume();
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{0});
+        QCOMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        QCOMPARE(task->state(), UrlSessionTask::State::Completed);
+        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(partialFiles(m_home->documents() + "/UrlSessions").isEmpty());
+    }
+
+    // Resume data carry the partial body to another session, which asks for the rest; how the
+    // server answers decides between appending and starting over, and the bytes must match.
+    void resumesFromResumeData_data()
+    {
+        QTest::addColumn<bool>("ignoreRange");
+        QTest::addColumn<bool>("changeFile");
+        QTest::addColumn<int>("expectedStatusKind"); // 206 appended, 200 started over
+        QTest::newRow("range honoured") << false << false << 206;
+        QTest::newRow("server without ranges") << true << false << 200;
+        QTest::newRow("file changed on the server") << false << true << 200;
+    }
+    void resumesFromResumeData()
+    {
+        QFETCH(bool, ignoreRange);
+        QFETCH(bool, changeFile);
+        QFETCH(int, expectedStatusKind);
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = 200 * 1024});
+        auto first = makeSession(false, true);
+        auto task = first->downloadTaskWithUrl(mediaUrl());
+        task->resume();
+        QTRY_VERIFY(task->countOfBytesReceived() > 0);
+
+        QByteArray resumeData;
+        bool handed = false;
+        task->cancelByProducingResumeData([&](const QByteArray &data) {
+            resumeData = data;
+            handed = true;
+        });
+        QTRY_VERIFY(handed);
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{UrlError::Cancelled});
+        const auto decoded = ResumeData::decode(resumeData);
+        QVERIFY(decoded);
+        QVERIFY(decoded->bytesReceived > 0);
+
+        if (changeFile) {
+            m_body = randomBytes(280 * 1024 + 7);
+            writeMedia(QStringLiteral("track.mp3"), m_body);
+        }
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.ignoreRange = ignoreRange});
+        m_server->clearRequests();
+        auto second = UrlSession::create(configuration(true, true), m_delegate.get());
+        auto resumed = second->downloadTaskWithResumeData(resumeData);
+        QVERIFY(resumed);
+        resumed->resume();
+        QTRY_COMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+
+        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header("Range"),
+                 "bytes=" + QByteArray::number(decoded->bytesReceived) + "-");
+        QVERIFY(!requests.first().header("If-Range").isEmpty());
+        QCOMPARE(m_delegate->resumeOffsets(),
+                 QList<qint64>{expectedStatusKind == 206 ? decoded->bytesReceived : 0});
+        second.reset();
+        first.reset();
+    }
+
+    // Nothing but a complete 2xx body is ever handed over as the downloaded file.
+    void failuresEndTheTaskWithoutAFile_data()
+    {
+        QTest::addColumn<int>("errorStatus");
+        QTest::addColumn<qint64>("cutAfter");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("code");
+        QTest::newRow("500") << 500 << qint64(-1) << false << int(UrlError::BadServerResponse);
+        QTest::newRow("404") << 404 << qint64(-1) << false << int(UrlError::BadServerResponse);
+        QTest::newRow("cut mid-body")
+            << 0 << qint64(100 * 1024) << false << int(UrlError::NetworkConnectionLost);
+        QTest::newRow("refused") << 0 << qint64(-1) << true << int(UrlError::CannotConnectToHost);
+    }
+    void failuresEndTheTaskWithoutAFile()
+    {
+        QFETCH(int, errorStatus);
+        QFETCH(qint64, cutAfter);
+        QFETCH(bool, refused);
+        QFETCH(int, code);
+        m_server->setMediaControls(QStringLiteral("track.mp3"),
+                                   {.cutAfterBytes = cutAfter, .errorStatus = errorStatus});
+        QUrl url = mediaUrl();
+        if (refused) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            url.setPort(closed.serverPort());
+            closed.close();
+        }
+        auto session = makeSession(false, true);
+        session->downloadTaskWithUrl(url)->resume();
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{code});
+        QVERIFY(m_delegate->finished().isEmpty());
+        QVERIFY(partialFiles(m_home->documents() + "/UrlSessions").isEmpty());
+    }
+
+    void wifiOnlySessionsDoNotTransferOnCellular()
+    {
+        m_monitor->setMedium(NetworkMonitor::Medium::Cellular);
+        auto foreground = makeSession(false, false);
+        foreground->downloadTaskWithUrl(mediaUrl())->resume();
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{UrlError::DataNotAllowed});
+
+        auto background = UrlSession::create(configuration(true, false), m_delegate.get());
+        background->downloadTaskWithUrl(mediaUrl())->resume();
+        test::spin(200);
+        QVERIFY(m_server->requests(QStringLiteral("/media/track.mp3")).isEmpty());
+        QCOMPARE(m_delegate->completions().size(), 1);
+
+        m_monitor->setMedium(NetworkMonitor::Medium::Wifi);
+        QTRY_COMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        background.reset();
+        foreground.reset();
+    }
+
+    // A background session's tasks outlive the session through its journal and go on where
+    // they stopped.
+    void backgroundTasksSurviveThroughTheJournal()
+    {
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = 200 * 1024});
+        auto session = UrlSession::create(configuration(true, true), m_delegate.get());
+        auto task = session->downloadTaskWithUrl(mediaUrl());
+        task->resume();
+        QTRY_VERIFY(task->countOfBytesReceived() > 0);
+        session->suspendTasksIntoJournal();
+        session.reset();
+        QVERIFY(m_delegate->completions().isEmpty());
+
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_server->clearRequests();
+        session = UrlSession::create(configuration(true, true), m_delegate.get());
+        QTRY_COMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests.first().header("Range").startsWith("bytes="));
+        QVERIFY(requests.first().header("Range") != "bytes=0-");
+    }
+
+    void resumeDataOfOthersIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        ResumeData valid;
+        valid.url = QUrl(QStringLiteral("http://127.0.0.1:1/media/a.mp3"));
+        valid.partialFile = QStringLiteral("abc.part");
+        QTest::newRow("not json") << QByteArray("garbage");
+        ResumeData escaping = valid;
+        escaping.partialFile = QStringLiteral("../../Downloads/x.part");
+        QTest::newRow("partial outside the folder") << escaping.encode();
+        ResumeData absolute = valid;
+        absolute.partialFile = QStringLiteral("/etc/passwd");
+        QTest::newRow("absolute partial") << absolute.encode();
+        ResumeData file = valid;
+        file.url = QUrl(QStringLiteral("file:///etc/passwd"));
+        QTest::newRow("file URL") << file.encode();
+    }
+    void resumeDataOfOthersIsRefused()
+    {
+        QFETCH(QByteArray, data);
+        QVERIFY(!ResumeData::decode(data));
+        auto session = makeSession(false, true);
+        QVERIFY(!session->downloadTaskWithResumeData(data));
+    }
+
+private:
+    UrlSessionConfiguration configuration(bool background, bool cellular)
+    {
+        auto configuration = background ? UrlSessionConfiguration::backgroundSessionConfiguration(
+                                              QStringLiteral("test.background"))
+                                        : UrlSessionConfiguration::defaultSessionConfiguration();
+        configuration.allowsCellularAccess = cellular;
+        configuration.networkMonitor = m_monitor.get();
+        return configuration;
+    }
+    std::shared_ptr<UrlSession> makeSession(bool background, bool cellular)
+    {
+        m_session = UrlSession::create(configuration(background, cellular), m_delegate.get());
+        return m_session;
+    }
+    void writeMedia(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(QDir(m_media->path()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QUrl mediaUrl() const { return m_server->url(QStringLiteral("/media/track.mp3")); }
+
+    std::optional<test::TempHome> m_home;
+    std::optional<QTemporaryDir> m_media;
+    std::optional<QTemporaryDir> m_keep;
+    std::optional<BrandServer> m_server;
+    std::unique_ptr<FakeNetworkMonitor> m_monitor;
+    std::unique_ptr<RecordingDelegate> m_delegate;
+    std::shared_ptr<UrlSession> m_session;
+    QByteArray m_body;
+};
+
+QTEST_GUILESS_MAIN(TestUrlSession)
+#include "tst_urlsession.moc"
