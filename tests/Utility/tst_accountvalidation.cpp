@@ -1,6 +1,9 @@
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/NavigationController.h"
+#include "Services/Account/AccountService.h"
+#include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
 #include "Utility/PTTranslationService.h"
 #include "Utility/UI/AccountValidation.h"
@@ -69,6 +72,7 @@ private Q_SLOTS:
         while (pt::AlertRecorder::tapTopAlert(0)) {
         }
         AccountValidation::setSignOutHandler({});
+        StorageService::close();
         pt::Application::shared().resetForTests();
         pt::test::spin(0);
     }
@@ -153,6 +157,35 @@ private Q_SLOTS:
         // The released screen's observation went with it.
         postAccountInvalid();
         QVERIFY(pt::AlertRecorder::visibleAlerts().isEmpty());
+    }
+
+    void buttonClearsTheStoredTokenThroughTheAccountService()
+    {
+        QVERIFY(StorageService().open());
+        auto account = pt::RecordStore::make<Account>();
+        account->setIdentifier(QStringLiteral("1001"));
+        account->setAccount(QStringLiteral("demo@pulsetide.test"));
+        account->setEmail(QStringLiteral("demo@pulsetide.test"));
+        account->setCustomerIdentifier(QStringLiteral("42"));
+        account->setServerCreatedAt(QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::UTC));
+        account->setServerUpdatedAt(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+        account->setEncryptedAuthenticationToken(QByteArray("sealed-token"));
+        QCOMPARE(pt::RecordStore::save(account), pt::SaveResult::Succeeded);
+        account.reset();
+        QVERIFY(AccountService().hasActiveAccount());
+
+        AccountValidation::setSignOutHandler({}); // the real sign-out
+        pt::NavigationController *nav = showStack({"Discover"});
+        AccountValidation::registerForAccountValidationNotices(nav->topViewController());
+        postAccountInvalid();
+        QVERIFY(pt::AlertRecorder::tapTopAlert(0));
+
+        QVERIFY(!AccountService().hasActiveAccount());
+        const AccountPtr stored = AccountService().account();
+        QVERIFY(stored);
+        QVERIFY(stored->encryptedAuthenticationToken().isEmpty());
+        QCOMPARE(stored->email(), QStringLiteral("demo@pulsetide.test")); // kept for the form
+        QCOMPARE(stackNames(nav), QStringList{"Welcome"});
     }
 
     void noticeFromAWorkerIsAnsweredOnTheMainThread()

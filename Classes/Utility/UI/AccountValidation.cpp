@@ -6,8 +6,8 @@
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Storyboard.h"
 #include "Platform/UI/ViewController.h"
+#include "Services/Account/AccountService.h"
 #include "Utility/PTTranslationService.h"
-#include "Utility/UtilityLogging.h"
 
 #include <QPointer>
 #include <mutex>
@@ -51,7 +51,7 @@ void signOut()
     if (handler)
         handler();
     else
-        qCCritical(lcUtility) << "No sign-out handler installed; the account stays signed in";
+        AccountService().signout();
 }
 
 void returnToLaunch(const QPointer<pt::ViewController> &screen)

@@ -25,8 +25,8 @@ void registerForAccountValidationNotices(pt::ViewController *screen);
 void unregisterForAccountValidationNotices(pt::ViewController *screen);
 bool isRegisteredForAccountValidationNotices(const pt::ViewController *screen);
 
-// How the alert's button signs the member out (clears the stored account's token). The
-// account service installs it at start-up; tests install a fake.
+// How the alert's button signs the member out. Unset (the default), it is the account
+// service's sign-out, which clears the stored account's token; tests may put a fake in.
 using SignOutHandler = std::function<void()>;
 void setSignOutHandler(SignOutHandler handler);
 
