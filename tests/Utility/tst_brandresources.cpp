@@ -1,4 +1,5 @@
 #include "Platform/Core/Bundle.h"
+#include "Services/Brand/BrandService.h"
 #include "Support/TestSupport.h"
 
 #include <QFontDatabase>
@@ -117,6 +118,17 @@ private Q_SLOTS:
         const char32_t character = codepoint;
         const QString glyph = QString::fromUcs4(&character, 1);
         QVERIFY(metrics.horizontalAdvance(glyph) > 0);
+    }
+
+    void brandFindsTheDemoIconFont()
+    {
+        BrandService::shared().reset();
+        BrandService::shared().loadConfig();
+        const auto font = BrandService::shared().iconFontForSize(21);
+        QVERIFY2(font.has_value(), "customer.json names an icon font the bundle ships");
+        QCOMPARE(QFontInfo(*font).family(), kIconFamily);
+        QVERIFY(QFontMetrics(*font).inFontUcs4(0xEE00));
+        BrandService::shared().reset();
     }
 };
 
