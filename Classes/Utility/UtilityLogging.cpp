@@ -1,0 +1,3 @@
+#include "Utility/UtilityLogging.h"
+
+Q_LOGGING_CATEGORY(lcUtility, "pt.utility")
