@@ -5,15 +5,11 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Utility/UI/InterfaceOrientation.h"
+#include "Utility/UI/Legacy.h"
 #include "Services/Storage/StorageService.h"
 
 #include <QRectF>
-
-namespace {
-// The platform's interface-orientation values.
-constexpr int kOrientationPortrait = 1;
-constexpr int kOrientationLandscape = 3;
-} // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
 
@@ -51,14 +47,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
 
 void AppDelegate::saveLaunchScreenMetadata()
 {
-    const pt::Screen &screen = pt::Screen::main();
-    const QRectF bounds = screen.bounds();
-    const int orientation =
-        bounds.width() > bounds.height() ? kOrientationLandscape : kOrientationPortrait;
     auto &shared = SharedData::shared();
-    shared.setValue(SharedData::LaunchBoundsKey, bounds);
-    shared.setValue(SharedData::LaunchScaleKey, screen.scale());
-    shared.setValue(SharedData::LaunchOrientationKey, orientation);
+    shared.setValue(SharedData::LaunchBoundsKey, Legacy::boundsRotatedWithStatusBar());
+    shared.setValue(SharedData::LaunchScaleKey, pt::Screen::main().scale());
+    shared.setValue(SharedData::LaunchOrientationKey, int(StatusBar::orientation()));
 }
 
 void AppDelegate::remoteControlReceivedWithEvent(RemoteControlEvent event)

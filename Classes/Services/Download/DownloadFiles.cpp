@@ -1,12 +1,10 @@
 #include "Services/Download/DownloadFiles.h"
 
-#include "Platform/Core/AppPaths.h"
 #include "Services/Playlist/TrackURL.h"
+#include "Utility/PulsetideUtility.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <sys/xattr.h>
 
 namespace DownloadFiles {
 
@@ -37,20 +35,17 @@ QString fileNameForUrl(const QUrl &url)
 
 QString downloadDirectory()
 {
-    return QDir(pt::AppPaths::documents()).filePath(QStringLiteral("Downloads"));
+    return PulsetideUtility::downloadDirectory().toLocalFile();
 }
 
 bool createDirectoryPathIfMissing(const QString &path)
 {
-    return QDir().mkpath(path);
+    return PulsetideUtility::createDirectoryPathIfMissing(QUrl::fromLocalFile(path));
 }
 
 bool addSkipBackupAttribute(const QString &path)
 {
-    static const char kName[] = "user.xdg.robots.backup";
-    static const char kValue[] = "true";
-    const QByteArray native = QFile::encodeName(path);
-    return ::setxattr(native.constData(), kName, kValue, sizeof(kValue) - 1, 0) == 0;
+    return PulsetideUtility::addSkipBackupAttributeToItemAtURL(QUrl::fromLocalFile(path));
 }
 
 } // namespace DownloadFiles
