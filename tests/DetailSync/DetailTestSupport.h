@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Account/Account.h"
+#include "Services/Account/SecureDataService.h"
 #include "Services/Account/Subscription/Subscription.h"
 #include "SummarySync/SyncTestSupport.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
@@ -78,12 +79,17 @@ inline QJsonObject playlistJson(int id, const QString &base, int trackCount = 3)
 
 inline bool storeSummary(int id, const QDateTime &updated, const QDateTime &released = day(1))
 {
-    auto summary = pt::RecordStore::make<EssentialsClassSummary>();
+    auto summary =
+        pt::RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(QString::number(id));
+    if (!summary)
+        summary = pt::RecordStore::make<EssentialsClassSummary>();
     summary->setIdentifier(QString::number(id));
     summary->setTitle(QStringLiteral("Summary"));
     summary->setReleaseDate(released);
+    summary->setProgramIdentifier(QStringLiteral("11"));
+    summary->setServerCreatedAt(released);
     summary->setServerUpdatedAt(updated);
-    return summary->save() == pt::SaveResult::Succeeded;
+    return summary->save() == pt::SaveResult::Succeeded;  // inserted or updated
 }
 
 inline bool storeClass(int id, const QDateTime &updated, bool complete,
@@ -93,7 +99,10 @@ inline bool storeClass(int id, const QDateTime &updated, bool complete,
     record->setIdentifier(QString::number(id));
     record->setTitle(title);
     record->setComplete(complete);
+    record->setStatus(QStringLiteral("PUBLISHED"));
+    record->setProgramIdentifier(QStringLiteral("11"));
     record->setReleaseDate(day(1));
+    record->setServerCreatedAt(day(1));
     record->setServerUpdatedAt(updated);
     return record->save() == pt::SaveResult::Succeeded;
 }
@@ -103,11 +112,18 @@ inline bool entitle()
 {
     auto account = pt::RecordStore::make<Account>();
     account->setIdentifier(QStringLiteral("1"));
-    account->setEmail(QStringLiteral("member@example.com"));
-    account->setEncryptedAuthenticationToken(QByteArrayLiteral("sealed"));
+    account->setAccount(QStringLiteral("member@example.com"));
+    account->setCustomerIdentifier(QStringLiteral("42"));
+    account->setServerCreatedAt(day(1));
+    account->setServerUpdatedAt(day(1));
+    account->setEncryptedAuthenticationToken(
+        SecureDataService::shared().encryptPlaintextError(QStringLiteral("token")).value_or(
+            QByteArray()));
     auto subscription = pt::RecordStore::make<Subscription>();
     subscription->setIdentifier(QStringLiteral("1"));
     subscription->setStatus(QStringLiteral("ACTIVE"));
+    subscription->setExpiry(day(4000));
+    subscription->setServerTime(day(1));
     return account->save() == pt::SaveResult::Succeeded &&
            subscription->save() == pt::SaveResult::Succeeded;
 }

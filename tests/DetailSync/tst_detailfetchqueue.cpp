@@ -112,9 +112,11 @@ private Q_SLOTS:
         const QString path =
             QDir(pt::AppPaths::documents()).filePath(EssentialsSyncService::TaskQueueFileName);
         {
-            pt::TaskQueue leftOver({.path = path});
-            QCOMPARE(leftOver.enqueue({.name = "99", .userInfo = {{"identifier", "99"}}}),
-                     pt::EnqueueResult::Added);
+            pt::TaskQueue leftOver(pt::TaskQueue::Options{path, {}, std::chrono::seconds(1)});
+            pt::TaskRequest request;
+            request.name = "99";
+            request.userInfo = {{"identifier", "99"}};
+            QCOMPARE(leftOver.enqueue(request), pt::EnqueueResult::Added);
         }
 
         pt::test::spin(50); // the notices of these saves arrive before the engine listens
@@ -143,8 +145,9 @@ private Q_SLOTS:
         pt::test::spin(50);
         QStringList seen = detailRequests(m_server);
         seen.sort();
-        QCOMPARE(seen, prefetch ? QStringList{"/essentials/classes/1", "/essentials/classes/2"}
-                                : QStringList{});
+        const QStringList expected =
+            prefetch ? QStringList{"/essentials/classes/1", "/essentials/classes/2"} : QStringList();
+        QCOMPARE(seen, expected);
     }
 
     void membershipChangeRefetchesIncompleteClasses()

@@ -150,6 +150,8 @@ private Q_SLOTS:
         QFETCH(bool, detailMatches);
         QFETCH(bool, fetched);
         QFETCH(bool, written);
+        // Built first: a stale stored class would otherwise be queued at start-up as well.
+        auto &engine = m_fixture->startEngine();
         const QDateTime storedDate = day(5);
         const QDateTime newer = day(6);
         if (storedClass != 0)
@@ -158,7 +160,6 @@ private Q_SLOTS:
         if (entitled)
             QVERIFY(entitle());
         setDetail(ClassSpec{.updated = detailMatches ? storedDate : newer, .playlist = 0});
-        auto &engine = m_fixture->startEngine();
 
         QVERIFY(detailSync(engine).fulfilled);
         QCOMPARE(m_server.requests("/essentials/classes/7").size(), fetched ? 1 : 0);

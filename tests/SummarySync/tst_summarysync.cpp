@@ -16,7 +16,10 @@ EssentialsClassSummaryPtr summary(int id, const QDateTime &released, const QDate
 {
     auto record = pt::RecordStore::make<EssentialsClassSummary>();
     record->setIdentifier(QString::number(id));
+    record->setTitle(QStringLiteral("Class %1").arg(id));
+    record->setProgramIdentifier(QStringLiteral("11"));
     record->setReleaseDate(released);
+    record->setServerCreatedAt(released);
     record->setServerUpdatedAt(updated);
     return record;
 }
@@ -65,13 +68,13 @@ private Q_SLOTS:
         const Settled settled = syncAndWait(engine);
         QVERIFY(settled.fulfilled);
 
-        // Pages of 50 from the epoch, each anchored one second after the latest stored update;
-        // the short third page is followed by exactly one more. The recovery page walks back
-        // from the earliest stored release.
+        // Pages of 50 from the epoch, each anchored one second after the latest stored update
+        // (a full page leaves its boundary date for the next one); the short third page is
+        // followed by exactly one more. The recovery page walks back from the earliest release.
         const QStringList expected{
             "newer " + kEpoch + " 50",
-            "newer " + iso(day(50, 3601)) + " 50",
-            "newer " + iso(day(100, 3601)) + " 50",
+            "newer " + iso(day(49, 3601)) + " 50",
+            "newer " + iso(day(98, 3601)) + " 50",
             "newer " + iso(day(120, 3601)) + " 50",
             "archived",
             "older " + iso(day(1, -1)) + " 10",
@@ -90,8 +93,8 @@ private Q_SLOTS:
         QVERIFY(beginning.at(1).contains("SYNC " + syncId + " - (archived) - Beginning"));
         QVERIFY(beginning.at(2).contains("SYNC " + syncId + " - (initial repeat) - Beginning"));
         QCOMPARE(log.matching(" - Sync Complete").size(), 3);
-        QCOMPARE(log.matching("Committed 50 EssentialsClassSummary records").size(), 2);
-        QCOMPARE(log.matching("Committed 20 EssentialsClassSummary records").size(), 1);
+        QCOMPARE(log.matching("Committed 49 EssentialsClassSummary records").size(), 2);
+        QCOMPARE(log.matching("Committed 22 EssentialsClassSummary records").size(), 1);
         QCOMPARE(log.matching("Committed 2 EssentialsClassSummary records removal").size(), 1);
         QCOMPARE(log.matching("Using fetch limit: 50").size(), 4);
         QCOMPARE(log.matching("Using fetch limit: 10").size(), 1);
@@ -113,9 +116,10 @@ private Q_SLOTS:
         const QDateTime first = *pt::Iso8601::parse(seen.first().section(' ', 1, 1));
         QVERIFY2(first >= before && first <= after, qPrintable(seen.first()));
         QCOMPARE(seen.first().section(' ', 0, 0), QStringLiteral("older"));
-        // Newest release first: 25..16, 15..6, 5..1, then the one page after the short one.
-        QCOMPARE(seen.mid(1), (QStringList{"older " + iso(day(16, -1)) + " 10",
-                                           "older " + iso(day(6, -1)) + " 10",
+        // Newest release first: 25..17, 16..8 (each full page leaves its boundary date for the
+        // next), 7..1, then the one page after the short one.
+        QCOMPARE(seen.mid(1), (QStringList{"older " + iso(day(17, -1)) + " 10",
+                                           "older " + iso(day(8, -1)) + " 10",
                                            "older " + iso(day(1, -1)) + " 10"}));
         QCOMPARE(storedSummaries(), 25);
         QCOMPARE(log.matching("Is Initial: YES").size(), 1);
@@ -201,7 +205,7 @@ private Q_SLOTS:
         const QStringList newer = listRequests(m_server).filter(QRegularExpression("^newer "));
         QCOMPARE(newer, (QStringList{"newer " + kEpoch + " 50",
                                      "newer " + iso(day(20, 3601)) + " 50"}));
-        QCOMPARE(storedSummaries(), 70);
+        QCOMPARE(storedSummaries(), 69); // 20, then 49 of the full page
     }
 
     void failingThirdPageKeepsTheFirstTwo()
@@ -215,7 +219,7 @@ private Q_SLOTS:
 
         const Settled settled = syncAndWait(engine);
         QVERIFY(settled.rejected);
-        QCOMPARE(storedSummaries(), 100);
+        QCOMPARE(storedSummaries(), 98);
         QCOMPARE(log.matching(" - Sync Failed").size(), 1);
         QVERIFY(log.matching(" - Sync Failed").first().contains(
             QRegularExpression("SYNC \\S+ - Sync Failed")));
@@ -240,9 +244,9 @@ private Q_SLOTS:
         pt::test::spin(50);
 
         QCOMPARE(inserts.notices().size(), 3);
-        QCOMPARE(inserts.notices().at(0).size(), 50);
-        QCOMPARE(inserts.notices().at(1).size(), 50);
-        QCOMPARE(inserts.notices().at(2).size(), 20);
+        QCOMPARE(inserts.notices().at(0).size(), 49);
+        QCOMPARE(inserts.notices().at(1).size(), 49);
+        QCOMPARE(inserts.notices().at(2).size(), 22);
         QCOMPARE(anyChange.notices().size(), 3);
         QCOMPARE(inserts.allIdentifiers().size(), 120);
     }
@@ -262,14 +266,14 @@ private Q_SLOTS:
         QVERIFY(syncAndWait(engine).rejected);
         pt::test::spin(50);
 
-        // The primary page (1..40) rolled back; the recovery pass stored 40..31, then its
-        // second page (30..21) rolled back too.
-        QCOMPARE(storedSummaries(), 10);
+        // The primary page (1..40) rolled back; the recovery pass stored 40..32, then its
+        // second page (31..22) rolled back too.
+        QCOMPARE(storedSummaries(), 9);
         QCOMPARE(log.matching("Error saving EssentialsClassSummary records").size(), 2);
         QStringList noticed = inserts.allIdentifiers();
         noticed.sort();
         QStringList expected;
-        for (int id = 31; id <= 40; ++id)
+        for (int id = 32; id <= 40; ++id)
             expected.append(QString::number(id));
         QCOMPARE(noticed, expected);
         for (const char *id : {"1", "25", "29"})
@@ -281,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(syncAndWait(engine).fulfilled);
         QCOMPARE(listRequests(m_server).first(), "newer " + iso(day(40, 3601)) + " 50");
         const QStringList older = listRequests(m_server).filter(QRegularExpression("^older "));
-        QCOMPARE(older.first(), "older " + iso(day(31, -1)) + " 10");
+        QCOMPARE(older.first(), "older " + iso(day(32, -1)) + " 10");
         QCOMPARE(storedSummaries(), 40);
     }
 
