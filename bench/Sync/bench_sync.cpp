@@ -239,10 +239,9 @@ void BM_ClassDetailSync(benchmark::State &state)
         if (!settle(engine.syncClassDetailForIdentifier(QString::number(id))))
             state.SkipWithError("the detail sync failed");
     }
-    state.PauseTiming();
+    // Outside the timed loop: later runs page through the summary catalogue again.
     f.server.fixtures().set("essentials", QJsonObject{{"classes", summaryCatalogue()},
                                                       {"archived", QJsonArray{}}});
-    state.ResumeTiming();
     state.SetItemsProcessed(state.iterations() * kRoutines * kExercises);
 }
 
