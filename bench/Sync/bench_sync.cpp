@@ -48,13 +48,14 @@ QJsonArray summaryCatalogue()
     QJsonArray classes;
     for (int id = 1; id <= kClasses; ++id) {
         const QString date = pt::Iso8601::format(minute(id));
-        classes.append(QJsonObject{{"id", id},
-                                   {"name", QStringLiteral("Class %1").arg(id)},
-                                   {"release_date", date},
-                                   {"created_at", date},
-                                   {"updated_at", date},
-                                   {"artwork_url", QStringLiteral("{{base}}/artwork/c%1.png").arg(id)},
-                                   {"program_id", 11}});
+        classes.append(
+            QJsonObject{{"id", id},
+                        {"name", QStringLiteral("Class %1").arg(id)},
+                        {"release_date", date},
+                        {"created_at", date},
+                        {"updated_at", date},
+                        {"artwork_url", QStringLiteral("{{base}}/artwork/c%1.png").arg(id)},
+                        {"program_id", 11}});
     }
     return classes;
 }
@@ -76,9 +77,9 @@ QJsonObject largeClass(int id)
                                     {"exercises", exercises}});
     }
     const QString date = pt::Iso8601::format(minute(id));
-    return QJsonObject{{"id", id},          {"name", "Large"},     {"complete", true},
-                       {"status", "LIVE"},  {"release_date", date}, {"created_at", date},
-                       {"updated_at", date}, {"program_id", 11},   {"routines", routines}};
+    return QJsonObject{{"id", id},           {"name", "Large"},      {"complete", true},
+                       {"status", "LIVE"},   {"release_date", date}, {"created_at", date},
+                       {"updated_at", date}, {"program_id", 11},     {"routines", routines}};
 }
 
 struct Fixture
@@ -90,8 +91,8 @@ struct Fixture
     Fixture()
     {
         server.start();
-        server.fixtures().set("essentials", QJsonObject{{"classes", summaryCatalogue()},
-                                                        {"archived", QJsonArray{}}});
+        server.fixtures().set(
+            "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
         bundle.emplace(QJsonObject{}, server.port());
     }
 
@@ -132,8 +133,8 @@ void BM_SummarySync(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
-        const bool synced = settle(engine.sync(true)) &&
-                            settle(EssentialsSyncService::afterQueuedPasses());
+        const bool synced =
+            settle(engine.sync(true)) && settle(EssentialsSyncService::afterQueuedPasses());
         if (!synced)
             state.SkipWithError("the sync failed");
     }
@@ -194,8 +195,8 @@ void BM_BareFloor(benchmark::State &state)
         for (;;) {
             const std::string query =
                 "/essentials/classes?offset_field=updated_at&order=newer&limit=" +
-                std::to_string(kPageSize) + "&offset_time=" +
-                pt::Iso8601::format(anchor).toStdString();
+                std::to_string(kPageSize) +
+                "&offset_time=" + pt::Iso8601::format(anchor).toStdString();
             const auto reply = client.Get(query);
             if (!reply || reply->status != 200) {
                 ok = false;
@@ -240,8 +241,8 @@ void BM_ClassDetailSync(benchmark::State &state)
             state.SkipWithError("the detail sync failed");
     }
     // Outside the timed loop: later runs page through the summary catalogue again.
-    f.server.fixtures().set("essentials", QJsonObject{{"classes", summaryCatalogue()},
-                                                      {"archived", QJsonArray{}}});
+    f.server.fixtures().set(
+        "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
     state.SetItemsProcessed(state.iterations() * kRoutines * kExercises);
 }
 

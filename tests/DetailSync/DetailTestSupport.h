@@ -42,20 +42,22 @@ inline QJsonObject classDetailJson(const ClassSpec &spec)
                            {"total_time", 300},
                            {"exercises", exercises}};
         if (routine % 2 == 1)
-            object.insert("guide", QJsonObject{{"name", "Routine tips"}, {"description", "<p>Go</p>"}});
+            object.insert("guide",
+                          QJsonObject{{"name", "Routine tips"}, {"description", "<p>Go</p>"}});
         routines.append(object);
     }
-    QJsonObject detail{{"id", spec.id},
-                       {"name", spec.title},
-                       {"complete", spec.complete},
-                       {"status", "PUBLISHED"},
-                       {"release_date", iso(day(1))},
-                       {"created_at", iso(day(1))},
-                       {"updated_at", iso(spec.updated)},
-                       {"program_id", 11},
-                       {"total_time", 1800},
-                       {"routines", routines},
-                       {"guide", QJsonObject{{"name", "Class tips"}, {"description", "<p>Hi</p>"}}}};
+    QJsonObject detail{
+        {"id", spec.id},
+        {"name", spec.title},
+        {"complete", spec.complete},
+        {"status", "PUBLISHED"},
+        {"release_date", iso(day(1))},
+        {"created_at", iso(day(1))},
+        {"updated_at", iso(spec.updated)},
+        {"program_id", 11},
+        {"total_time", 1800},
+        {"routines", routines},
+        {"guide", QJsonObject{{"name", "Class tips"}, {"description", "<p>Hi</p>"}}}};
     if (!spec.artwork.isEmpty())
         detail.insert("artwork_url", spec.artwork);
     if (spec.playlist != 0)
@@ -67,12 +69,13 @@ inline QJsonObject playlistJson(int id, const QString &base, int trackCount = 3)
 {
     QJsonArray tracks;
     for (int t = 1; t <= trackCount; ++t) {
-        tracks.append(QJsonObject{{"id", 500 + t},
-                                  {"title", QStringLiteral("Track %1").arg(t)},
-                                  {"artist", "Studio"},
-                                  {"time", 180},
-                                  {"audio_url", base + QStringLiteral("/media/track-%1.mp3").arg(t)},
-                                  {"file_size_bytes", 1000 * t}});
+        tracks.append(
+            QJsonObject{{"id", 500 + t},
+                        {"title", QStringLiteral("Track %1").arg(t)},
+                        {"artist", "Studio"},
+                        {"time", 180},
+                        {"audio_url", base + QStringLiteral("/media/track-%1.mp3").arg(t)},
+                        {"file_size_bytes", 1000 * t}});
     }
     return QJsonObject{{"id", id}, {"name", "Mix"}, {"mode", "INTEGRATED"}, {"tracks", tracks}};
 }
@@ -89,7 +92,7 @@ inline bool storeSummary(int id, const QDateTime &updated, const QDateTime &rele
     summary->setProgramIdentifier(QStringLiteral("11"));
     summary->setServerCreatedAt(released);
     summary->setServerUpdatedAt(updated);
-    return summary->save() == pt::SaveResult::Succeeded;  // inserted or updated
+    return summary->save() == pt::SaveResult::Succeeded; // inserted or updated
 }
 
 inline bool storeClass(int id, const QDateTime &updated, bool complete,
@@ -116,9 +119,9 @@ inline bool entitle()
     account->setCustomerIdentifier(QStringLiteral("42"));
     account->setServerCreatedAt(day(1));
     account->setServerUpdatedAt(day(1));
-    account->setEncryptedAuthenticationToken(
-        SecureDataService::shared().encryptPlaintextError(QStringLiteral("token")).value_or(
-            QByteArray()));
+    account->setEncryptedAuthenticationToken(SecureDataService::shared()
+                                                 .encryptPlaintextError(QStringLiteral("token"))
+                                                 .value_or(QByteArray()));
     auto subscription = pt::RecordStore::make<Subscription>();
     subscription->setIdentifier(QStringLiteral("1"));
     subscription->setStatus(QStringLiteral("ACTIVE"));

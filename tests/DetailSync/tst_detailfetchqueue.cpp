@@ -36,8 +36,8 @@ private Q_SLOTS:
         m_server.fixtures().set("playlists", QJsonObject{{"playlists", QJsonArray{}}});
         setDetails({ClassSpec{.playlist = 0}});
         // The first fetch is held up, so the later requests find its task still running.
-        m_server.script("GET", "/essentials/classes/7", {.delay = std::chrono::milliseconds(300),
-                                                         .times = 1});
+        m_server.script("GET", "/essentials/classes/7",
+                        {.delay = std::chrono::milliseconds(300), .times = 1});
         auto &engine = *m_fixture->engine;
 
         for (int i = 0; i < 3; ++i)
@@ -87,8 +87,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("prefetch");
         QTest::addColumn<QStringList>("fetched");
-        QTest::newRow("stale details only")
-            << false << QStringList{"/essentials/classes/1"};
+        QTest::newRow("stale details only") << false << QStringList{"/essentials/classes/1"};
         QTest::newRow("with missing details, newest release first")
             << true
             << QStringList{"/essentials/classes/1", "/essentials/classes/4",
@@ -146,7 +145,8 @@ private Q_SLOTS:
         QStringList seen = detailRequests(m_server);
         seen.sort();
         const QStringList expected =
-            prefetch ? QStringList{"/essentials/classes/1", "/essentials/classes/2"} : QStringList();
+            prefetch ? QStringList{"/essentials/classes/1", "/essentials/classes/2"}
+                     : QStringList();
         QCOMPARE(seen, expected);
     }
 

@@ -54,8 +54,8 @@ private Q_SLOTS:
         QVERIFY(m_fixture->isOpen());
         m_downloads = FakeDownloads();
         m_downloads.autoDownload = true;
-        m_server.fixtures().set(
-            "playlists", QJsonObject{{"playlists", QJsonArray{playlistJson(12, base())}}});
+        m_server.fixtures().set("playlists",
+                                QJsonObject{{"playlists", QJsonArray{playlistJson(12, base())}}});
         setDetail(ClassSpec{});
     }
     void cleanup() { m_fixture.reset(); }
@@ -69,8 +69,7 @@ private Q_SLOTS:
 
         QVERIFY(detailSync(engine).fulfilled);
 
-        QCOMPARE(requestPaths(m_server),
-                 (QStringList{"/essentials/classes/7", "/playlists/12"}));
+        QCOMPARE(requestPaths(m_server), (QStringList{"/essentials/classes/7", "/playlists/12"}));
         QCOMPARE(raw("EssentialsClass", "title", "7"), QStringLiteral("Server title"));
         QCOMPARE(rows("EssentialsRoutine"), 3);
         QCOMPARE(rows("EssentialsExercise"), 6);
@@ -250,7 +249,8 @@ private Q_SLOTS:
         QCOMPARE(raw("EssentialsRoutine", "position", "703"), QStringLiteral("1"));
         QCOMPARE(raw("EssentialsRoutine", "position", "704"), QStringLiteral("2"));
         QStringList order;
-        for (const auto &routine : EssentialsClassService::shared().classWithIdentifier("7")->routines())
+        for (const auto &routine :
+             EssentialsClassService::shared().classWithIdentifier("7")->routines())
             order.append(routine->identifier());
         QCOMPARE(order, (QStringList{"701", "703", "704"}));
     }

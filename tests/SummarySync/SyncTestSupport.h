@@ -23,9 +23,7 @@ namespace synctest {
 
 inline QDateTime day(int n, int seconds = 0)
 {
-    return QDateTime(QDate(2015, 1, 1), QTime(8, 0), QTimeZone::utc())
-        .addDays(n)
-        .addSecs(seconds);
+    return QDateTime(QDate(2015, 1, 1), QTime(8, 0), QTimeZone::utc()).addDays(n).addSecs(seconds);
 }
 
 inline QString iso(const QDateTime &date)
@@ -55,8 +53,7 @@ inline QJsonArray catalogue(int count)
 
 inline QByteArray classesBody(const QJsonArray &summaries)
 {
-    const QJsonObject envelope{{"result", true},
-                               {"response", QJsonObject{{"classes", summaries}}}};
+    const QJsonObject envelope{{"result", true}, {"response", QJsonObject{{"classes", summaries}}}};
     return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
 }
 
@@ -79,10 +76,7 @@ public:
         return m_lines;
     }
     // The lines that contain the text, in order.
-    QStringList matching(const QString &text) const
-    {
-        return lines().filter(text);
-    }
+    QStringList matching(const QString &text) const { return lines().filter(text); }
 
 private:
     mutable std::mutex m_mutex; // guards m_lines; written by every logging thread
@@ -131,9 +125,9 @@ inline QStringList listRequests(const pt::brandserver::BrandServer &server)
             bool limited = false;
             for (const auto &[name, value] : request.params)
                 limited = limited || name == QLatin1String("limit");
-            seen.append(QStringLiteral("%1 %2 %3").arg(
-                request.param("order"), request.param("offset_time"),
-                limited ? request.param("limit") : QStringLiteral("-")));
+            seen.append(QStringLiteral("%1 %2 %3")
+                            .arg(request.param("order"), request.param("offset_time"),
+                                 limited ? request.param("limit") : QStringLiteral("-")));
         }
     }
     return seen;

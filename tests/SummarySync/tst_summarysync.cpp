@@ -88,8 +88,8 @@ private Q_SLOTS:
         QCOMPARE(beginning.size(), 3);
         const QString syncId = beginning.first().section("SYNC ", 1).section(' ', 0, 0);
         QVERIFY(!syncId.isEmpty());
-        QVERIFY(beginning.at(0).contains("SYNC " + syncId +
-                                         " - Beginning EssentialsClassSummary sync. Is Initial: NO"));
+        QVERIFY(beginning.at(0).contains(
+            "SYNC " + syncId + " - Beginning EssentialsClassSummary sync. Is Initial: NO"));
         QVERIFY(beginning.at(1).contains("SYNC " + syncId + " - (archived) - Beginning"));
         QVERIFY(beginning.at(2).contains("SYNC " + syncId + " - (initial repeat) - Beginning"));
         QCOMPARE(log.matching(" - Sync Complete").size(), 3);
@@ -203,8 +203,8 @@ private Q_SLOTS:
         QVERIFY(syncAndWait(engine).fulfilled);
 
         const QStringList newer = listRequests(m_server).filter(QRegularExpression("^newer "));
-        QCOMPARE(newer, (QStringList{"newer " + kEpoch + " 50",
-                                     "newer " + iso(day(20, 3601)) + " 50"}));
+        QCOMPARE(newer,
+                 (QStringList{"newer " + kEpoch + " 50", "newer " + iso(day(20, 3601)) + " 50"}));
         QCOMPARE(storedSummaries(), 69); // 20, then 49 of the full page
     }
 
@@ -221,8 +221,9 @@ private Q_SLOTS:
         QVERIFY(settled.rejected);
         QCOMPARE(storedSummaries(), 98);
         QCOMPARE(log.matching(" - Sync Failed").size(), 1);
-        QVERIFY(log.matching(" - Sync Failed").first().contains(
-            QRegularExpression("SYNC \\S+ - Sync Failed")));
+        QVERIFY(log.matching(" - Sync Failed")
+                    .first()
+                    .contains(QRegularExpression("SYNC \\S+ - Sync Failed")));
         // The archived and recovery passes still ran, after the failure.
         const QStringList seen = listRequests(m_server);
         QCOMPARE(seen.size(), 5);
@@ -294,8 +295,8 @@ private Q_SLOTS:
         SyncFixture fixture(m_server);
         for (int id : {1, 2, 3})
             QVERIFY(summary(id, day(id), day(id))->save() == pt::SaveResult::Succeeded);
-        fixture.setCatalogue({}, QJsonArray{classJson(1, day(1), day(1)),
-                                            classJson(2, day(2), day(2))});
+        fixture.setCatalogue(
+            {}, QJsonArray{classJson(1, day(1), day(1)), classJson(2, day(2), day(2))});
         QVERIFY(EssentialsTestDatabase::execute(
             "CREATE TRIGGER keep_2 BEFORE DELETE ON EssentialsClassSummary "
             "WHEN OLD.identifier = '2' BEGIN SELECT RAISE(ABORT, 'kept'); END"));

@@ -94,8 +94,8 @@ void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, con
         pt::RecordNotificationBatch batch;
         pt::RecordStore::inDatabase([&](pt::Database &database) {
             ran = true;
-            EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(detail, playlist,
-                                                                          database, fulfil, reject);
+            EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
+                detail, playlist, database, fulfil, reject);
         });
     }
     if (!ran) // the store is closed: nothing was written
@@ -143,8 +143,8 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
 {
     return pt::Promise<void>([&identifier](Fulfil fulfil, Reject reject) {
         try {
-            const auto summary = EssentialsClassSummaryService::shared().summaryWithIdentifier(
-                identifier);
+            const auto summary =
+                EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
             const auto stored = EssentialsClassService::shared().classWithIdentifier(identifier);
             const bool entitled = AccountService().hasAccountAndValidSubscription();
             const bool complete = stored && stored->complete();

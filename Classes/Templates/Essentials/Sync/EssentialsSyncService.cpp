@@ -23,17 +23,17 @@
 namespace {
 
 // The line breaks belong to the statements' text.
-const QString kStaleDetailsQuery = QStringLiteral(
-    "SELECT summary.* FROM EssentialsClassSummary AS summary \n"
-    "LEFT OUTER JOIN EssentialsClass \n"
-    "ON summary.identifier = EssentialsClass.identifier \n"
-    "WHERE summary.serverUpdatedAt != EssentialsClass.serverUpdatedAt");
-const QString kMissingDetailsQuery = QStringLiteral(
-    "SELECT summary.* FROM EssentialsClassSummary AS summary \n"
-    "LEFT OUTER JOIN EssentialsClass \n"
-    "ON summary.identifier = EssentialsClass.identifier \n"
-    "WHERE EssentialsClass.identifier IS null \n"
-    "ORDER BY summary.releaseDate DESC");
+const QString kStaleDetailsQuery =
+    QStringLiteral("SELECT summary.* FROM EssentialsClassSummary AS summary \n"
+                   "LEFT OUTER JOIN EssentialsClass \n"
+                   "ON summary.identifier = EssentialsClass.identifier \n"
+                   "WHERE summary.serverUpdatedAt != EssentialsClass.serverUpdatedAt");
+const QString kMissingDetailsQuery =
+    QStringLiteral("SELECT summary.* FROM EssentialsClassSummary AS summary \n"
+                   "LEFT OUTER JOIN EssentialsClass \n"
+                   "ON summary.identifier = EssentialsClass.identifier \n"
+                   "WHERE EssentialsClass.identifier IS null \n"
+                   "ORDER BY summary.releaseDate DESC");
 
 QStringList identifiersForQuery(const QString &sql)
 {
@@ -62,36 +62,36 @@ void submitPass(PassLines lines, std::function<pt::Promise<void>()> work,
                 std::optional<pt::Promise<void>::Fulfil> fulfil,
                 std::optional<pt::Promise<void>::Reject> reject)
 {
-    EssentialsSyncService::syncQueue().async([lines = std::move(lines), work = std::move(work),
-                                              fulfil, reject] {
-        auto group = std::make_shared<pt::DispatchGroup>();
-        group->enter();
-        try {
-            qCInfo(lcSync).noquote() << lines.beginning;
-            work()
-                .then([lines, fulfil, group] {
-                    qCInfo(lcSync).noquote() << lines.complete;
-                    if (fulfil)
-                        (*fulfil)();
-                    group->leave();
-                })
-                .catchError([lines, reject, group] {
-                    qCWarning(lcSync).noquote() << lines.failed;
-                    if (reject)
-                        (*reject)();
-                    group->leave();
-                });
-        } catch (const std::exception &exception) {
-            pt::SystemLog::write(SyncLog::exceptionOccurred.arg(
-                QString::fromUtf8(exception.what()), QString()));
-            qCWarning(lcSync).noquote() << lines.failed;
-            if (reject)
-                (*reject)();
-            group->leave();
-        }
-        while (!group->wait(std::chrono::hours(1))) {
-        }
-    });
+    EssentialsSyncService::syncQueue().async(
+        [lines = std::move(lines), work = std::move(work), fulfil, reject] {
+            auto group = std::make_shared<pt::DispatchGroup>();
+            group->enter();
+            try {
+                qCInfo(lcSync).noquote() << lines.beginning;
+                work()
+                    .then([lines, fulfil, group] {
+                        qCInfo(lcSync).noquote() << lines.complete;
+                        if (fulfil)
+                            (*fulfil)();
+                        group->leave();
+                    })
+                    .catchError([lines, reject, group] {
+                        qCWarning(lcSync).noquote() << lines.failed;
+                        if (reject)
+                            (*reject)();
+                        group->leave();
+                    });
+            } catch (const std::exception &exception) {
+                pt::SystemLog::write(
+                    SyncLog::exceptionOccurred.arg(QString::fromUtf8(exception.what()), QString()));
+                qCWarning(lcSync).noquote() << lines.failed;
+                if (reject)
+                    (*reject)();
+                group->leave();
+            }
+            while (!group->wait(std::chrono::hours(1))) {
+            }
+        });
 }
 
 } // namespace
@@ -164,10 +164,10 @@ void EssentialsSyncService::setUp()
                              ? QDir(pt::AppPaths::documents()).filePath(TaskQueueFileName)
                              : m_options.detailQueuePath;
     pt::TaskQueue::removeFile(path);
-    m_detailFetchQueue = std::make_unique<pt::TaskQueue>(pt::TaskQueue::Options{
-        .path = path,
-        .clock = m_options.clock,
-        .minimumPollInterval = m_options.minimumPollInterval});
+    m_detailFetchQueue = std::make_unique<pt::TaskQueue>(
+        pt::TaskQueue::Options{.path = path,
+                               .clock = m_options.clock,
+                               .minimumPollInterval = m_options.minimumPollInterval});
     m_detailFetchQueue->setBackoffAllowed(true);
     m_detailFetchQueue->setInterval(
         std::chrono::seconds(EssentialsSyncSettings::retryIntervalSeconds()));
@@ -219,9 +219,8 @@ void EssentialsSyncService::_syncRejector(const Fulfil &fulfil, const Reject &re
 void EssentialsSyncService::submitPrimarySyncWithIdentifierInitialFulfillReject(
     const QString &syncIdentifier, bool initial, const Fulfil &fulfil, const Reject &reject)
 {
-    PassLines lines{SyncLog::beginningPrimary.arg(syncIdentifier,
-                                                  initial ? QStringLiteral("YES")
-                                                          : QStringLiteral("NO")),
+    PassLines lines{SyncLog::beginningPrimary.arg(syncIdentifier, initial ? QStringLiteral("YES")
+                                                                          : QStringLiteral("NO")),
                     SyncLog::completePrimary.arg(syncIdentifier),
                     SyncLog::failedPrimary.arg(syncIdentifier)};
     submitPass(
@@ -237,7 +236,8 @@ void EssentialsSyncService::submitArchivedSyncWithIdentifierInitial(const QStrin
     PassLines lines{SyncLog::beginningArchived.arg(syncIdentifier),
                     SyncLog::completeArchived.arg(syncIdentifier),
                     SyncLog::failedArchived.arg(syncIdentifier)};
-    submitPass(std::move(lines), [] { return archivedSync(); }, std::nullopt, std::nullopt);
+    submitPass(
+        std::move(lines), [] { return archivedSync(); }, std::nullopt, std::nullopt);
 }
 
 void EssentialsSyncService::submitInitialRecoverySyncWithIdentifier(const QString &syncIdentifier)
@@ -246,8 +246,8 @@ void EssentialsSyncService::submitInitialRecoverySyncWithIdentifier(const QStrin
                     SyncLog::completeRecovery.arg(syncIdentifier),
                     SyncLog::failedRecovery.arg(syncIdentifier)};
     submitPass(
-        std::move(lines), [] { return performSyncIsSubsequentPartial(true, false); },
-        std::nullopt, std::nullopt);
+        std::move(lines), [] { return performSyncIsSubsequentPartial(true, false); }, std::nullopt,
+        std::nullopt);
 }
 
 // Background detail fetches and the observers that queue them.

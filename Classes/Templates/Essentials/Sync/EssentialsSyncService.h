@@ -41,12 +41,13 @@ class EssentialsSyncService
 public:
     static inline const QString TaskQueueFileName =
         QStringLiteral("EssentialsSyncService_TaskQueue.sqlite3");
-    static inline const QString SyncQueueLabel = QStringLiteral("com.pulsetide.EssentialsClassService");
+    static inline const QString SyncQueueLabel =
+        QStringLiteral("com.pulsetide.EssentialsClassService");
     static inline const QString RateLimiterName = QStringLiteral("EssentialsSyncService_sync");
 
     struct Options
     {
-        QString detailQueuePath{}; // the Documents folder's queue file when empty
+        QString detailQueuePath{};    // the Documents folder's queue file when empty
         pt::TaskQueue::Clock clock{}; // the system clock when unset
         std::chrono::milliseconds minimumPollInterval{1000};
     };

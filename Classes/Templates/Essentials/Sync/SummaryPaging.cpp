@@ -33,9 +33,8 @@ QDateTime pageDate(const EssentialsClassSummaryPtr &summary, bool initial)
 QDateTime anchorForMode(bool initial)
 {
     auto &summaries = EssentialsClassSummaryService::shared();
-    const std::optional<QDateTime> stored = initial
-                                                ? summaries.earliestReleaseDateForClassSummary()
-                                                : summaries.latestUpdatedAtForClassSummary();
+    const std::optional<QDateTime> stored = initial ? summaries.earliestReleaseDateForClassSummary()
+                                                    : summaries.latestUpdatedAtForClassSummary();
     if (stored)
         return EssentialsSyncService::nextDateInitial(*stored, initial);
     return initial ? QDateTime::currentDateTimeUtc()
@@ -52,12 +51,12 @@ quint32 limitForMode(bool initial, bool limited)
 
 Summaries sortedPage(Summaries page, bool initial)
 {
-    std::stable_sort(page.begin(), page.end(),
-                     [initial](const EssentialsClassSummaryPtr &a,
-                               const EssentialsClassSummaryPtr &b) {
-                         return initial ? pageDate(a, true) > pageDate(b, true)
-                                        : pageDate(a, false) < pageDate(b, false);
-                     });
+    std::stable_sort(
+        page.begin(), page.end(),
+        [initial](const EssentialsClassSummaryPtr &a, const EssentialsClassSummaryPtr &b) {
+            return initial ? pageDate(a, true) > pageDate(b, true)
+                           : pageDate(a, false) < pageDate(b, false);
+        });
     return page;
 }
 
@@ -176,10 +175,8 @@ pt::Promise<void> EssentialsSyncService::performSyncIsSubsequentPartial(bool ini
     return performSyncShouldLimitResultSizeIsSubsequentPartial(initial, true, subsequentPartial);
 }
 
-pt::Promise<void>
-EssentialsSyncService::performSyncShouldLimitResultSizeIsSubsequentPartial(bool initial,
-                                                                            bool limited,
-                                                                            bool subsequentPartial)
+pt::Promise<void> EssentialsSyncService::performSyncShouldLimitResultSizeIsSubsequentPartial(
+    bool initial, bool limited, bool subsequentPartial)
 {
     return pt::Promise<void>([=](Fulfil fulfil, Reject reject) {
         const QDateTime anchor = anchorForMode(initial);

@@ -35,7 +35,8 @@ inline const QString committedRemoval =
 // Class detail sync
 inline const QString enqueuing =
     QStringLiteral("Enqueuing background sync of EssentialsClass with identifier: %1");
-inline const QString starting = QStringLiteral("Starting sync of EssentialsClass with identifier: %1");
+inline const QString starting =
+    QStringLiteral("Starting sync of EssentialsClass with identifier: %1");
 inline const QString errorSavingClass = QStringLiteral("Error saving EssentialsClass records");
 inline const QString attempting =
     QStringLiteral("Attempting background sync of EssentialsClass with identifier: %1");

@@ -48,8 +48,8 @@ bool prefetchDetails()
 quint8 retryAttempts()
 {
     const auto config = ConfigService::shared().config();
-    const auto value = config ? config->intSettingForKey(QStringLiteral("sync_retry_attempts"))
-                              : std::nullopt;
+    const auto value =
+        config ? config->intSettingForKey(QStringLiteral("sync_retry_attempts")) : std::nullopt;
     return value ? quint8(*value) : 0;
 }
 
