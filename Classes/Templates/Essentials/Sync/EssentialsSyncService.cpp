@@ -1,0 +1,299 @@
+#include "Templates/Essentials/Sync/EssentialsSyncService.h"
+
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Logging.h"
+#include "Platform/Core/RateLimiter.h"
+#include "Platform/Storage/RecordNotifications.h"
+#include "Platform/Storage/RecordStore.h"
+#include "Services/Playlist/PlaylistService.h"
+#include "Templates/Essentials/Services/EssentialsClassService.h"
+#include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
+#include "Templates/Essentials/Services/EssentialsExerciseService.h"
+#include "Templates/Essentials/Services/EssentialsGuideService.h"
+#include "Templates/Essentials/Services/EssentialsRoutineService.h"
+#include "Templates/Essentials/Sync/SyncLog.h"
+#include "Templates/Essentials/Sync/SyncSettings.h"
+
+#include <QDir>
+#include <QUuid>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// The line breaks belong to the statements' text.
+const QString kStaleDetailsQuery =
+    QStringLiteral("SELECT summary.* FROM EssentialsClassSummary AS summary \n"
+                   "LEFT OUTER JOIN EssentialsClass \n"
+                   "ON summary.identifier = EssentialsClass.identifier \n"
+                   "WHERE summary.serverUpdatedAt != EssentialsClass.serverUpdatedAt");
+const QString kMissingDetailsQuery =
+    QStringLiteral("SELECT summary.* FROM EssentialsClassSummary AS summary \n"
+                   "LEFT OUTER JOIN EssentialsClass \n"
+                   "ON summary.identifier = EssentialsClass.identifier \n"
+                   "WHERE EssentialsClass.identifier IS null \n"
+                   "ORDER BY summary.releaseDate DESC");
+
+QStringList identifiersForQuery(const QString &sql)
+{
+    QStringList identifiers;
+    pt::RecordStore::inDatabase([&](pt::Database &database) {
+        pt::SqlStatement statement = database.prepare(sql);
+        const auto summaries =
+            pt::RecordStore::instancesFromStatement<EssentialsClassSummary>(statement);
+        for (const auto &summary : summaries)
+            identifiers.append(summary->identifier());
+    });
+    return identifiers;
+}
+
+struct PassLines
+{
+    QString beginning;
+    QString complete;
+    QString failed;
+};
+
+// Runs one pass on the sync queue and keeps the queue until the pass's promise has settled on
+// the main thread. The queue's thread waits, never the main thread, so the continuations that
+// end the pass are always free to run.
+void submitPass(PassLines lines, std::function<pt::Promise<void>()> work,
+                std::optional<pt::Promise<void>::Fulfil> fulfil,
+                std::optional<pt::Promise<void>::Reject> reject)
+{
+    EssentialsSyncService::syncQueue().async(
+        [lines = std::move(lines), work = std::move(work), fulfil, reject] {
+            auto group = std::make_shared<pt::DispatchGroup>();
+            group->enter();
+            try {
+                qCInfo(lcSync).noquote() << lines.beginning;
+                work()
+                    .then([lines, fulfil, group] {
+                        qCInfo(lcSync).noquote() << lines.complete;
+                        if (fulfil)
+                            (*fulfil)();
+                        group->leave();
+                    })
+                    .catchError([lines, reject, group] {
+                        qCWarning(lcSync).noquote() << lines.failed;
+                        if (reject)
+                            (*reject)();
+                        group->leave();
+                    });
+            } catch (const std::exception &exception) {
+                pt::SystemLog::write(
+                    SyncLog::exceptionOccurred.arg(QString::fromUtf8(exception.what()), QString()));
+                qCWarning(lcSync).noquote() << lines.failed;
+                if (reject)
+                    (*reject)();
+                group->leave();
+            }
+            while (!group->wait(std::chrono::hours(1))) {
+            }
+        });
+}
+
+} // namespace
+
+EssentialsSyncService &EssentialsSyncService::shared()
+{
+    static EssentialsSyncService instance;
+    static std::once_flag setUpOnce;
+    std::call_once(setUpOnce, [] { instance.setUp(); });
+    return instance;
+}
+
+EssentialsSyncService::EssentialsSyncService() : EssentialsSyncService(Options{}) {}
+
+EssentialsSyncService::EssentialsSyncService(Options options) : m_options(std::move(options)) {}
+
+EssentialsSyncService::~EssentialsSyncService()
+{
+    m_observers.clear();
+}
+
+pt::DispatchQueue &EssentialsSyncService::syncQueue()
+{
+    // Never released: a pass may still hold it while the process ends.
+    static pt::DispatchQueue *queue = new pt::DispatchQueue(SyncQueueLabel);
+    return *queue;
+}
+
+pt::Promise<void> EssentialsSyncService::afterQueuedPasses()
+{
+    auto deferred = pt::Promise<void>::pending();
+    syncQueue().async([fulfil = deferred.fulfil] { fulfil(); });
+    return deferred.promise;
+}
+
+void EssentialsSyncService::setUp()
+{
+    if (m_setUp)
+        return;
+    m_setUp = true;
+    syncQueue();
+
+    m_classService = &EssentialsClassService::shared();
+    m_classSummaryService = &EssentialsClassSummaryService::shared();
+    m_routineService = &EssentialsRoutineService::shared();
+    m_exerciseService = &EssentialsExerciseService::shared();
+    m_guideService = &EssentialsGuideService::shared();
+    // Its observers download the tracks that a detail sync stores, when the member asks for
+    // automatic music downloads.
+    PlaylistService::shared();
+
+    auto &center = pt::NotificationCenter::defaultCenter();
+    const QVariant summaryClass = QStringLiteral("EssentialsClassSummary");
+    const QVariant subscriptionClass = QStringLiteral("Subscription");
+    m_observers.push_back(center.addObserver(
+        pt::RecordInsertNotification,
+        [this](const pt::Notification &n) { handleAddedClassSummary(n); }, summaryClass));
+    m_observers.push_back(center.addObserver(
+        pt::RecordUpdateNotification,
+        [this](const pt::Notification &n) { handleUpdatedClassSummary(n); }, summaryClass));
+    for (const QString &name : {pt::RecordInsertNotification, pt::RecordUpdateNotification}) {
+        m_observers.push_back(center.addObserver(
+            name, [this](const pt::Notification &n) { handleSubscriptionChange(n); },
+            subscriptionClass));
+    }
+
+    // Detail fetches never outlive the run that queued them; the re-enqueue below puts back
+    // those still needed.
+    const QString path = m_options.detailQueuePath.isEmpty()
+                             ? QDir(pt::AppPaths::documents()).filePath(TaskQueueFileName)
+                             : m_options.detailQueuePath;
+    pt::TaskQueue::removeFile(path);
+    m_detailFetchQueue = std::make_unique<pt::TaskQueue>(
+        pt::TaskQueue::Options{.path = path,
+                               .clock = m_options.clock,
+                               .minimumPollInterval = m_options.minimumPollInterval});
+    m_detailFetchQueue->setBackoffAllowed(true);
+    m_detailFetchQueue->setInterval(
+        std::chrono::seconds(EssentialsSyncSettings::retryIntervalSeconds()));
+    m_detailFetchQueue->setRetryWithBackoffByDefault(true);
+
+    enqueueStaleDetails();
+    m_detailFetchQueue->setHandler(fetchDetailTaskHandler());
+}
+
+void EssentialsSyncService::enqueueStaleDetails()
+{
+    for (const QString &identifier : identifiersForQuery(kStaleDetailsQuery))
+        syncClassDetailForIdentifierInBackground(identifier, true);
+    if (!EssentialsSyncSettings::prefetchDetails())
+        return;
+    for (const QString &identifier : identifiersForQuery(kMissingDetailsQuery))
+        syncClassDetailForIdentifierInBackground(identifier, true);
+}
+
+pt::Promise<void> EssentialsSyncService::sync(bool force)
+{
+    return pt::Promise<void>([force](Fulfil fulfil, Reject reject) {
+        if (force) {
+            _syncRejector(fulfil, reject);
+            return;
+        }
+        const bool started = pt::RateLimiter::shared().execute(
+            RateLimiterName, double(EssentialsSyncSettings::rateLimitSeconds()),
+            [&] { _syncRejector(fulfil, reject); });
+        // A declined start is a catalogue synced recently enough: nothing to wait for.
+        if (!started)
+            fulfil();
+    });
+}
+
+void EssentialsSyncService::_syncRejector(const Fulfil &fulfil, const Reject &reject)
+{
+    const QString syncIdentifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // Decided now: a sync started behind another keeps the kind it had when it started.
+    const bool initial =
+        EssentialsSyncSettings::allowInitialMode() &&
+        !EssentialsClassSummaryService::shared().latestUpdatedAtForClassSummary().has_value();
+    submitPrimarySyncWithIdentifierInitialFulfillReject(syncIdentifier, initial, fulfil, reject);
+    submitArchivedSyncWithIdentifierInitial(syncIdentifier, initial);
+    if (!initial)
+        submitInitialRecoverySyncWithIdentifier(syncIdentifier);
+}
+
+void EssentialsSyncService::submitPrimarySyncWithIdentifierInitialFulfillReject(
+    const QString &syncIdentifier, bool initial, const Fulfil &fulfil, const Reject &reject)
+{
+    PassLines lines{SyncLog::beginningPrimary.arg(syncIdentifier, initial ? QStringLiteral("YES")
+                                                                          : QStringLiteral("NO")),
+                    SyncLog::completePrimary.arg(syncIdentifier),
+                    SyncLog::failedPrimary.arg(syncIdentifier)};
+    submitPass(
+        std::move(lines), [initial] { return performSyncIsSubsequentPartial(initial, false); },
+        fulfil, reject);
+}
+
+void EssentialsSyncService::submitArchivedSyncWithIdentifierInitial(const QString &syncIdentifier,
+                                                                    bool initial)
+{
+    if (initial)
+        return;
+    PassLines lines{SyncLog::beginningArchived.arg(syncIdentifier),
+                    SyncLog::completeArchived.arg(syncIdentifier),
+                    SyncLog::failedArchived.arg(syncIdentifier)};
+    submitPass(
+        std::move(lines), [] { return archivedSync(); }, std::nullopt, std::nullopt);
+}
+
+void EssentialsSyncService::submitInitialRecoverySyncWithIdentifier(const QString &syncIdentifier)
+{
+    PassLines lines{SyncLog::beginningRecovery.arg(syncIdentifier),
+                    SyncLog::completeRecovery.arg(syncIdentifier),
+                    SyncLog::failedRecovery.arg(syncIdentifier)};
+    submitPass(
+        std::move(lines), [] { return performSyncIsSubsequentPartial(true, false); }, std::nullopt,
+        std::nullopt);
+}
+
+// Background detail fetches and the observers that queue them.
+
+pt::Promise<void>
+EssentialsSyncService::syncClassDetailForIdentifierInBackground(const QString &identifier,
+                                                                bool background)
+{
+    if (!background)
+        return syncClassDetailForIdentifier(identifier);
+    return pt::Promise<void>([this, &identifier](Fulfil fulfil, Reject) {
+        qCDebug(lcSync).noquote() << SyncLog::enqueuing.arg(identifier);
+        enqueueDetailFetch(identifier);
+        fulfil();
+    });
+}
+
+void EssentialsSyncService::enqueueDetailFetch(const QString &identifier)
+{
+    if (!m_detailFetchQueue || identifier.isEmpty() || m_detailFetchQueue->hasTaskNamed(identifier))
+        return;
+    m_detailFetchQueue->enqueue(
+        pt::TaskRequest{.name = identifier,
+                        .userInfo = {{QStringLiteral("identifier"), identifier}},
+                        .availableAt = std::nullopt, // due at once
+                        .maxRetries = EssentialsSyncSettings::retryAttempts(),
+                        .retryWithBackoff = true});
+}
+
+void EssentialsSyncService::handleAddedClassSummary(const pt::Notification &notification)
+{
+    if (!EssentialsSyncSettings::prefetchDetails())
+        return;
+    for (const auto &summary : pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification))
+        syncClassDetailForIdentifierInBackground(summary->identifier(), true);
+}
+
+void EssentialsSyncService::handleUpdatedClassSummary(const pt::Notification &notification)
+{
+    handleAddedClassSummary(notification);
+}
+
+void EssentialsSyncService::handleSubscriptionChange(const pt::Notification &)
+{
+    if (!EssentialsSyncSettings::prefetchDetails() || !m_classService)
+        return;
+    for (const QString &identifier : m_classService->identifiersForIncompleteClasses())
+        syncClassDetailForIdentifierInBackground(identifier, true);
+}

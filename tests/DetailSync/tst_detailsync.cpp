@@ -1,0 +1,273 @@
+#include "DetailSync/DetailTestSupport.h"
+#include "Playlists/FakeDownloads.h"
+#include "Services/Playlist/PlaylistService.h"
+#include "Templates/Essentials/Services/EssentialsClassService.h"
+#include "Templates/Essentials/Services/EssentialsRoutineService.h"
+
+#include <QTest>
+
+using pt::brandserver::BrandServer;
+using namespace detailtest;
+using synctest::NoticeRecorder;
+
+namespace {
+
+struct Settled
+{
+    bool fulfilled = false;
+    bool rejected = false;
+};
+
+Settled detailSync(EssentialsSyncService &engine, const QString &identifier = QStringLiteral("7"))
+{
+    Settled settled;
+    const auto promise = engine.syncClassDetailForIdentifier(identifier);
+    promise.then([&settled] { settled.fulfilled = true; });
+    promise.catchError([&settled] { settled.rejected = true; });
+    synctest::waitFor(promise);
+    pt::test::spin(20); // lets the batch's notices arrive
+    return settled;
+}
+
+std::optional<QString> raw(const char *table, const char *column, const QString &key)
+{
+    return EssentialsTestDatabase::rawText(QString::fromLatin1(table), QString::fromLatin1(column),
+                                           key);
+}
+
+} // namespace
+
+class TestDetailSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        PlaylistDownloads::install(&m_downloads);
+    }
+    void cleanupTestCase() { PlaylistDownloads::install(nullptr); }
+    void init()
+    {
+        m_fixture.emplace(m_server);
+        QVERIFY(m_fixture->isOpen());
+        m_downloads = FakeDownloads();
+        m_downloads.autoDownload = true;
+        m_server.fixtures().set("playlists",
+                                QJsonObject{{"playlists", QJsonArray{playlistJson(12, base())}}});
+        setDetail(ClassSpec{});
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void missingClassIsFetchedAndStoredWhole()
+    {
+        QVERIFY(storeSummary(7, day(10)));
+        setDetail(ClassSpec{.artwork = base() + "/artwork/class-7.png"});
+        NoticeRecorder trackInserts(pt::RecordInsertNotification, "Track");
+        auto &engine = m_fixture->startEngine();
+
+        QVERIFY(detailSync(engine).fulfilled);
+
+        QCOMPARE(requestPaths(m_server), (QStringList{"/essentials/classes/7", "/playlists/12"}));
+        QCOMPARE(raw("EssentialsClass", "title", "7"), QStringLiteral("Server title"));
+        QCOMPARE(rows("EssentialsRoutine"), 3);
+        QCOMPARE(rows("EssentialsExercise"), 6);
+        QCOMPARE(rows("EssentialsExerciseColumn"), 15);
+        for (int r = 0; r < 3; ++r) {
+            const QString routine = QString::number(701 + r);
+            QCOMPARE(raw("EssentialsRoutine", "classIdentifier", routine), QStringLiteral("7"));
+            QCOMPARE(raw("EssentialsRoutine", "position", routine), QString::number(r));
+            for (int e = 0; e < 2; ++e) {
+                const QString exercise = QString::number((701 + r) * 10 + e + 1);
+                QCOMPARE(raw("EssentialsExercise", "routineIdentifier", exercise), routine);
+                QCOMPARE(raw("EssentialsExercise", "classIdentifier", exercise),
+                         QStringLiteral("7"));
+                QCOMPARE(raw("EssentialsExercise", "position", exercise), QString::number(e));
+                QCOMPARE(raw("EssentialsExerciseColumn", "value", exercise + "_1"),
+                         QStringLiteral("%1 reps").arg(e + 1));
+            }
+        }
+        QVERIFY(raw("EssentialsGuide", "title", "routine_701"));
+        QVERIFY(!raw("EssentialsGuide", "title", "routine_702"));
+        QVERIFY(raw("EssentialsGuide", "title", "routine_703"));
+        QCOMPARE(raw("EssentialsGuide", "title", "class_7"), QStringLiteral("Class tips"));
+        QCOMPARE(raw("Playlist", "artworkURL", "12"), base() + "/artwork/class-7.png");
+        QCOMPARE(rows("PlaylistTrack"), 3);
+        QCOMPARE(rows("Track"), 3);
+
+        // After the commit: the stored tracks reach the automatic music download once, and
+        // the repository hands out the tree.
+        QCOMPARE(trackInserts.notices().size(), 1);
+        QCOMPARE(m_downloads.begun.size(), 1);
+        QCOMPARE(m_downloads.begun.first().size(), 3);
+        const auto stored = EssentialsClassService::shared().classWithIdentifier("7");
+        QVERIFY(stored);
+        QCOMPARE(stored->routines().size(), 3);
+        QCOMPARE(stored->routines().at(1)->exercises().at(1)->columns().size(), 3);
+    }
+
+    void classWithoutPlaylistWritesNoPlaylistRows()
+    {
+        QVERIFY(storeSummary(7, day(10)));
+        setDetail(ClassSpec{.playlist = 0});
+        auto &engine = m_fixture->startEngine();
+
+        QVERIFY(detailSync(engine).fulfilled);
+        QCOMPARE(requestPaths(m_server), QStringList{"/essentials/classes/7"});
+        QCOMPARE(rows("EssentialsClass"), 1);
+        QCOMPARE(rows("Playlist"), 0);
+        QCOMPARE(rows("Track"), 0);
+    }
+
+    void skipAndRefetchRules_data()
+    {
+        QTest::addColumn<int>("storedClass"); // 0 none, 1 complete, 2 incomplete
+        QTest::addColumn<bool>("entitled");
+        QTest::addColumn<bool>("summaryMatches"); // summary date equals the stored class's
+        QTest::addColumn<bool>("detailMatches");  // fetched date equals the stored class's
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("complete, current, entitled") << 1 << true << true << true << false << false;
+        QTest::newRow("complete, current, not entitled")
+            << 1 << false << true << true << false << false;
+        QTest::newRow("incomplete, entitled, equal dates")
+            << 2 << true << true << true << true << true;
+        QTest::newRow("incomplete, not entitled, equal dates")
+            << 2 << false << true << true << false << false;
+        QTest::newRow("not stored") << 0 << false << false << false << true << true;
+        QTest::newRow("complete, stale summary, detail unchanged")
+            << 1 << false << false << true << true << false;
+        QTest::newRow("complete, stale summary, detail newer")
+            << 1 << false << false << false << true << true;
+    }
+    void skipAndRefetchRules()
+    {
+        QFETCH(int, storedClass);
+        QFETCH(bool, entitled);
+        QFETCH(bool, summaryMatches);
+        QFETCH(bool, detailMatches);
+        QFETCH(bool, fetched);
+        QFETCH(bool, written);
+        // Built first: a stale stored class would otherwise be queued at start-up as well.
+        auto &engine = m_fixture->startEngine();
+        const QDateTime storedDate = day(5);
+        const QDateTime newer = day(6);
+        if (storedClass != 0)
+            QVERIFY(storeClass(7, storedDate, storedClass == 1));
+        QVERIFY(storeSummary(7, summaryMatches ? storedDate : newer));
+        if (entitled)
+            QVERIFY(entitle());
+        setDetail(ClassSpec{.updated = detailMatches ? storedDate : newer, .playlist = 0});
+
+        QVERIFY(detailSync(engine).fulfilled);
+        QCOMPARE(m_server.requests("/essentials/classes/7").size(), fetched ? 1 : 0);
+        QCOMPARE(raw("EssentialsClass", "title", "7") == QStringLiteral("Server title"), written);
+    }
+
+    void failureWritesNothingAndTheNextSyncFetchesAgain_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("playlist request fails") << "playlist";
+        QTest::newRow("exercise save fails") << "exercise";
+    }
+    void failureWritesNothingAndTheNextSyncFetchesAgain()
+    {
+        QFETCH(QString, failure);
+        // A stored complete class with an older tree; the summary says the server has news.
+        QVERIFY(storeSummary(7, day(6)));
+        setDetail(ClassSpec{.updated = day(5), .title = "Stored title", .routines = {701, 702}});
+        auto &engine = m_fixture->startEngine();
+        QVERIFY(detailSync(engine).fulfilled);
+        m_server.clearRequests();
+        m_downloads.begun.clear();
+        EssentialsClassService::shared().classWithIdentifier("7"); // held in memory
+
+        setDetail(ClassSpec{.updated = day(6), .routines = {701, 702, 703}});
+        m_server.fixtures().set(
+            "playlists", QJsonObject{{"playlists", QJsonArray{playlistJson(12, base(), 4)}}});
+        if (failure == "playlist") {
+            m_server.script("GET", "/playlists/12", {.status = 500, .times = 1});
+        } else {
+            QVERIFY(EssentialsTestDatabase::execute(
+                "CREATE TRIGGER refuse_7031 BEFORE INSERT ON EssentialsExercise "
+                "WHEN NEW.identifier = '7031' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        synctest::LogCapture log;
+        NoticeRecorder classChanges(pt::RecordAnyChangeNotification, "EssentialsClass");
+        NoticeRecorder trackChanges(pt::RecordAnyChangeNotification, "Track");
+        NoticeRecorder routineChanges(pt::RecordAnyChangeNotification, "EssentialsRoutine");
+        const int columnsBefore = rows("EssentialsExerciseColumn");
+        const int tracksBefore = rows("Track");
+
+        QVERIFY(detailSync(engine).rejected);
+
+        // The database keeps the old tree, memory matches it, and nobody hears of a change.
+        QCOMPARE(raw("EssentialsClass", "title", "7"), QStringLiteral("Stored title"));
+        QCOMPARE(rows("EssentialsRoutine"), 2);
+        QCOMPARE(rows("EssentialsExerciseColumn"), columnsBefore);
+        QCOMPARE(rows("Track"), tracksBefore);
+        const auto inMemory = EssentialsClassService::shared().classWithIdentifier("7");
+        QVERIFY(inMemory);
+        QCOMPARE(inMemory->title(), QStringLiteral("Stored title"));
+        QCOMPARE(inMemory->serverUpdatedAt(), day(5));
+        QCOMPARE(inMemory->routines().size(), 2);
+        QVERIFY(!EssentialsRoutineService::shared().routineWithIdentifier("703"));
+        QVERIFY(classChanges.notices().isEmpty());
+        QVERIFY(trackChanges.notices().isEmpty());
+        QVERIFY(routineChanges.notices().isEmpty());
+        QVERIFY(m_downloads.begun.isEmpty());
+        QCOMPARE(log.matching("Error saving EssentialsClass records").size(),
+                 failure == "exercise" ? 1 : 0);
+
+        // Not skipped as current: the next request fetches and stores it.
+        EssentialsTestDatabase::execute("DROP TRIGGER IF EXISTS refuse_7031");
+        QVERIFY(detailSync(engine).fulfilled);
+        QCOMPARE(m_server.requests("/essentials/classes/7").size(), 2);
+        QCOMPARE(raw("EssentialsClass", "title", "7"), QStringLiteral("Server title"));
+        QCOMPARE(rows("EssentialsRoutine"), 3);
+        // Only the track that is new reaches the automatic download.
+        QCOMPARE(m_downloads.begun.size(), 1);
+        QCOMPARE(m_downloads.begun.first().size(), 1);
+        QVERIFY(m_downloads.begun.first().first().url.path().endsWith("track-4.mp3"));
+    }
+
+    void shrinkingRoutineListDeletesTheOrphan()
+    {
+        QVERIFY(storeSummary(7, day(5)));
+        setDetail(ClassSpec{.updated = day(5), .routines = {701, 702, 703, 704}, .playlist = 0});
+        auto &engine = m_fixture->startEngine();
+        QVERIFY(detailSync(engine).fulfilled);
+        QCOMPARE(rows("EssentialsRoutine"), 4);
+
+        QVERIFY(storeSummary(7, day(6)));
+        setDetail(ClassSpec{.updated = day(6), .routines = {701, 703, 704}, .playlist = 0});
+        QVERIFY(detailSync(engine).fulfilled);
+
+        QCOMPARE(rows("EssentialsRoutine"), 3);
+        QVERIFY(!raw("EssentialsRoutine", "title", "702"));
+        QCOMPARE(raw("EssentialsRoutine", "position", "703"), QStringLiteral("1"));
+        QCOMPARE(raw("EssentialsRoutine", "position", "704"), QStringLiteral("2"));
+        QStringList order;
+        for (const auto &routine :
+             EssentialsClassService::shared().classWithIdentifier("7")->routines())
+            order.append(routine->identifier());
+        QCOMPARE(order, (QStringList{"701", "703", "704"}));
+    }
+
+private:
+    QString base() const { return m_server.url(QString()).toString(); }
+    void setDetail(const ClassSpec &spec)
+    {
+        m_server.fixtures().set("essentials",
+                                QJsonObject{{"classes", QJsonArray{classDetailJson(spec)}},
+                                            {"archived", QJsonArray{}}});
+    }
+
+    BrandServer m_server;
+    FakeDownloads m_downloads;
+    std::optional<synctest::SyncFixture> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestDetailSync)
+#include "tst_detailsync.moc"
