@@ -46,7 +46,10 @@ void Bundle::indexLocked()
         if (!m_files.contains(name))
             m_files.insert(name, path);
     }
-    QFile info(m_files.value(QStringLiteral("Info.json")));
+    const QString infoPath = m_files.value(QStringLiteral("Info.json"));
+    if (infoPath.isEmpty())
+        return;
+    QFile info(infoPath);
     if (info.open(QIODevice::ReadOnly))
         m_info = QJsonDocument::fromJson(info.readAll()).object();
 }

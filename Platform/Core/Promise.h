@@ -122,7 +122,9 @@ public:
     using Reject = PromiseReject<T>;
     using Status = typename detail::PromiseState<T>::Status;
 
+    // Constrained to bodies, so that copying a Promise never picks this constructor.
     template <typename Body>
+        requires std::is_invocable_v<Body &, PromiseFulfil<T>, PromiseReject<T>>
     explicit Promise(Body &&body) : m_state(std::make_shared<detail::PromiseState<T>>())
     {
         body(Fulfil(m_state), Reject(m_state));
