@@ -76,6 +76,17 @@ public:
         });
     }
 
+    // The demo brand's launch images in the test's bundle.
+    static void addLaunchImages()
+    {
+        const QDir source(QDir(sourceBundleDir()).filePath(QStringLiteral("images")));
+        const QString root = Bundle::main().root();
+        QDir(root).mkpath(QStringLiteral("images"));
+        for (const QString &name : source.entryList({QStringLiteral("welcome_*.png")}, QDir::Files))
+            QFile::copy(source.filePath(name), QDir(root).filePath(QStringLiteral("images/") + name));
+        Bundle::main().setRoot(root);
+    }
+
     // The welcome screen as start-up leaves it: the only screen of the application's
     // navigation controller in the shown window.
     NavigationController *showWelcome()

@@ -48,6 +48,7 @@ private Q_SLOTS:
         m_server.clearScripts();
         m_server.clearRequests();
         m_env.emplace(m_server);
+        ScreenTestEnvironment::addLaunchImages();
     }
     void cleanup() { m_env.reset(); }
 
@@ -90,8 +91,10 @@ private Q_SLOTS:
         WelcomeController *welcome = welcomeOf(navigation);
         QVERIFY(welcome);
         // Loaded: images set, sign-in hidden and disabled until the route says otherwise.
-        QVERIFY(!welcome->backgroundPortrait()->image().isNull() ||
-                Bundle::main().pathForResource("welcome_320x568-568h@2x", "png").isEmpty());
+        QVERIFY(!welcome->backgroundPortrait()->image().isNull());
+        QVERIFY(!welcome->backgroundLandscape()->image().isNull());
+        QCOMPARE(welcome->backgroundPortrait()->alpha(), 1.0);
+        QCOMPARE(welcome->backgroundLandscape()->alpha(), 0.0);
         QVERIFY(!isShown(welcome->signIn()));
 
         if (screen == QLatin1String("Welcome")) {
@@ -195,12 +198,13 @@ private Q_SLOTS:
 
         NavigationController *navigation = m_env->showWelcome();
         QList<ViewController *> pushed;
-        connect(navigation, &NavigationController::stackChanged, this, [&] {
+        const auto watch = connect(navigation, &NavigationController::stackChanged, this, [&] {
             ViewController *top = navigation->topViewController();
             if (top && top->objectName() == QLatin1String("UpdatePassword"))
                 pushed << top;
         });
         QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::stackNames(navigation), stack, 5000);
+        disconnect(watch);
         QCOMPARE(pushed.size(), 1);
         // Pushed without animation: on screen at once, with no slide still running.
         QCOMPARE(pushed.first()->appearanceState(), ViewController::AppearanceState::Appeared);
@@ -210,10 +214,12 @@ private Q_SLOTS:
         // link back.
         navigation->setRootViewController(
             StoryboardRegistry::shared().instantiateInitialViewController("Launch"), false);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(welcomeOf(navigation)->signIn()) ||
-                                     ScreenTestEnvironment::stackNames(navigation) ==
-                                         QStringList{"Essentials"},
-                                 5000);
+        const auto routed = [navigation] {
+            WelcomeController *welcome = welcomeOf(navigation);
+            return welcome ? isShown(welcome->signIn())
+                           : ScreenTestEnvironment::stackNames(navigation).first() == "Essentials";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(routed(), 5000);
         test::spin(50);
         QVERIFY(!ScreenTestEnvironment::stackNames(navigation).contains("UpdatePassword"));
     }
@@ -249,6 +255,8 @@ private Q_SLOTS:
         m_env->setFeatures(QJsonObject{{"skip_login", true}});
         if (programStored)
             ScreenTestEnvironment::storeProgram(QStringLiteral("11"), QStringLiteral("ESSENTIALS"));
+        else // the start-up decision's own sync brings none
+            m_server.script("GET", kProgramsPath, {.status = 500, .times = 1});
 
         NavigationController *navigation = m_env->showWelcome();
         WelcomeController *welcome = welcomeOf(navigation);

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void demoMemberSignsInFromTheMainInterface()
     {
         ScreenTestEnvironment env(m_server);
+        ScreenTestEnvironment::addLaunchImages();
         Application::shared().setRootViewController(MainInterface::instantiate());
         Application::shared().applyScreenSize();
         Application::shared().keyWindow()->show();
