@@ -125,8 +125,18 @@ void WelcomeController::routeForLaunch(const Launch &launch)
     accountService.subscription();
 
     if (launch.requiresLogin) {
-        pt::Animation::animate(0.1, guarded([this] { showWelcomeUI(); }), {},
-                               QEasingCurve::OutCubic);
+        // Placed outside the animation block, so only the fade-in is animated, not the
+        // buttons' frames.
+        showWelcomeUI();
+        m_signIn->setAlpha(0);
+        m_skipButton->setAlpha(0);
+        pt::Animation::animate(
+            0.1,
+            guarded([this] {
+                m_signIn->setAlpha(1);
+                m_skipButton->setAlpha(1);
+            }),
+            {}, QEasingCurve::OutCubic);
     } else {
         // A refusal posts "accountinvalid", which the screen then showing answers; a
         // transport failure leaves the member signed in.
