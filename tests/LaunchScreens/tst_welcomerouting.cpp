@@ -224,18 +224,29 @@ private Q_SLOTS:
         QVERIFY(!ScreenTestEnvironment::stackNames(navigation).contains("UpdatePassword"));
     }
 
+    void linkInRunningApplicationPushesUpdatePassword_data()
+    {
+        QTest::addColumn<bool>("afterRouting");
+        QTest::newRow("after the welcome screen routed") << true;
+        // A link given on the command line arrives while the first decision is delivered.
+        QTest::newRow("while the decision is on its way") << false;
+    }
     void linkInRunningApplicationPushesUpdatePassword()
     {
+        QFETCH(bool, afterRouting);
         UpdatePasswordPresentation::installResetLinkHandling();
         NavigationController *navigation = m_env->showWelcome();
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(welcomeOf(navigation)->signIn()), 5000);
+        if (afterRouting)
+            QTRY_VERIFY_WITH_TIMEOUT(isShown(welcomeOf(navigation)->signIn()), 5000);
 
         AppServices::resetLinkHandler()(QUrl(QStringLiteral("pulsetidedemo-debug://reset/T-9")));
-        QCOMPARE(ScreenTestEnvironment::stackNames(navigation),
-                 (QStringList{"Welcome", "UpdatePassword"}));
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::stackNames(navigation),
+                                  (QStringList{"Welcome", "UpdatePassword"}), 5000);
         QCOMPARE(SharedData::shared().value(SharedData::ResetPasswordTokenKey).toString(),
                  QStringLiteral("T-9"));
-        // Not a reset link: nothing is shown.
+        test::spin(50);
+        QCOMPARE(navigation->viewControllers().size(), 2);
+        // Not a reset link: nothing more is shown.
         AppServices::resetLinkHandler()(QUrl(QStringLiteral("pulsetidedemo-debug://other/T-9")));
         QCOMPARE(navigation->viewControllers().size(), 2);
         AppServices::resetAll();

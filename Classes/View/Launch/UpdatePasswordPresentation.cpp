@@ -50,11 +50,17 @@ pt::ViewController *pushUpdatePasswordScreen()
     return navigation->pushViewController(login->instantiateViewController(scene), false);
 }
 
-bool pushForPendingResetToken()
+bool hasPendingResetToken()
 {
     const QString token = pendingToken();
-    if (token.isEmpty() || token == state().handedOverToken)
+    return !token.isEmpty() && token != state().handedOverToken;
+}
+
+bool pushForPendingResetToken()
+{
+    if (!hasPendingResetToken())
         return false;
+    const QString token = pendingToken();
     if (!pushUpdatePasswordScreen())
         return false;
     state().handedOverToken = token;

@@ -19,6 +19,8 @@ pt::ViewController *pushUpdatePasswordScreen();
 // for the password update, and every later welcome showing (after a sign-out, say) sees it
 // again: only a token not handed over before is shown, so a used link does not come back.
 bool pushForPendingResetToken();
+// Whether a reset token waits that was not handed over yet.
+bool hasPendingResetToken();
 
 // A link opened in the running application: always shown, and its token counts as handed
 // over.

@@ -149,7 +149,9 @@ void WelcomeController::routeForLaunch(const Launch &launch)
             launchToStoryboard(launch.storyboardName);
     }
 
-    if (launch.updatePassword)
+    // The decision's token, or one a link brought in after the decision was taken (a link
+    // given on the command line arrives while the first welcome screen is deciding).
+    if (launch.updatePassword || UpdatePasswordPresentation::hasPendingResetToken())
         UpdatePasswordPresentation::pushForPendingResetToken();
 }
 
