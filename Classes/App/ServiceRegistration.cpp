@@ -1,13 +1,27 @@
 #include "App/ServiceRegistration.h"
 
+#include "App/AppServices.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
-#include "App/AppServices.h"
-#include "Services/Account/ResetLink.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
+#include "View/Launch/LaunchStoryboard.h"
+#include "View/Launch/UpdatePasswordPresentation.h"
+#include "View/Login/LoginStoryboard.h"
 
 namespace ServiceRegistration {
+
+namespace {
+
+void registerScreens()
+{
+    // Placeholders first: a template's own first screen registers later and replaces them.
+    LaunchStoryboard::registerTemplatePlaceholders();
+    LaunchStoryboard::registerLaunchStoryboard();
+    LoginStoryboard::registerLoginStoryboard();
+}
+
+} // namespace
 
 void registerAll()
 {
@@ -15,7 +29,8 @@ void registerAll()
     // The download service is built on its first call, which comes after the database opens.
     DownloadService::install();
     AppServices::setBrand(&BrandSetupService::shared());
-    ResetLink::install();
+    UpdatePasswordPresentation::installResetLinkHandling();
+    registerScreens();
 }
 
 } // namespace ServiceRegistration
