@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "bench/Support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <cstdio>
@@ -87,8 +89,6 @@ public:
     bool failed = false;
 };
 
-double g_sessionSeconds = 0;
-double g_curlSeconds = 0;
 
 void BM_UrlSessionParallel(benchmark::State &state)
 {
@@ -136,25 +136,6 @@ void BM_CurlParallel(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
 }
 
-// Keeps the mean wall time of each benchmark for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.iterations == 0 || run.run_type != Run::RT_Iteration)
-                continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            if (run.benchmark_name().find("UrlSession") != std::string::npos)
-                g_sessionSeconds = seconds;
-            else if (run.benchmark_name().find("Curl") != std::string::npos)
-                g_curlSeconds = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_UrlSessionParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -164,13 +145,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    pt::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_sessionSeconds > 0 && g_curlSeconds > 0) {
-        std::printf("4 x 20 MB in parallel: URL session %.1f ms, curl %.1f ms, ratio %.2f\n",
-                    g_sessionSeconds * 1000, g_curlSeconds * 1000,
-                    g_sessionSeconds / g_curlSeconds);
-    }
+    reporter.printRatio("4 x 20 MB in parallel", "UrlSession", "URL session", "Curl", "curl");
     benchmark::Shutdown();
     return 0;
 }

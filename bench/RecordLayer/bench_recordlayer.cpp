@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include "bench/Support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -155,39 +157,16 @@ void BM_BareSqliteInsert(benchmark::State &state)
 BENCHMARK(BM_RecordLayerSave)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// Keeps each benchmark's mean time per iteration so that the ratio can be reported.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                meanSeconds[run.benchmark_name()] =
-                    run.real_accumulated_time / double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> meanSeconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    pt::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto layer = reporter.meanSeconds.find("BM_RecordLayerSave/min_time:2.000/real_time");
-    const auto bare = reporter.meanSeconds.find("BM_BareSqliteInsert/min_time:2.000/real_time");
-    if (layer != reporter.meanSeconds.end() && bare != reporter.meanSeconds.end() &&
-        bare->second > 0) {
-        std::printf("Saving %d summaries in one transaction: record layer %.1f ms, bare SQLite "
-                    "%.1f ms, ratio %.2f\n",
-                    kRows, layer->second * 1000.0, bare->second * 1000.0,
-                    layer->second / bare->second);
-    }
+    const std::string what = "Saving " + std::to_string(kRows) + " summaries in one transaction";
+    reporter.printRatio(what.c_str(), "BM_RecordLayerSave", "record layer", "BM_BareSqliteInsert", "bare SQLite");
     benchmark::Shutdown();
     return 0;
 }

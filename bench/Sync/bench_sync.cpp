@@ -20,6 +20,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include "bench/Support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <httplib.h>
@@ -119,8 +121,6 @@ bool settle(const pt::Promise<void> &promise)
     return pt::test::waitForSettled(promise, 600000) && promise.isFulfilled();
 }
 
-double g_syncSeconds = 0;
-double g_bareSeconds = 0;
 
 void BM_SummarySync(benchmark::State &state)
 {
@@ -246,25 +246,6 @@ void BM_ClassDetailSync(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRoutines * kExercises);
 }
 
-// Keeps the mean wall time of the two summary benchmarks for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.iterations == 0 || run.run_type != Run::RT_Iteration)
-                continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            if (run.benchmark_name().find("SummarySync") != std::string::npos)
-                g_syncSeconds = seconds;
-            else if (run.benchmark_name().find("BareFloor") != std::string::npos)
-                g_bareSeconds = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_SummarySync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -277,13 +258,10 @@ int main(int argc, char **argv)
     // Page lines would only measure the console.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    pt::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_syncSeconds > 0 && g_bareSeconds > 0) {
-        std::printf("Summary sync of %d classes: engine %.0f ms, bare floor %.0f ms, ratio %.2f\n",
-                    kClasses, g_syncSeconds * 1000, g_bareSeconds * 1000,
-                    g_syncSeconds / g_bareSeconds);
-    }
+    const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
+    reporter.printRatio(what.c_str(), "SummarySync", "engine", "BareFloor", "bare floor");
     StorageService::close();
     benchmark::Shutdown();
     return 0;
