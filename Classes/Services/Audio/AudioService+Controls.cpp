@@ -1,6 +1,5 @@
-#include "Services/Audio/AudioService.h"
-
 #include "Platform/Media/AudioSession.h"
+#include "Services/Audio/AudioService.h"
 
 void AudioService::beginSeekingBackwards()
 {

@@ -24,14 +24,12 @@ AudioService &AudioService::shared()
 }
 
 AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *parent)
-    : QObject(parent)
-    , m_engine(std::move(engine))
+    : QObject(parent), m_engine(std::move(engine))
 {
     qRegisterMetaType<CurrentTrackInfo>();
     m_engine->setDelegate(this);
     m_interruptionObserver = pt::NotificationCenter::defaultCenter().addObserver(
-        pt::AudioSession::InterruptionNotification,
-        [this](const pt::Notification &notification) {
+        pt::AudioSession::InterruptionNotification, [this](const pt::Notification &notification) {
             // Interruptions may be announced from any thread; the player lives on the main one.
             pt::Dispatch::main([this, notification] { onAudioSessionEvent(notification); });
         });
@@ -56,9 +54,9 @@ QUrl AudioService::urlForTrack(const TrackPtr &track)
 {
     if (!track)
         return {};
-    const QString path = QStringLiteral("%1/Downloads/%2")
-                             .arg(pt::AppPaths::documents(),
-                                  DownloadFiles::fileNameForUrl(track->audioURL()));
+    const QString path =
+        QStringLiteral("%1/Downloads/%2")
+            .arg(pt::AppPaths::documents(), DownloadFiles::fileNameForUrl(track->audioURL()));
     return QUrl::fromLocalFile(QDir::cleanPath(path));
 }
 

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-
 #include <atomic>
 #include <chrono>
 #include <memory>

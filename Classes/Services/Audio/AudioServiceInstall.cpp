@@ -51,8 +51,8 @@ void install()
     static AudioRemoteControls receiver;
     AppServices::setRemoteControls(&receiver);
     AudioService &service = AudioService::shared();
-    QObject::connect(&service, &AudioService::idleTimerDisabledChanged,
-                     &pt::Application::shared(), &pt::Application::setIdleTimerDisabled);
+    QObject::connect(&service, &AudioService::idleTimerDisabledChanged, &pt::Application::shared(),
+                     &pt::Application::setIdleTimerDisabled);
 }
 
 } // namespace AudioServiceInstall
