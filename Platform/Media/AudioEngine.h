@@ -10,12 +10,16 @@ enum class AudioEngineState : int { Stopped = 0, Playing = 1, Paused = 2, Error 
 
 // The engine's owner. engineExpectsNextUrl runs on the engine's streaming thread while the
 // ending file's buffered audio still plays: answer at once, from memory only. An empty URL
-// means "nothing follows". engineDidChangeState always runs on the main thread.
+// means "nothing follows". The other calls run on the main thread.
 class AudioEngineDelegate
 {
 public:
     virtual ~AudioEngineDelegate() = default;
     virtual QUrl engineExpectsNextUrl() = 0;
+    // A URL answered by engineExpectsNextUrl (or queued with setNextUrl) starts to play. Files
+    // are read well ahead of playing them, so this comes later than the answer, possibly
+    // after several answers. A playing-state report follows.
+    virtual void engineDidStartNextUrl(const QUrl &fileUrl) { Q_UNUSED(fileUrl); }
     virtual void engineDidChangeState(AudioEngineState state) = 0;
 };
 

@@ -294,6 +294,8 @@ void GstAudioEngine::handleStreamStart()
     }
     m_currentUrl = started;
     m_pendingSeek = -1;
+    if (m_delegate)
+        m_delegate->engineDidStartNextUrl(started);
     report(AudioEngineState::Playing);
 }
 

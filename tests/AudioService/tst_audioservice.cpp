@@ -346,12 +346,16 @@ private Q_SLOTS:
         NotificationRecorder recorder;
         startAt(2, 0, AudioEngineState::Playing);
         QCOMPARE(m_engine->delegate()->engineExpectsNextUrl(), trackUrl(1));
+        // Read ahead but not heard yet: the first track still plays.
+        QCOMPARE(m_service->currentTrackIndex(), quint64(0));
+        QCOMPARE(m_engine->delegate()->engineExpectsNextUrl(), QUrl());
+        m_engine->delegate()->engineDidStartNextUrl(trackUrl(1));
         QCOMPARE(m_service->currentTrackIndex(), quint64(1));
         QCOMPARE(m_engine->delegate()->engineExpectsNextUrl(), QUrl());
-        QCOMPARE(m_service->currentTrackIndex(), quint64(0));
         QVERIFY(recorder.objectsOf(Note::PlaylistFinished).isEmpty());
 
         m_engine->report(AudioEngineState::Stopped);
+        QCOMPARE(m_service->currentTrackIndex(), quint64(0));
         QVERIFY(recorder.objectsOf(Note::PlaylistFinished).isEmpty());
         QTRY_COMPARE(recorder.objectsOf(Note::PlaylistFinished).size(), 1);
         pt::test::spin(60);

@@ -127,7 +127,7 @@ void AudioService::play(quint64 index)
     if (!track)
         return;
     m_currentTrackIndex = index;
-    m_playlistEnding = false;
+    resetReadAhead(index);
     m_engine->play(urlForTrack(track));
 }
 
@@ -167,6 +167,7 @@ void AudioService::prev()
     }
     if (const TrackPtr previous = previousTrack()) {
         m_currentTrackIndex = m_currentTrackIndex.load() - 1;
+        resetReadAhead(m_currentTrackIndex);
         m_engine->setNextUrl(urlForTrack(previous), true);
         return;
     }
@@ -180,12 +181,14 @@ void AudioService::next()
         m_engine->stop();
     if (const TrackPtr following = nextTrack()) {
         m_currentTrackIndex = m_currentTrackIndex.load() + 1;
+        resetReadAhead(m_currentTrackIndex);
         seek(0);
         if (!wasPaused)
             m_engine->setNextUrl(urlForTrack(following), true);
         return;
     }
     m_currentTrackIndex = 0;
+    resetReadAhead(0);
     stop();
 }
 
@@ -200,17 +203,37 @@ void AudioService::seek(double seconds)
     });
 }
 
+void AudioService::resetReadAhead(quint64 index)
+{
+    std::lock_guard lock(m_readAheadMutex);
+    m_readAheadIndex = index;
+    m_handedOver.clear();
+    m_playlistEnding = false;
+}
+
 QUrl AudioService::engineExpectsNextUrl()
 {
-    // Streaming thread: memory only, answered at once.
+    // Streaming thread: memory only, answered at once. The current index moves only when the
+    // file starts to play (engineDidStartNextUrl): files are read seconds, for short ones the
+    // whole file, before they are heard.
     const PlaylistPtr playlist = activePlaylist();
-    const quint64 index = ++m_currentTrackIndex;
     const TrackList tracks = playlist ? playlist->tracks() : TrackList();
-    if (index < quint64(tracks.size()))
+    std::lock_guard lock(m_readAheadMutex);
+    const quint64 index = m_readAheadIndex + 1;
+    if (index < quint64(tracks.size())) {
+        m_readAheadIndex = index;
+        m_handedOver.append(index);
         return urlForTrack(tracks.at(qsizetype(index)));
-    m_currentTrackIndex = 0;
+    }
     m_playlistEnding = true;
     return {};
+}
+
+void AudioService::engineDidStartNextUrl(const QUrl &)
+{
+    std::lock_guard lock(m_readAheadMutex);
+    if (!m_handedOver.isEmpty())
+        m_currentTrackIndex = m_handedOver.takeFirst();
 }
 
 void AudioService::engineDidChangeState(AudioEngineState state)
@@ -220,6 +243,9 @@ void AudioService::engineDidChangeState(AudioEngineState state)
         setIdleTimerDisabled(false);
         clearNowPlayingInfo();
         if (m_playlistEnding.exchange(false)) {
+            // The last file has played out: the first track is current again.
+            m_currentTrackIndex = 0;
+            resetReadAhead(0);
             pt::Dispatch::mainAfter(m_timings.playlistFinishedDelay, this, [] {
                 pt::NotificationCenter::defaultCenter().post(
                     AudioServiceNotification::PlaylistFinished);

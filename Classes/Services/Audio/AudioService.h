@@ -70,6 +70,7 @@ public:
 
     // pt::AudioEngineDelegate
     QUrl engineExpectsNextUrl() override;
+    void engineDidStartNextUrl(const QUrl &fileUrl) override;
     void engineDidChangeState(pt::AudioEngineState state) override;
 
     // Timings; tests shorten them.
@@ -103,12 +104,19 @@ private:
     // the main thread.
     mutable std::mutex m_playlistMutex;
     PlaylistPtr m_activePlaylist;
-    // Raised on the engine's streaming thread at the end of a file, read and set on the main
-    // thread.
+    // The track that plays. Main thread only, but atomic so that a reader never sees half a
+    // word.
     std::atomic<quint64> m_currentTrackIndex = 0;
+    // Guards m_readAheadIndex and m_handedOver: the streaming thread hands out the files that
+    // follow, the main thread moves the current index along as they start and resets both on
+    // every play, skip and stop.
+    mutable std::mutex m_readAheadMutex;
+    quint64 m_readAheadIndex = 0;
+    QList<quint64> m_handedOver; // indexes given to the engine that have not started yet
     // Set on the streaming thread when the last file has been read; the main thread announces
-    // the end of the playlist once the engine has stopped.
+    // the end of the playlist once the engine has played it out and stopped.
     std::atomic<bool> m_playlistEnding = false;
+    void resetReadAhead(quint64 index);
 
     bool m_audioSessionActive = false;
     bool m_seeking = false;
