@@ -4,6 +4,10 @@
 #include "Platform/UI/Application.h"
 #include "Services/Audio/AudioService.h"
 
+#ifdef PT_HAVE_MPRIS
+#include "Platform/Media/MprisService.h"
+#endif
+
 namespace {
 
 pt::RemoteCommand commandFor(RemoteControlEvent event)
