@@ -323,6 +323,18 @@ private Q_SLOTS:
             5.0);
     }
 
+    void seekAfterStopLeavesNowPlayingCleared()
+    {
+        startAt(2, 0, AudioEngineState::Playing, 1.0);
+        NotificationRecorder recorder;
+        m_service->seek(0.0);
+        m_service->stop();
+        m_engine->report(AudioEngineState::Stopped);
+        pt::test::spin(80);
+        QVERIFY(recorder.objectsOf(Note::PlayingInfo).isEmpty());
+        QVERIFY(!pt::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo().has_value());
+    }
+
     void tickPostsOnlyOnChange()
     {
         NotificationRecorder recorder;

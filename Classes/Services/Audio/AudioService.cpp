@@ -31,7 +31,9 @@ AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *par
     m_interruptionObserver = pt::NotificationCenter::defaultCenter().addObserver(
         pt::AudioSession::InterruptionNotification, [this](const pt::Notification &notification) {
             // Interruptions may be announced from any thread; the player lives on the main one.
-            pt::Dispatch::main([this, notification] { onAudioSessionEvent(notification); });
+            QMetaObject::invokeMethod(
+                this, [this, notification] { onAudioSessionEvent(notification); },
+                Qt::QueuedConnection);
         });
     connect(&m_updateTimer, &QTimer::timeout, this, &AudioService::tick);
     m_updateTimer.start(m_timings.tick);
@@ -40,8 +42,9 @@ AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *par
 AudioService::~AudioService()
 {
     m_interruptionObserver.reset();
-    m_engine->setDelegate(nullptr);
+    // Stopping first ends the streaming threads, the only other callers of the delegate.
     m_engine->stop();
+    m_engine->setDelegate(nullptr);
 }
 
 void AudioService::setTimings(const Timings &timings)
@@ -198,7 +201,9 @@ void AudioService::seek(double seconds)
     // The desktop extrapolates the elapsed time from the last report; correct it once the
     // seek has settled.
     pt::Dispatch::mainAfter(m_timings.nowPlayingAfterSeek, this, [this] {
-        if (playing())
+        // A player stopped in the meantime has cleared its information; it stays cleared.
+        const AudioEngineState state = m_engine->state();
+        if (state == AudioEngineState::Playing || state == AudioEngineState::Paused)
             postNowPlayingInfo();
     });
 }
