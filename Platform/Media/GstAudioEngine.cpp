@@ -152,11 +152,14 @@ void GstAudioEngine::play(const QUrl &fileUrl)
     m_target = AudioEngineState::Playing;
     // A new file is reported as playing once its pipeline plays, even after another one.
     m_state = AudioEngineState::Stopped;
-
-    if (!initialiseGStreamer()) {
+    if (!startPipeline(fileUrl, GST_STATE_PLAYING))
         reportLater(AudioEngineState::Error);
-        return;
-    }
+}
+
+bool GstAudioEngine::startPipeline(const QUrl &fileUrl, int gstState)
+{
+    if (!initialiseGStreamer())
+        return false;
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
     GError *error = nullptr;
     GstElement *sink = gst_parse_bin_from_description(
@@ -169,8 +172,7 @@ void GstAudioEngine::play(const QUrl &fileUrl)
             gst_object_unref(playbin);
         if (sink)
             gst_object_unref(sink);
-        reportLater(AudioEngineState::Error);
-        return;
+        return false;
     }
     g_clear_error(&error);
 
@@ -186,10 +188,11 @@ void GstAudioEngine::play(const QUrl &fileUrl)
     gst_bus_set_sync_handler(bus, &PlaybinPipeline::onBusMessage, m_pipeline.get(), nullptr);
     gst_object_unref(bus);
 
-    if (gst_element_set_state(playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(playbin, GstState(gstState)) == GST_STATE_CHANGE_FAILURE) {
         tearDown();
-        reportLater(AudioEngineState::Error);
+        return false;
     }
+    return true;
 }
 
 void GstAudioEngine::pause()
@@ -225,6 +228,33 @@ void GstAudioEngine::seek(double seconds)
     if (!m_pipeline)
         return;
     const double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    QUrl alreadyTaken;
+    {
+        std::lock_guard lock(m_nextMutex);
+        if (!m_gaplessUrls.isEmpty())
+            alreadyTaken = m_gaplessUrls.first();
+    }
+    if (!alreadyTaken.isEmpty()) {
+        // Once playbin holds the next URI, a flushing seek moves it straight to that file.
+        // Start the current file afresh instead, with the taken URI queued to follow again.
+        const bool paused = m_target == AudioEngineState::Paused;
+        tearDown();
+        {
+            std::lock_guard lock(m_nextMutex);
+            m_queuedNextUrl = alreadyTaken;
+        }
+        if (!startPipeline(m_currentUrl, paused ? GST_STATE_PAUSED : GST_STATE_PLAYING)) {
+            report(AudioEngineState::Error);
+            return;
+        }
+        m_pendingSeek = target;
+        return;
+    }
+    seekInPipeline(target);
+}
+
+void GstAudioEngine::seekInPipeline(double target)
+{
     const auto position = gint64(target * double(GST_SECOND));
     const bool done = gst_element_seek_simple(
         m_pipeline->playbin, GST_FORMAT_TIME,
@@ -329,7 +359,7 @@ void GstAudioEngine::handleBusMessage(quint64 pipelineId, void *rawMessage)
         GstState oldState, newState, pending;
         gst_message_parse_state_changed(message, &oldState, &newState, &pending);
         if (m_pendingSeek >= 0 && newState >= GST_STATE_PAUSED)
-            seek(m_pendingSeek);
+            seekInPipeline(m_pendingSeek);
         if (newState == GST_STATE_PLAYING && m_target == AudioEngineState::Playing &&
             m_state != AudioEngineState::Playing)
             report(AudioEngineState::Playing);

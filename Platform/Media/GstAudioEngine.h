@@ -52,7 +52,10 @@ public:
 private:
     friend struct PlaybinPipeline;
 
+    // Builds a pipeline for the file and sets it going towards the GstState; false on failure.
+    bool startPipeline(const QUrl &fileUrl, int gstState);
     void tearDown();
+    void seekInPipeline(double seconds);
     void report(AudioEngineState state);
     void reportLater(AudioEngineState state);
     void handleBusMessage(quint64 pipelineId, void *message);

@@ -163,6 +163,33 @@ private Q_SLOTS:
         QCOMPARE(delegate.askedForNext.load(), 2);
     }
 
+    // Once the file that follows has been taken, a seek inside the current file stays in it
+    // and the taken file still follows. (The file is long so that it is not read to its end
+    // at once; only its last second plays.)
+    void seekAfterTheNextFileWasTaken()
+    {
+        const QUrl longFile = makeWav(QStringLiteral("thirty.wav"), 30.0);
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        delegate.nextUrls = {m_second};
+        engine.setDelegate(&delegate);
+        engine.play(longFile);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.seek(29.4);
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.askedForNext.load() >= 1, 3000);
+        QCOMPARE(engine.currentUrl(), longFile);
+
+        engine.seek(29.0);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.playedAmount() >= 29.0 && engine.playedAmount() < 29.3,
+                                 3000);
+        QCOMPARE(engine.currentUrl(), longFile);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.currentUrl(), m_second, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Playing,
+                                          AudioEngineState::Stopped}));
+    }
+
     void queuedNextUrlIsTakenBeforeTheDelegate()
     {
         pt::GstAudioEngine engine(testSink());
