@@ -19,6 +19,8 @@ constexpr double kRestartThresholdSeconds = 3.0;
 
 AudioService &AudioService::shared()
 {
+    // Kept to the end of the process on purpose: tearing the player down during static
+    // destruction would run its engine and bus clean-up after the application object is gone.
     static AudioService *service = new AudioService(std::make_unique<pt::GstAudioEngine>());
     return *service;
 }
