@@ -1,0 +1,322 @@
+#include "Services/Audio/AudioService.h"
+
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Dispatch.h"
+#include "Platform/Media/AudioSession.h"
+#include "Platform/Media/GstAudioEngine.h"
+#include "Services/Download/DownloadFiles.h"
+
+#include <QDir>
+
+using pt::AudioEngineState;
+
+namespace {
+
+// Pressing previous this far into a track restarts it instead of going back.
+constexpr double kRestartThresholdSeconds = 3.0;
+
+} // namespace
+
+AudioService &AudioService::shared()
+{
+    // Kept to the end of the process on purpose: tearing the player down during static
+    // destruction would run its engine and bus clean-up after the application object is gone.
+    static AudioService *service = new AudioService(std::make_unique<pt::GstAudioEngine>());
+    return *service;
+}
+
+AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *parent)
+    : QObject(parent), m_engine(std::move(engine))
+{
+    qRegisterMetaType<CurrentTrackInfo>();
+    m_engine->setDelegate(this);
+    m_interruptionObserver = pt::NotificationCenter::defaultCenter().addObserver(
+        pt::AudioSession::InterruptionNotification, [this](const pt::Notification &notification) {
+            // Interruptions may be announced from any thread; the player lives on the main one.
+            QMetaObject::invokeMethod(
+                this, [this, notification] { onAudioSessionEvent(notification); },
+                Qt::QueuedConnection);
+        });
+    connect(&m_updateTimer, &QTimer::timeout, this, &AudioService::tick);
+    m_updateTimer.start(m_timings.tick);
+}
+
+AudioService::~AudioService()
+{
+    m_interruptionObserver.reset();
+    // Stopping first ends the streaming threads, the only other callers of the delegate.
+    m_engine->stop();
+    m_engine->setDelegate(nullptr);
+}
+
+void AudioService::setTimings(const Timings &timings)
+{
+    m_timings = timings;
+    m_updateTimer.start(m_timings.tick);
+}
+
+QUrl AudioService::urlForTrack(const TrackPtr &track)
+{
+    if (!track)
+        return {};
+    const QString path =
+        QStringLiteral("%1/Downloads/%2")
+            .arg(pt::AppPaths::documents(), DownloadFiles::fileNameForUrl(track->audioURL()));
+    return QUrl::fromLocalFile(QDir::cleanPath(path));
+}
+
+void AudioService::initialiseAudioSession()
+{
+    // The desktop has no session to claim: the audio server mixes every program's output.
+    m_audioSessionActive = true;
+}
+
+PlaylistPtr AudioService::activePlaylist() const
+{
+    std::lock_guard lock(m_playlistMutex);
+    return m_activePlaylist;
+}
+
+TrackPtr AudioService::trackAt(quint64 index) const
+{
+    const PlaylistPtr playlist = activePlaylist();
+    if (!playlist)
+        return {};
+    const TrackList tracks = playlist->tracks();
+    return index < quint64(tracks.size()) ? tracks.at(qsizetype(index)) : TrackPtr();
+}
+
+TrackPtr AudioService::currentTrack() const
+{
+    return trackAt(m_currentTrackIndex.load());
+}
+
+TrackPtr AudioService::previousTrack() const
+{
+    const quint64 index = m_currentTrackIndex.load();
+    return index == 0 ? TrackPtr() : trackAt(index - 1);
+}
+
+TrackPtr AudioService::nextTrack() const
+{
+    return trackAt(m_currentTrackIndex.load() + 1);
+}
+
+bool AudioService::playing() const
+{
+    return m_engine->state() == AudioEngineState::Playing;
+}
+
+void AudioService::playPlaylist(const PlaylistPtr &playlist)
+{
+    playPlaylistAtIndex(playlist, 0);
+}
+
+void AudioService::playPlaylistAtIndex(const PlaylistPtr &playlist, quint64 index)
+{
+    if (!playlist)
+        return;
+    initialiseAudioSession();
+    {
+        std::lock_guard lock(m_playlistMutex);
+        m_activePlaylist = playlist;
+    }
+    if (index < quint64(playlist->tracks().size()))
+        play(index);
+}
+
+void AudioService::play(quint64 index)
+{
+    initialiseAudioSession();
+    const TrackPtr track = trackAt(index);
+    if (!track)
+        return;
+    m_currentTrackIndex = index;
+    resetReadAhead(index);
+    m_engine->play(urlForTrack(track));
+}
+
+void AudioService::resume()
+{
+    if (m_engine->state() == AudioEngineState::Paused)
+        m_engine->resume();
+    else
+        play(m_currentTrackIndex.load());
+}
+
+void AudioService::pause()
+{
+    m_engine->pause();
+}
+
+void AudioService::playPause()
+{
+    if (playing())
+        pause();
+    else
+        resume();
+}
+
+void AudioService::stop()
+{
+    m_engine->stop();
+}
+
+void AudioService::prev()
+{
+    if (m_engine->state() == AudioEngineState::Paused)
+        m_engine->stop();
+    if (m_engine->playedAmount() >= kRestartThresholdSeconds) {
+        seek(0);
+        return;
+    }
+    if (const TrackPtr previous = previousTrack()) {
+        m_currentTrackIndex = m_currentTrackIndex.load() - 1;
+        resetReadAhead(m_currentTrackIndex);
+        m_engine->setNextUrl(urlForTrack(previous), true);
+        return;
+    }
+    seek(0);
+}
+
+void AudioService::next()
+{
+    const bool wasPaused = m_engine->state() == AudioEngineState::Paused;
+    if (wasPaused)
+        m_engine->stop();
+    if (const TrackPtr following = nextTrack()) {
+        m_currentTrackIndex = m_currentTrackIndex.load() + 1;
+        resetReadAhead(m_currentTrackIndex);
+        seek(0);
+        if (!wasPaused)
+            m_engine->setNextUrl(urlForTrack(following), true);
+        return;
+    }
+    m_currentTrackIndex = 0;
+    resetReadAhead(0);
+    stop();
+}
+
+void AudioService::seek(double seconds)
+{
+    m_engine->seek(seconds);
+    // The desktop extrapolates the elapsed time from the last report; correct it once the
+    // seek has settled.
+    pt::Dispatch::mainAfter(m_timings.nowPlayingAfterSeek, this, [this] {
+        // A player stopped in the meantime has cleared its information; it stays cleared.
+        const AudioEngineState state = m_engine->state();
+        if (state == AudioEngineState::Playing || state == AudioEngineState::Paused)
+            postNowPlayingInfo();
+    });
+}
+
+void AudioService::resetReadAhead(quint64 index)
+{
+    std::lock_guard lock(m_readAheadMutex);
+    m_readAheadIndex = index;
+    m_handedOver.clear();
+    m_playlistEnding = false;
+}
+
+QUrl AudioService::engineExpectsNextUrl()
+{
+    // Streaming thread: memory only, answered at once. The current index moves only when the
+    // file starts to play (engineDidStartNextUrl): files are read seconds, for short ones the
+    // whole file, before they are heard.
+    const PlaylistPtr playlist = activePlaylist();
+    const TrackList tracks = playlist ? playlist->tracks() : TrackList();
+    std::lock_guard lock(m_readAheadMutex);
+    const quint64 index = m_readAheadIndex + 1;
+    if (index < quint64(tracks.size())) {
+        m_readAheadIndex = index;
+        m_handedOver.append(index);
+        return urlForTrack(tracks.at(qsizetype(index)));
+    }
+    m_playlistEnding = true;
+    return {};
+}
+
+void AudioService::engineDidStartNextUrl(const QUrl &)
+{
+    std::lock_guard lock(m_readAheadMutex);
+    if (!m_handedOver.isEmpty())
+        m_currentTrackIndex = m_handedOver.takeFirst();
+}
+
+void AudioService::engineDidChangeState(AudioEngineState state)
+{
+    switch (state) {
+    case AudioEngineState::Stopped:
+        setIdleTimerDisabled(false);
+        clearNowPlayingInfo();
+        if (m_playlistEnding.exchange(false)) {
+            // The last file has played out: the first track is current again.
+            m_currentTrackIndex = 0;
+            resetReadAhead(0);
+            pt::Dispatch::mainAfter(m_timings.playlistFinishedDelay, this, [] {
+                pt::NotificationCenter::defaultCenter().post(
+                    AudioServiceNotification::PlaylistFinished);
+            });
+        }
+        break;
+    case AudioEngineState::Playing:
+        setIdleTimerDisabled(true);
+        postNowPlayingInfo();
+        break;
+    case AudioEngineState::Paused:
+    case AudioEngineState::Error:
+        setIdleTimerDisabled(false);
+        break;
+    }
+    pt::NotificationCenter::defaultCenter().post(AudioServiceNotification::StateChanged);
+}
+
+CurrentTrackInfo AudioService::currentTrackInfo()
+{
+    CurrentTrackInfo info;
+    info.track = currentTrack();
+    info.amountPlayed = m_engine->playedAmount();
+    info.trackIndex = m_currentTrackIndex.load() + 1;
+    if (info.track)
+        info.track->setCalculatedDurationSeconds(double(float(m_engine->currentLength())));
+    return info;
+}
+
+void AudioService::postNowPlayingInfo()
+{
+    const CurrentTrackInfo info = currentTrackInfo();
+    pt::NowPlayingInfo nowPlaying;
+    if (info.track) {
+        nowPlaying.title = info.track->title();
+        nowPlaying.artist = info.track->artist();
+        nowPlaying.playbackDurationSeconds = info.track->calculatedDurationSeconds();
+    }
+    nowPlaying.albumTrackNumber = info.trackIndex;
+    nowPlaying.elapsedPlaybackTimeSeconds = m_engine->playedAmount();
+    pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nowPlaying);
+    pt::NotificationCenter::defaultCenter().post(AudioServiceNotification::PlayingInfo,
+                                                 QVariant::fromValue(info));
+}
+
+void AudioService::clearNowPlayingInfo()
+{
+    pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
+}
+
+void AudioService::tick()
+{
+    const double amount = m_engine->playedAmount();
+    if (amount == m_previousAmountPlayed)
+        return;
+    m_previousAmountPlayed = amount;
+    pt::NotificationCenter::defaultCenter().post(AudioServiceNotification::AmountPlayedChange,
+                                                 amount);
+}
+
+void AudioService::setIdleTimerDisabled(bool disabled)
+{
+    if (m_idleTimerDisabled == disabled)
+        return;
+    m_idleTimerDisabled = disabled;
+    Q_EMIT idleTimerDisabledChanged(disabled);
+}

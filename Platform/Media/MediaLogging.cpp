@@ -1,0 +1,3 @@
+#include "Platform/Media/MediaLogging.h"
+
+Q_LOGGING_CATEGORY(lcMedia, "pt.media")

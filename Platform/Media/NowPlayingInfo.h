@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace pt {
+
+// What the desktop shows for the music that plays (MPRIS metadata, media overlays).
+struct NowPlayingInfo
+{
+    QString title;  // empty: the track has none
+    QString artist; // empty: the track has none
+    quint64 albumTrackNumber = 0;
+    double playbackDurationSeconds = 0;
+    double elapsedPlaybackTimeSeconds = 0;
+
+    bool operator==(const NowPlayingInfo &) const = default;
+};
+
+// The process's one now-playing record; nothing means nothing plays.
+class NowPlayingInfoCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static NowPlayingInfoCenter &defaultCenter();
+
+    void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
+    const std::optional<NowPlayingInfo> &nowPlayingInfo() const { return m_info; }
+
+Q_SIGNALS:
+    void nowPlayingInfoChanged();
+
+private:
+    std::optional<NowPlayingInfo> m_info;
+};
+
+// The commands remote controls (media keys, the desktop's player controls) send.
+enum class RemoteCommand {
+    Play,
+    Pause,
+    TogglePlayPause,
+    Stop,
+    NextTrack,
+    PreviousTrack,
+    BeginSeekingBackward,
+    EndSeekingBackward,
+    BeginSeekingForward,
+    EndSeekingForward,
+};
+
+} // namespace pt

@@ -1,0 +1,228 @@
+#include "Platform/Media/GstAudioEngine.h"
+#include "tests/AudioEngine/WavFixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <mutex>
+
+using pt::AudioEngineState;
+
+namespace {
+
+// Answers the queued URLs one by one on about-to-finish and records every state report.
+class RecordingDelegate : public pt::AudioEngineDelegate
+{
+public:
+    QUrl engineExpectsNextUrl() override
+    {
+        ++askedForNext;
+        std::lock_guard lock(mutex);
+        return nextUrls.isEmpty() ? QUrl() : nextUrls.takeFirst();
+    }
+    void engineDidChangeState(AudioEngineState state) override { states.append(state); }
+
+    std::mutex mutex; // guards nextUrls: read on the streaming thread, written by the test
+    QList<QUrl> nextUrls;
+    std::atomic<int> askedForNext = 0;
+    QList<AudioEngineState> states;
+};
+
+} // namespace
+
+class TestAudioEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QUrl m_short;  // 0.4 s
+    QUrl m_second; // 0.4 s
+    QUrl m_long;   // 0.9 s
+
+    QUrl makeWav(const QString &name, double seconds)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!pt::test::writeSineWav(path, seconds))
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
+
+    static pt::GstAudioEngine::Options testSink() { return {QStringLiteral("fakesink sync=true")}; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!pt::GstAudioEngine::isAvailable())
+            QSKIP("GStreamer or its playbin plugin is missing: install gstreamer1.0-plugins-base");
+        m_short = makeWav(QStringLiteral("short.wav"), 0.4);
+        m_second = makeWav(QStringLiteral("second.wav"), 0.4);
+        m_long = makeWav(QStringLiteral("long.wav"), 0.9);
+        QVERIFY(m_short.isValid() && m_second.isValid() && m_long.isValid());
+    }
+
+    void sinkComesFromTheEnvironment()
+    {
+        QCOMPARE(pt::GstAudioEngine::defaultSinkDescription(),
+                 QStringLiteral("fakesink sync=true"));
+    }
+
+    void playsToTheEndAndStops()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        QSignalSpy spy(&engine, &pt::AudioEngine::stateChanged);
+
+        engine.play(m_short);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentLength() > 0.35, 2000);
+        QVERIFY(engine.currentLength() < 0.45);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Stopped}));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(delegate.askedForNext.load(), 1);
+        QCOMPARE(engine.playedAmount(), 0.0);
+    }
+
+    void pauseResumeAndStop()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+
+        engine.resume(); // nothing to resume
+        engine.pause();  // nothing to pause
+        engine.play(m_long);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Paused, 3000);
+        const double heldAt = engine.playedAmount();
+        QTest::qWait(150);
+        QCOMPARE(engine.playedAmount(), heldAt);
+        engine.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.stop();
+        QCOMPARE(engine.state(), AudioEngineState::Stopped);
+        QCOMPARE(engine.playedAmount(), 0.0);
+        QTRY_COMPARE(delegate.states.size(), 4);
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Paused,
+                                          AudioEngineState::Playing, AudioEngineState::Stopped}));
+        // A stopped engine reports nothing more when stopped again.
+        engine.stop();
+        QTest::qWait(50);
+        QCOMPARE(delegate.states.size(), 4);
+    }
+
+    void seekMovesThePlayedAmount()
+    {
+        pt::GstAudioEngine engine(testSink());
+        engine.play(m_long);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Paused, 3000);
+        engine.seek(0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(engine.playedAmount() - 0.6) < 0.05, 2000);
+        engine.seek(-1); // below the start: from the start
+        QTRY_VERIFY_WITH_TIMEOUT(engine.playedAmount() < 0.05, 2000);
+        engine.stop();
+    }
+
+    void missingFileReportsError()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("absent.wav"))));
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.states, QList<AudioEngineState>{AudioEngineState::Error},
+                                  3000);
+        QCOMPARE(engine.state(), AudioEngineState::Error);
+        QCOMPARE(engine.playedAmount(), 0.0);
+    }
+
+    // The second file is taken in about-to-finish; the switch is reported as a new playing
+    // state once the new stream starts, and the end of the second file stops the engine.
+    void nextFileFollowsWithoutStopping()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        delegate.nextUrls = {m_second};
+        engine.setDelegate(&delegate);
+
+        engine.play(m_short);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.currentUrl(), m_second, 3000);
+        QCOMPARE(engine.state(), AudioEngineState::Playing);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Playing,
+                                          AudioEngineState::Stopped}));
+        QCOMPARE(delegate.askedForNext.load(), 2);
+    }
+
+    // Once the file that follows has been taken, a seek inside the current file stays in it
+    // and the taken file still follows. (The file is long so that it is not read to its end
+    // at once; only its last second plays.)
+    void seekAfterTheNextFileWasTaken()
+    {
+        const QUrl longFile = makeWav(QStringLiteral("thirty.wav"), 30.0);
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        delegate.nextUrls = {m_second};
+        engine.setDelegate(&delegate);
+        engine.play(longFile);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.seek(29.4);
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.askedForNext.load() >= 1, 3000);
+        QCOMPARE(engine.currentUrl(), longFile);
+
+        engine.seek(29.0);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.playedAmount() >= 29.0 && engine.playedAmount() < 29.3,
+                                 3000);
+        QCOMPARE(engine.currentUrl(), longFile);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.currentUrl(), m_second, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Playing,
+                                          AudioEngineState::Stopped}));
+    }
+
+    void queuedNextUrlIsTakenBeforeTheDelegate()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(m_short);
+        engine.setNextUrl(m_second, false);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.currentUrl(), m_second, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+        QCOMPARE(delegate.askedForNext.load(), 1); // only at the end of the second file
+    }
+
+    void flushedNextUrlSwitchesAtOnce()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(m_long);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.setNextUrl(m_short, true);
+        QCOMPARE(engine.currentUrl(), m_short);
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.states.size(), 2, 3000);
+        QCOMPARE(delegate.states.last(), AudioEngineState::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentLength() > 0.3, 2000);
+        QVERIFY(engine.currentLength() < 0.5);
+        engine.stop();
+
+        // A stopped engine is not started by a flushed URL.
+        engine.setNextUrl(m_long, true);
+        QTest::qWait(100);
+        QCOMPARE(engine.state(), AudioEngineState::Stopped);
+    }
+};
+
+QTEST_MAIN(TestAudioEngine)
+#include "tst_audioengine.moc"
