@@ -3,6 +3,7 @@
 #include "App/AppServices.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
+#include "Services/Audio/AudioServiceInstall.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 #include "View/Launch/LaunchStoryboard.h"
@@ -30,6 +31,7 @@ void registerAll()
     DownloadService::install();
     AppServices::setBrand(&BrandSetupService::shared());
     UpdatePasswordPresentation::installResetLinkHandling();
+    AudioServiceInstall::install();
     registerScreens();
 }
 
