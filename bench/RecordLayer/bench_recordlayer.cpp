@@ -4,7 +4,7 @@
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
-#include "SummaryRecord.h"
+#include "Templates/Essentials/Records/EssentialsClassSummary.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
