@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Media/RemoteCommand.h"
 #include "Services/Config/BrandConfigLayer.h"
 
 #include <QString>
@@ -13,18 +14,8 @@
 // of the application (downloads, audio, brand, the reset link). Each service registers its
 // real implementation at start; until it does, a do-nothing stand-in answers.
 
-enum class RemoteControlEvent {
-    Play,
-    Pause,
-    TogglePlayPause,
-    Stop,
-    NextTrack,
-    PreviousTrack,
-    BeginSeekingBackward,
-    EndSeekingBackward,
-    BeginSeekingForward,
-    EndSeekingForward,
-};
+// The application delegate hands remote-control events on as the player's commands.
+using RemoteControlEvent = pt::RemoteCommand;
 
 class DownloadLifecycle
 {

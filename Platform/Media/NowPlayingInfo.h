@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Media/RemoteCommand.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -34,20 +36,6 @@ Q_SIGNALS:
 
 private:
     std::optional<NowPlayingInfo> m_info;
-};
-
-// The commands remote controls (media keys, the desktop's player controls) send.
-enum class RemoteCommand {
-    Play,
-    Pause,
-    TogglePlayPause,
-    Stop,
-    NextTrack,
-    PreviousTrack,
-    BeginSeekingBackward,
-    EndSeekingBackward,
-    BeginSeekingForward,
-    EndSeekingForward,
 };
 
 } // namespace pt
