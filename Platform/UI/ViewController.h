@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -90,6 +91,21 @@ public:
                 callback(std::forward<decltype(args)>(args)...);
         };
     }
+
+    // Rotation. Orientations are the platform's values (1 portrait, 2 upside down, 3 and 4
+    // the two landscapes); a mask has bit (1 << orientation) set for each allowed one.
+    virtual int supportedInterfaceOrientations() const { return (1 << 1) | (1 << 3) | (1 << 4); }
+    virtual void willRotateToInterfaceOrientationDuration(int orientation, double seconds)
+    {
+        Q_UNUSED(orientation)
+        Q_UNUSED(seconds)
+    }
+    virtual void didRotateFromInterfaceOrientation(int fromOrientation)
+    {
+        Q_UNUSED(fromOrientation)
+    }
+    // The screen's view is about to take this size (a rotation or a resized window).
+    virtual void viewWillTransitionToSize(const QSizeF &size) { Q_UNUSED(size) }
 
     // Appearance transitions, driven by containers (navigation, presentation, window).
     void beginAppearanceTransition(bool appearing, bool animated);

@@ -16,5 +16,5 @@ public:
     using pt::NavigationController::NavigationController;
 
     // Read afresh every time: the feature "rotation" allows both landscapes.
-    int supportedInterfaceOrientations() const;
+    int supportedInterfaceOrientations() const override;
 };

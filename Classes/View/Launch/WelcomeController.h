@@ -39,7 +39,7 @@ public:
     }
     void setBackgroundOpacity(int orientation) { m_backgrounds.setOpacityForOrientation(orientation); }
     bool prefersStatusBarHidden() const { return true; }
-    void willRotateToInterfaceOrientationDuration(int orientation, double seconds);
+    void willRotateToInterfaceOrientationDuration(int orientation, double seconds) override;
 
     void showWelcomeUI();
     void showSkipAction();
