@@ -1,12 +1,15 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationItem.h"
 #include "Platform/UI/Screen.h"
+#include "Utility/UI/HtmlPageTemplate.h"
 #include "Utility/UI/InterfaceOrientation.h"
 #include "Utility/UI/Legacy.h"
 #include "Utility/UI/MultipleButtonsAddition.h"
 #include "Utility/UI/PulsetideImageUtility.h"
 
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 Q_DECLARE_METATYPE(InterfaceOrientation)
 
@@ -114,6 +117,33 @@ private Q_SLOTS:
         QCOMPARE(StatusBar::orientation(), InterfaceOrientation::Portrait);
         StatusBar::setOrientation(InterfaceOrientation::LandscapeLeft);
         QCOMPARE(StatusBar::orientation(), InterfaceOrientation::LandscapeLeft);
+    }
+
+    void htmlPageTemplateWrapsTheBodyInOneStyleBlock()
+    {
+        const QString expected = QStringLiteral("<style type=\"text/css\">\n"
+                                                "      body {\n"
+                                                "        font-size: 15px;\n"
+                                                "        font-family: Brand Sans;\n"
+                                                "        color: #333;\n"
+                                                "      }\n"
+                                                "    </style><p>%@ %1 50%</p>");
+        // Placeholders in the body stay literal: it is filled by plain replacement.
+        QCOMPARE(HtmlPageTemplate::filled(QStringLiteral("Brand Sans"),
+                                          QStringLiteral("<p>%@ %1 50%</p>")),
+                 expected);
+        QVERIFY(HtmlPageTemplate::filled(QStringLiteral("F"), QString())
+                    .endsWith(QStringLiteral("</style>")));
+
+        // The style block styles the body and is not shown as text.
+        const auto document = HtmlPageTemplate::document(QStringLiteral("<p>Hello</p>"));
+        QCOMPARE(document->toPlainText().trimmed(), QStringLiteral("Hello"));
+        QTextBlock block = document->begin();
+        while (block.isValid() && block.text().trimmed().isEmpty())
+            block = block.next();
+        QVERIFY(block.isValid() && !block.begin().atEnd());
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        QCOMPARE(format.foreground().color(), QColor(0x33, 0x33, 0x33));
     }
 
     void barButtonCollectionsAreOrderedByTag()
