@@ -11,6 +11,10 @@
 #include <sqlite3.h>
 #include <unordered_map>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
+
 namespace pt {
 
 namespace {
@@ -19,6 +23,13 @@ namespace {
 class Store final : public TransactionListener
 {
 public:
+    Store()
+    {
+#ifdef Q_OS_LINUX
+        // Named so that profiles and thread lists tell the database queue apart.
+        queue.async([] { pthread_setname_np(pthread_self(), "pt.database"); });
+#endif
+    }
     ~Store() override { closeNow(); }
 
     bool openAt(const QString &path, const SchemaBuilder &builder);
