@@ -158,18 +158,6 @@ QString freshPath(const char *prefix)
         QStringLiteral("%1-%2.sqlite3").arg(QLatin1String(prefix)).arg(run++));
 }
 
-// CPU microseconds per row of each group of the meter.
-void reportCpu(benchmark::State &state, const pt::bench::ThreadCpuMeter &meter)
-{
-    const double perRow = 1e6 / double(state.iterations() * kRows);
-    double total = 0;
-    for (const auto &[group, seconds] : meter.groupSeconds()) {
-        state.counters[group + "_us"] = seconds * perRow;
-        total += seconds;
-    }
-    state.counters["threads_us"] = total * perRow;
-}
-
 void BM_RecordLayerSave(benchmark::State &state)
 {
     pt::bench::warmUpOnce("layer", [] {
@@ -201,7 +189,7 @@ void BM_RecordLayerSave(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    reportCpu(state, meter);
+    pt::bench::setCpuCounters(state, meter, kRows);
 }
 
 void BM_BareSqliteInsert(benchmark::State &state)
@@ -229,7 +217,7 @@ void BM_BareSqliteInsert(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    reportCpu(state, meter);
+    pt::bench::setCpuCounters(state, meter, kRows);
 }
 
 BENCHMARK(BM_RecordLayerSave)

@@ -105,4 +105,16 @@ std::map<std::string, double> ThreadCpuMeter::groupSeconds() const
     return m_groupSeconds;
 }
 
+void setCpuCounters(benchmark::State &state, const ThreadCpuMeter &meter, double itemsPerIteration)
+{
+    const double perItem = 1e6 / (double(state.iterations()) * itemsPerIteration);
+    double threads = 0;
+    for (const auto &[group, seconds] : meter.groupSeconds()) {
+        state.counters[group + "_us"] = seconds * perItem;
+        threads += seconds;
+    }
+    state.counters["threads_us"] = threads * perItem;
+    state.counters["process_us"] = meter.processSeconds() * perItem;
+}
+
 } // namespace pt::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,5 +43,10 @@ private:
     std::map<std::string, double> m_groupSeconds;
     double m_processSeconds = 0;
 };
+
+// Sets the counters "<group>_us" of each group, "threads_us" of the groups together and
+// "process_us" of the whole process: CPU microseconds per item, one iteration processing
+// `itemsPerIteration` items.
+void setCpuCounters(benchmark::State &state, const ThreadCpuMeter &meter, double itemsPerIteration);
 
 } // namespace pt::bench

@@ -161,19 +161,6 @@ pt::bench::ThreadCpuMeter engineThreads()
     return meter;
 }
 
-// CPU microseconds per class of each group and of the whole process (the server included).
-void reportCpu(benchmark::State &state, const pt::bench::ThreadCpuMeter &meter)
-{
-    const double perClass = 1e6 / double(state.iterations() * kClasses);
-    double engine = 0;
-    for (const auto &[group, seconds] : meter.groupSeconds()) {
-        state.counters[group + "_us"] = seconds * perClass;
-        engine += seconds;
-    }
-    state.counters["threads_us"] = engine * perClass;
-    state.counters["process_us"] = meter.processSeconds() * perClass;
-}
-
 void BM_SummarySync(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -195,7 +182,7 @@ void BM_SummarySync(benchmark::State &state)
             state.SkipWithError("the sync failed");
     }
     state.SetItemsProcessed(state.iterations() * kClasses);
-    reportCpu(state, meter);
+    pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
 bool insertPage(sqlite3 *db, sqlite3_stmt *insert, const QJsonArray &page)
@@ -287,7 +274,7 @@ void BM_BareFloor(benchmark::State &state)
             state.SkipWithError("a page failed");
     }
     state.SetItemsProcessed(state.iterations() * kClasses);
-    reportCpu(state, meter);
+    pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
 void BM_ClassDetailSync(benchmark::State &state)
