@@ -30,7 +30,10 @@ public:
         queue.async([] { pthread_setname_np(pthread_self(), "pt.database"); });
 #endif
     }
-    ~Store() override { closeNow(); }
+    ~Store() override
+    {
+        closeNow();
+    }
 
     bool openAt(const QString &path, const SchemaBuilder &builder);
     void closeNow();
@@ -48,7 +51,10 @@ public:
     void putBack(const QString &sql, SqlStatement statement);
 
     void transactionCommitted() override;
-    void transactionRolledBack() override { m_journal.restore(m_identities); }
+    void transactionRolledBack() override
+    {
+        m_journal.restore(m_identities);
+    }
 
     DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database")};
     std::unique_ptr<Database> database;
@@ -168,7 +174,11 @@ SaveResult Store::save(const RecordPtr &record)
         RecordAccess::restoreStoredValues(*record, *table);
         return result;
     };
-    if (RecordAccess::keyText(RecordAccess::serializeColumn(*record, *table, 0)).isEmpty()) {
+    // The key as the record holds it, before any hook runs; the key as stored is checked again
+    // once the row is serialized.
+    const QVariant heldKey =
+        record->recordMetaObject()->property(table->properties.first()).readOnGadget(record.get());
+    if (heldKey.isNull() || heldKey.toString().isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
     }
@@ -440,9 +450,8 @@ RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, In
         const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?")
                                 .arg(table->name, table->columns.first());
         SqlStatement statement = store().takeStatement(sql);
-        const RecordList rows = statement.bind({key})
-                                    ? store().rows(kind.create, statement, *table)
-                                    : RecordList();
+        const RecordList rows =
+            statement.bind({key}) ? store().rows(kind.create, statement, *table) : RecordList();
         store().putBack(sql, std::move(statement));
         if (!rows.isEmpty()) {
             found = rows.first();

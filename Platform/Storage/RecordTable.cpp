@@ -85,10 +85,10 @@ std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTab
 QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
 {
     const QMetaProperty property = record.recordMetaObject()->property(table.properties.at(column));
-    const QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
+    QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
         property.readOnGadget(&record), table.columns.at(column));
     // Hooks may answer any value; statements and comparisons see only SQLite's forms.
-    return SqlValue::fromProperty(stored);
+    return SqlValue::isStoredForm(stored) ? stored : SqlValue::fromProperty(stored);
 }
 
 void RecordAccess::writeRow(Record &record, const RecordTable &table,
