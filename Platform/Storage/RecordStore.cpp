@@ -87,6 +87,10 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder)
         return false;
     }
     sqlite3_busy_timeout(handle, 10000);
+    // Room for a catalogue of some thousand classes with its indexes, so that the queries that
+    // scan a table (the summary anchors) read it from memory rather than page by page from
+    // the file again; SQLite's default is 2 MiB.
+    sqlite3_exec(handle, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     m_handle = handle;
     database = std::make_unique<Database>(handle, this);
 

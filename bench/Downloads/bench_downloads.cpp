@@ -157,7 +157,9 @@ BENCHMARK(BM_CurlParallel)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> arguments = pt::bench::interleavedArguments(argc, argv);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     pt::bench::ComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printComparison("4 x 20 MB in parallel", {"URL session", "BM_UrlSessionParallel"},

@@ -236,7 +236,9 @@ BENCHMARK(BM_BareSqliteInsert)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> arguments = pt::bench::interleavedArguments(argc, argv);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     pt::bench::ComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const pt::bench::ComparisonReporter::Side layer{"record layer", "BM_RecordLayerSave"};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace pt::bench {
@@ -18,6 +19,20 @@ double median(std::vector<double> values)
 ComparisonReporter::ComparisonReporter()
     : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
 {
+}
+
+std::vector<char *> interleavedArguments(int argc, char **argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char *> arguments(argv, argv + argc);
+    const bool chosen = std::any_of(arguments.begin(), arguments.end(), [](const char *argument) {
+        return std::string(argument).find("benchmark_enable_random_interleaving") !=
+               std::string::npos;
+    });
+    if (!chosen)
+        arguments.insert(arguments.begin() + 1, interleave);
+    arguments.push_back(nullptr);
+    return arguments;
 }
 
 void ComparisonReporter::ReportRuns(const std::vector<Run> &runs)

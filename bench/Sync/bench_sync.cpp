@@ -214,7 +214,22 @@ bool insertPage(sqlite3 *db, sqlite3_stmt *insert, const QJsonArray &page)
            ok;
 }
 
-// One pass of the floor: every page from the start, into a new file.
+// The anchor of the next page, read from what is stored as the engine reads it: the latest
+// update time plus one second, or the start of 1970 when nothing is stored.
+QDateTime storedAnchor(sqlite3_stmt *latest)
+{
+    sqlite3_reset(latest);
+    QDateTime anchor = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    if (sqlite3_step(latest) == SQLITE_ROW && sqlite3_column_type(latest, 0) != SQLITE_NULL) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(latest, 0));
+        if (const auto stored = pt::Iso8601::parse(QString::fromUtf8(text)))
+            anchor = stored->addSecs(1);
+    }
+    return anchor;
+}
+
+// One pass of the floor: every page from the start, into a new file. Like the engine, it reads
+// each page's anchor from the store, so that a page that failed is simply fetched again.
 bool bareSync(httplib::Client &client, const QByteArray &path)
 {
     sqlite3 *db = nullptr;
@@ -226,13 +241,15 @@ bool bareSync(httplib::Client &client, const QByteArray &path)
                        "artworkURL, programIdentifier, createdAt, updatedAt, serverCreatedAt, "
                        "serverUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
+    sqlite3_stmt *latest = nullptr;
+    sqlite3_prepare_v2(db, "SELECT max(serverUpdatedAt) FROM EssentialsClassSummary", -1, &latest,
+                       nullptr);
     const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()}};
-    QDateTime anchor = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
     bool ok = true;
     for (;;) {
         const std::string query = "/essentials/classes?offset_field=updated_at&order=newer&limit=" +
-                                  std::to_string(kPageSize) +
-                                  "&offset_time=" + pt::Iso8601::format(anchor).toStdString();
+                                  std::to_string(kPageSize) + "&offset_time=" +
+                                  pt::Iso8601::format(storedAnchor(latest)).toStdString();
         const auto reply = client.Get(query, headers);
         if (!reply || reply->status != 200) {
             ok = false;
@@ -243,9 +260,8 @@ bool bareSync(httplib::Client &client, const QByteArray &path)
         const QJsonArray page = envelope.value("response").toObject().value("classes").toArray();
         if (page.isEmpty() || !insertPage(db, insert, page))
             break;
-        anchor =
-            pt::Iso8601::parse(page.last().toObject().value("updated_at").toString())->addSecs(1);
     }
+    sqlite3_finalize(latest);
     sqlite3_finalize(insert);
     sqlite3_close(db);
     return ok;
@@ -332,7 +348,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Page lines would only measure the console.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> arguments = pt::bench::interleavedArguments(argc, argv);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     pt::bench::ComparisonReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
