@@ -1,11 +1,13 @@
 #include "App/ServiceRegistration.h"
 
+#include "App/AppMemoryPressure.h"
 #include "App/AppServices.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Services/Audio/AudioServiceInstall.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
+#include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
 #include "View/Login/LoginStoryboard.h"
@@ -20,6 +22,7 @@ void registerScreens()
     LaunchStoryboard::registerTemplatePlaceholders();
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
+    EssentialsDiscoverStoryboard::registerDiscoverScreens();
 }
 
 } // namespace
@@ -33,6 +36,7 @@ void registerAll()
     UpdatePasswordPresentation::installResetLinkHandling();
     AudioServiceInstall::install();
     registerScreens();
+    AppMemoryPressure::start();
 }
 
 } // namespace ServiceRegistration
