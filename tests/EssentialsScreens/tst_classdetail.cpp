@@ -208,6 +208,15 @@ private Q_SLOTS:
 
         QVERIFY(pt::Application::shared().keyWindow()->grab().save(
             QDir(screenshotDir()).filePath("class-detail-320x568.png")));
+
+        // A click on the big button, as a member's: the player opens with the class's music.
+        QVERIFY(detailtest::entitle());
+        pt::Button *playButton = screen->currentHeaderCell()->play();
+        QTest::mouseClick(playButton, Qt::LeftButton, {}, playButton->rect().center());
+        auto *navigation = screen->navigationController();
+        navigation->finishTransition();
+        QCOMPARE(navigation->topViewController()->objectName(), QStringLiteral("Audio"));
+        QCOMPARE(AudioService::shared().activePlaylist()->identifier(), QStringLiteral("12"));
     }
 
     void progressReachingOneTurnsSyncIntoPlay()

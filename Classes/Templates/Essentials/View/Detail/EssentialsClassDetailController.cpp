@@ -107,6 +107,8 @@ void EssentialsClassDetailController::viewDidLoad()
     m_lastRowBackdrop->setTag(kLastRowBackdropTag);
     m_tableView = new pt::TableView(root);
     m_tableView->setObjectName(QStringLiteral("tableView"));
+    // Rows are measured at the whole width; a phone's scroll indicator takes none of it.
+    m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setDataSource(this);
     for (const QString &identifier : {EssentialsDetailHeaderCell::cellIdentifier,
                                       EssentialsDetailRoutineStandardCell::cellIdentifier,
@@ -182,7 +184,8 @@ void EssentialsClassDetailController::layOutLastRowBackdrop()
     const QRectF last = m_tableView->frameForItem(pt::IndexPath{0, rows - 1});
     const QPoint contentOrigin = m_tableView->contentView()->mapTo(view(), QPoint(0, 0));
     const qreal top = contentOrigin.y() + last.bottom();
-    const qreal bottom = m_tableView->geometry().bottom() + 1;
+    // Down to the bottom of the screen, under a translucent toolbar too.
+    const qreal bottom = view()->height();
     m_lastRowBackdrop->setHidden(top >= bottom);
     m_lastRowBackdrop->setFrame(QRectF(0, top, view()->width(), std::max<qreal>(0, bottom - top)));
     m_lastRowBackdrop->stackUnder(m_tableView);

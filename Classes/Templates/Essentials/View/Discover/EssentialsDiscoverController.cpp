@@ -66,6 +66,8 @@ void EssentialsDiscoverController::viewDidLoad()
     root->setBackgroundColor(Qt::white);
     m_collectionView = new pt::CollectionView(root);
     m_collectionView->setObjectName(QStringLiteral("collectionView"));
+    // The quilt's columns take the whole width; a phone's scroll indicator takes none of it.
+    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_collectionView->setDataSource(this);
     m_collectionView->registerCell(EssentialsDiscoverCell::cellIdentifier,
                                    [] { return new EssentialsDiscoverCell; });
