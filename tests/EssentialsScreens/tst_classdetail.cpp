@@ -13,6 +13,7 @@
 #include "Templates/Essentials/View/Detail/EssentialsDetailRoutineCellModel.h"
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "View/Audio/AudioPlaylistController.h"
+#include "View/Audio/MovieController.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -432,6 +433,31 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(list->playlistIdentifier(), QStringLiteral("12"));
         QCOMPARE(AudioService::shared().activePlaylist(), playingBefore);
+    }
+
+    void watchPresentsTheRoutineVideosInOrder()
+    {
+        QJsonObject detail = detailtest::classDetailJson(ClassSpec{});
+        QJsonArray routines = detail.value("routines").toArray();
+        for (int r : {0, 2}) {
+            QJsonObject routine = routines.at(r).toObject();
+            routine.insert("video_url", base() + QStringLiteral("/media/routine-%1.mp4").arg(r));
+            routines.replace(r, routine);
+        }
+        detail.insert("routines", routines);
+        m_fixture->setCatalogue(QJsonArray{detail});
+        QVERIFY(syncDetail("7"));
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QVERIFY(headerOf(*screen).showWatch);
+
+        // No membership asked: the videos are the class's preview.
+        screen->currentHeaderCell()->watch()->tap();
+        auto *movie = qobject_cast<MovieController *>(
+            pt::Application::shared().rootViewController()->presentedViewController());
+        QVERIFY(movie);
+        QCOMPARE(movie->movieURLs(), (QList<QUrl>{QUrl(base() + "/media/routine-0.mp4"),
+                                                  QUrl(base() + "/media/routine-2.mp4")}));
     }
 
     void deletedSummaryNeverCrashesTheScreen()
