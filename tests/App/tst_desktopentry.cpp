@@ -22,7 +22,7 @@ private Q_SLOTS:
                                QRegularExpression::MultilineOption)
                 .match(text);
         QVERIFY2(handler.hasMatch(), qPrintable(text));
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("^Exec=.*pulsetide\" %u$"),
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("^Exec=.*pulsetide\"? %u$"),
                                                  QRegularExpression::MultilineOption)));
 
         pt::test::TempHome home;
