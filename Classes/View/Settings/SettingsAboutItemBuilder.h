@@ -1,0 +1,13 @@
+#pragma once
+
+#include "View/Settings/SettingsItemBuilder.h"
+
+// The about list: the version, the privacy and terms pages and the about text.
+class SettingsAboutItemBuilder : public SettingsItemBuilder
+{
+public:
+    QList<pt::RowItem> items() override;
+
+    // A bundle page ("privacy", "terms") as UTF-8 text; empty when the bundle lacks it.
+    static QString pageContent(const QString &name);
+};
