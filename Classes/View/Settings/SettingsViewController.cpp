@@ -1,12 +1,8 @@
 #include "View/Settings/SettingsViewController.h"
 
 #include "Platform/Core/Dispatch.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/NavigationController.h"
-#include "Platform/UI/Storyboard.h"
-#include "Services/Account/AccountService.h"
 #include "Services/Brand/BrandService.h"
-#include "Utility/PTTranslationService.h"
 #include "Utility/PulsetideUtility.h"
 #include "View/Settings/SettingsAboutCell.h"
 #include "View/Settings/SettingsAboutItemBuilder.h"
@@ -15,6 +11,7 @@
 #include "View/Settings/SettingsDividerCell.h"
 #include "View/Settings/SettingsHeaderCell.h"
 #include "View/Settings/SettingsPrimaryItemBuilder.h"
+#include "View/Settings/SettingsSignOut.h"
 #include "View/Settings/SettingsStandardCell.h"
 #include "View/Settings/SettingsSwitchCell.h"
 #include "View/Settings/SettingsVersionHistoryItemBuilder.h"
@@ -79,7 +76,8 @@ SettingsViewController::SettingsViewController(uint type, QObject *parent)
 
 SettingsViewController::~SettingsViewController()
 {
-    m_tableView->setDataSource(nullptr);
+    if (m_tableView)
+        m_tableView->setDataSource(nullptr);
 }
 
 void SettingsViewController::viewDidLoad()
@@ -193,23 +191,5 @@ void SettingsViewController::pushContent(const QString &title, const QString &co
 
 void SettingsViewController::confirmSignOut()
 {
-    QPointer<SettingsViewController> self(this);
-    pt::AlertOverlay::showActionSheet(
-        PTTranslationService::translate(QStringLiteral("settings.action.signout.title")),
-        PTTranslationService::translate(QStringLiteral("settings.action.cancel")),
-        {PTTranslationService::translate(QStringLiteral("settings.action.signout"))},
-        [self](int index) {
-            if (index == 1 && self)
-                self->signOut();
-        });
-}
-
-void SettingsViewController::signOut()
-{
-    AccountService().signout();
-    pt::NavigationController *navigation = navigationController();
-    auto welcome =
-        pt::StoryboardRegistry::shared().instantiateInitialViewController(QStringLiteral("Launch"));
-    if (navigation && welcome)
-        navigation->setRootViewController(std::move(welcome), true);
+    SettingsSignOut::confirm(this);
 }

@@ -4,6 +4,7 @@
 #include "Platform/UI/RowDataModel.h"
 #include "Platform/UI/ViewController.h"
 
+#include <QPointer>
 #include <memory>
 
 // The settings (type 0), about (1) and version-history (2) lists. The rows are built once,
@@ -49,10 +50,8 @@ protected:
     void viewWillLayoutSubviews() override;
 
 private:
-    void signOut();
-
     const uint m_type;
     pt::RowDataModel m_model;
     std::unique_ptr<pt::NodeTableView> m_ownedTable; // until the view takes it
-    pt::NodeTableView *m_tableView;
+    QPointer<pt::NodeTableView> m_tableView;
 };
