@@ -9,29 +9,14 @@
 #include "View/Settings/SettingsStandardCell.h"
 #include "View/Settings/SettingsViewController.h"
 
-namespace {
-
-SettingsStandardCellModel linkRow(const QString &text, SettingsAction action)
+SettingsStandardCellModel SettingsAboutItemBuilder::pageRow(const QString &title,
+                                                            const QString &page)
 {
-    SettingsStandardCellModel model;
-    model.text = text;
-    model.textColor = QColor(0x3f, 0x3f, 0x3f);
-    model.rightIcon = QStringLiteral("▻");
-    model.rightIconColor = QColor(0x99, 0x99, 0x99);
-    model.shouldAllowSelection = true;
-    model.action = std::move(action);
-    return model;
-}
-
-SettingsStandardCellModel pageRow(const QString &title, const QString &page)
-{
-    const QString content = SettingsAboutItemBuilder::pageContent(page);
-    return linkRow(title, [title, content](SettingsViewController *screen) {
+    const QString content = pageContent(page);
+    return disclosureRow(title, [title, content](SettingsViewController *screen) {
         screen->pushContent(title, content);
     });
 }
-
-} // namespace
 
 QString SettingsAboutItemBuilder::pageContent(const QString &name)
 {
@@ -52,7 +37,7 @@ QList<pt::RowItem> SettingsAboutItemBuilder::items()
         QStringLiteral("Version: %1.%2")
             .arg(pt::VersionHistory::currentVersion(), pt::VersionHistory::currentBuild());
     rows << item(QStringLiteral("version"), standard,
-                 QVariant::fromValue(linkRow(
+                 QVariant::fromValue(disclosureRow(
                      version, [](SettingsViewController *screen) { screen->pushSettings(2); })));
     rows << createDividerItem(false);
     rows << item(

@@ -10,4 +10,8 @@ public:
 
     // A bundle page ("privacy", "terms") as UTF-8 text; empty when the bundle lacks it.
     static QString pageContent(const QString &name);
+
+private:
+    // A row that shows the page under the title; the page is read now, off the main thread.
+    static SettingsStandardCellModel pageRow(const QString &title, const QString &page);
 };

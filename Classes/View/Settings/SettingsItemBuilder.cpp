@@ -13,6 +13,19 @@ pt::RowItem SettingsItemBuilder::createDividerItem(bool thin)
                 SettingsDividerCell::cellIdentifier(), QVariant::fromValue(model));
 }
 
+SettingsStandardCellModel SettingsItemBuilder::disclosureRow(const QString &text,
+                                                             SettingsAction action)
+{
+    SettingsStandardCellModel model;
+    model.text = text;
+    model.textColor = QColor(0x3f, 0x3f, 0x3f);
+    model.rightIcon = QStringLiteral("▻");
+    model.rightIconColor = QColor(0x99, 0x99, 0x99);
+    model.shouldAllowSelection = true;
+    model.action = std::move(action);
+    return model;
+}
+
 pt::RowItem SettingsItemBuilder::item(const QString &identifier, const QString &cellIdentifier,
                                       const QVariant &model)
 {

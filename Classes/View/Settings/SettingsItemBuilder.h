@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UI/RowDataModel.h"
+#include "View/Settings/SettingsCellModels.h"
 
 #include <QList>
 
@@ -18,6 +19,8 @@ public:
     static pt::RowItem createDividerItem(bool thin);
 
 protected:
+    // A selectable row of dark text with the light "▻" that leads somewhere.
+    static SettingsStandardCellModel disclosureRow(const QString &text, SettingsAction action);
     static pt::RowItem item(const QString &identifier, const QString &cellIdentifier,
                             const QVariant &model);
 };

@@ -15,7 +15,6 @@
 namespace {
 
 const QColor DarkText(0x3f, 0x3f, 0x3f);
-const QColor LightText(0x99, 0x99, 0x99);
 const QColor Warning(0xff, 0x00, 0x00);
 
 bool featureOn(const QString &key)
@@ -93,13 +92,8 @@ QList<pt::RowItem> SettingsPrimaryItemBuilder::items()
                  QVariant::fromValue(cellular));
     rows << createDividerItem(false);
 
-    SettingsStandardCellModel about;
-    about.text = QStringLiteral("About");
-    about.textColor = DarkText;
-    about.rightIcon = QStringLiteral("▻");
-    about.rightIconColor = LightText;
-    about.shouldAllowSelection = true;
-    about.action = [](SettingsViewController *screen) { screen->pushSettings(1); };
+    const SettingsStandardCellModel about = disclosureRow(
+        QStringLiteral("About"), [](SettingsViewController *screen) { screen->pushSettings(1); });
     rows << item(QStringLiteral("about"), SettingsStandardCell::cellIdentifier(),
                  QVariant::fromValue(about));
     rows << createDividerItem(false);
