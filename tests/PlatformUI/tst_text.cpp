@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <sys/inotify.h>
 #include <thread>
@@ -115,15 +116,19 @@ private Q_SLOTS:
     void htmlImportOpensNoFileWhenLaidOutAndDrawn_data()
     {
         QTest::addColumn<QString>("source"); // %1: the picture's absolute path
-        QTest::newRow("relative") << QStringLiteral("probe.png");
-        QTest::newRow("relative in a folder") << QStringLiteral("./pictures/../probe.png");
-        QTest::newRow("absolute") << QStringLiteral("%1");
-        QTest::newRow("file URL") << QStringLiteral("file://%1");
-        QTest::newRow("relative, sized") << QStringLiteral("probe.png\" width=\"4\" height=\"4");
+        QTest::addColumn<bool>("inBrowser"); // shown by a text browser, as content pages are
+        QTest::newRow("relative") << QStringLiteral("probe.png") << false;
+        QTest::newRow("relative in a folder") << QStringLiteral("./pictures/../probe.png") << false;
+        QTest::newRow("absolute") << QStringLiteral("%1") << false;
+        QTest::newRow("file URL") << QStringLiteral("file://%1") << false;
+        QTest::newRow("relative, sized")
+            << QStringLiteral("probe.png\" width=\"4\" height=\"4") << false;
+        QTest::newRow("relative, in a text browser") << QStringLiteral("probe.png") << true;
     }
     void htmlImportOpensNoFileWhenLaidOutAndDrawn()
     {
         QFETCH(QString, source);
+        QFETCH(bool, inBrowser);
         // A picture in the working directory: relative names resolve there.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -152,10 +157,15 @@ private Q_SLOTS:
 
         const FileOpenWatch watch(dir.path());
         auto doc = HtmlImport::document(html);
-        doc->setTextWidth(200);
-        QVERIFY(doc->size().height() > 0);
-        canvas.fill(Qt::white);
-        {
+        QTextBrowser browser;
+        if (inBrowser) {
+            browser.setDocument(doc.get());
+            browser.resize(200, 100);
+            QVERIFY(!browser.grab().isNull());
+        } else {
+            doc->setTextWidth(200);
+            QVERIFY(doc->size().height() > 0);
+            canvas.fill(Qt::white);
             QPainter painter(&canvas);
             doc->drawContents(&painter);
         }
