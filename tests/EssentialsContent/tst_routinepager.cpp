@@ -12,7 +12,9 @@
 #include "View/Audio/AudioDock.h"
 #include "View/Audio/MovieController.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <typeinfo>
 
 using namespace pt;
 using namespace pt::test;
@@ -300,7 +302,56 @@ private Q_SLOTS:
         QCOMPARE(navigation->topViewController()->objectName(), QStringLiteral("Audio"));
     }
 
+    void pageShowsTheRoutineRows()
+    {
+        storeClass({.routines = 2});
+        EssentialsExerciseController *pager = showPager(1);
+        EssentialsExerciseDetailController *page = pager->visiblePage();
+        QVERIFY(waitForRows(page));
+        // Exercise "e102" in its template-A row, framed by dividers, then the guide row.
+        QStringList shown;
+        for (int row = 0; row < page->tableView()->numberOfRows(0); ++row) {
+            const pt::CellNode *node = page->tableView()->nodeForRow({0, row});
+            shown << QString::fromLatin1(typeid(*node).name()).remove(QRegularExpression("^\\d+"));
+        }
+        QCOMPARE(shown,
+                 (QStringList{"EssentialsExerciseACell", "EssentialsExerciseDividerCell",
+                              "EssentialsExerciseGuideCell", "EssentialsExerciseDividerCell"}));
+        QCOMPARE(page->model().item({0, 0}).identifier, QStringLiteral("e102"));
+        QVERIFY(page->tableView()->geometry().width() > 0);
+        QCOMPARE(page->tableView()->geometry(), page->view()->rect());
+    }
+
+    void onlyTheGuideRowOpensTheGuide()
+    {
+        storeClass({.routines = 3});
+        EssentialsExerciseController *pager = showPager(2);
+        NavigationController *navigation = pager->navigationController();
+        EssentialsExerciseDetailController *page = pager->visiblePage();
+        QVERIFY(waitForRows(page));
+        for (int row : {0, 1, 3}) { // exercise and dividers
+            page->tableView()->tapRow({0, row});
+            QCOMPARE(navigation->topViewController(), pager);
+        }
+        page->tableView()->tapRow({0, 2});
+        auto *guide =
+            qobject_cast<EssentialsGuideViewController *>(navigation->topViewController());
+        QVERIFY(guide);
+        QCOMPARE(guide->guideIdentifier(), QStringLiteral("routine_103"));
+        QCOMPARE(guide->heading()->text(), QStringLiteral("Guide 103"));
+    }
+
 private:
+    static bool waitForRows(EssentialsExerciseDetailController *page)
+    {
+        if (!page)
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!page->isPopulated() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return page->isPopulated() && page->tableView()->waitUntilAllUpdatesAreCommitted();
+    }
+
     EssentialsExerciseController *showPager(int position)
     {
         auto pager = std::make_unique<EssentialsExerciseController>();
