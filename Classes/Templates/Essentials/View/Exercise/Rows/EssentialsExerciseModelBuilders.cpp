@@ -19,51 +19,53 @@ void extractValueFromColumnsInPositionApplyValue(const QList<EssentialsExerciseC
 
 namespace {
 
-template <typename Model, size_t N>
-QVariant modelFromColumns(const EssentialsExercise &exercise,
-                          const std::array<QString Model::*, N> &fields)
+// The text fields of each template model, in column order.
+template <typename Model> auto fieldsOf();
+template <> auto fieldsOf<EssentialsExerciseACellModel>()
 {
-    const QList<EssentialsExerciseColumnPtr> columns = exercise.columns();
-    if (columns.size() != qsizetype(N))
-        return {};
-    Model model;
-    for (size_t i = 0; i < N; ++i) {
-        EssentialsExerciseModelBuilderHelper::extractValueFromColumnsInPositionApplyValue(
-            columns, qsizetype(i), [&](const QString &value) { model.*fields[i] = value; });
-    }
-    return QVariant::fromValue(model);
+    using M = EssentialsExerciseACellModel;
+    return std::array{&M::value1, &M::value2};
+}
+template <> auto fieldsOf<EssentialsExerciseBCellModel>()
+{
+    using M = EssentialsExerciseBCellModel;
+    return std::array{&M::value1, &M::value2, &M::value3};
+}
+template <> auto fieldsOf<EssentialsExerciseCCellModel>()
+{
+    using M = EssentialsExerciseCCellModel;
+    return std::array{&M::value1, &M::value2, &M::value3, &M::value4};
+}
+template <> auto fieldsOf<EssentialsExerciseDCellModel>()
+{
+    using M = EssentialsExerciseDCellModel;
+    return std::array{&M::value1, &M::value2, &M::value3, &M::value4,
+                      &M::value5, &M::value6, &M::value7};
 }
 
 } // namespace
 
-QVariant EssentialsExerciseACellModelBuilder::modelForExercise(const EssentialsExercise &exercise)
+template <typename Model, qsizetype Columns>
+QVariant EssentialsExerciseTemplateModelBuilder<Model, Columns>::modelForExercise(
+    const EssentialsExercise &exercise)
 {
-    using M = EssentialsExerciseACellModel;
-    static_assert(requiredColumns == 2);
-    return modelFromColumns<M, 2>(exercise, {&M::value1, &M::value2});
+    const auto fields = fieldsOf<Model>();
+    static_assert(qsizetype(fields.size()) == Columns);
+    const QList<EssentialsExerciseColumnPtr> columns = exercise.columns();
+    if (columns.size() != Columns)
+        return {};
+    Model model;
+    for (qsizetype i = 0; i < Columns; ++i) {
+        EssentialsExerciseModelBuilderHelper::extractValueFromColumnsInPositionApplyValue(
+            columns, i, [&](const QString &value) { model.*fields[size_t(i)] = value; });
+    }
+    return QVariant::fromValue(model);
 }
 
-QVariant EssentialsExerciseBCellModelBuilder::modelForExercise(const EssentialsExercise &exercise)
-{
-    using M = EssentialsExerciseBCellModel;
-    static_assert(requiredColumns == 3);
-    return modelFromColumns<M, 3>(exercise, {&M::value1, &M::value2, &M::value3});
-}
-
-QVariant EssentialsExerciseCCellModelBuilder::modelForExercise(const EssentialsExercise &exercise)
-{
-    using M = EssentialsExerciseCCellModel;
-    static_assert(requiredColumns == 4);
-    return modelFromColumns<M, 4>(exercise, {&M::value1, &M::value2, &M::value3, &M::value4});
-}
-
-QVariant EssentialsExerciseDCellModelBuilder::modelForExercise(const EssentialsExercise &exercise)
-{
-    using M = EssentialsExerciseDCellModel;
-    static_assert(requiredColumns == 7);
-    return modelFromColumns<M, 7>(exercise, {&M::value1, &M::value2, &M::value3, &M::value4,
-                                             &M::value5, &M::value6, &M::value7});
-}
+template struct EssentialsExerciseTemplateModelBuilder<EssentialsExerciseACellModel, 2>;
+template struct EssentialsExerciseTemplateModelBuilder<EssentialsExerciseBCellModel, 3>;
+template struct EssentialsExerciseTemplateModelBuilder<EssentialsExerciseCCellModel, 4>;
+template struct EssentialsExerciseTemplateModelBuilder<EssentialsExerciseDCellModel, 7>;
 
 QVariant EssentialsExerciseDividerCellModelBuilder::modelForExercise(const EssentialsExercise &)
 {

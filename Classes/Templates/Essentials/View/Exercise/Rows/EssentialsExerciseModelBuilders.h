@@ -20,29 +20,21 @@ void extractValueFromColumnsInPositionApplyValue(const QList<EssentialsExerciseC
 
 // A template's model builder answers the model of an exercise (wrapped in a QVariant), or an
 // invalid QVariant when the exercise does not have exactly the template's number of columns.
-struct EssentialsExerciseACellModelBuilder
+// Column i of the list fills the model's field value<i+1>.
+template <typename Model, qsizetype Columns> struct EssentialsExerciseTemplateModelBuilder
 {
-    static constexpr qsizetype requiredColumns = 2;
+    static constexpr qsizetype requiredColumns = Columns;
     static QVariant modelForExercise(const EssentialsExercise &exercise);
 };
 
-struct EssentialsExerciseBCellModelBuilder
-{
-    static constexpr qsizetype requiredColumns = 3;
-    static QVariant modelForExercise(const EssentialsExercise &exercise);
-};
-
-struct EssentialsExerciseCCellModelBuilder
-{
-    static constexpr qsizetype requiredColumns = 4;
-    static QVariant modelForExercise(const EssentialsExercise &exercise);
-};
-
-struct EssentialsExerciseDCellModelBuilder
-{
-    static constexpr qsizetype requiredColumns = 7;
-    static QVariant modelForExercise(const EssentialsExercise &exercise);
-};
+using EssentialsExerciseACellModelBuilder =
+    EssentialsExerciseTemplateModelBuilder<EssentialsExerciseACellModel, 2>;
+using EssentialsExerciseBCellModelBuilder =
+    EssentialsExerciseTemplateModelBuilder<EssentialsExerciseBCellModel, 3>;
+using EssentialsExerciseCCellModelBuilder =
+    EssentialsExerciseTemplateModelBuilder<EssentialsExerciseCCellModel, 4>;
+using EssentialsExerciseDCellModelBuilder =
+    EssentialsExerciseTemplateModelBuilder<EssentialsExerciseDCellModel, 7>;
 
 // A divider exercise's model, whatever its columns: a new divider model with `divider` on.
 struct EssentialsExerciseDividerCellModelBuilder
