@@ -8,7 +8,6 @@
 #include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "Templates/Essentials/View/Exercise/Rows/EssentialsExerciseItemBuilder.h"
 #include "Templates/Essentials/View/Guide/EssentialsGuideViewController.h"
-#include "Utility/PulsetideUtility.h"
 
 EssentialsExerciseDetailController::EssentialsExerciseDetailController(
     const QString &routineIdentifier, QObject *parent)
@@ -49,8 +48,10 @@ void EssentialsExerciseDetailController::populate()
         const EssentialsRoutinePtr routine =
             EssentialsRoutineService::shared().routineWithIdentifier(routineIdentifier);
         const pt::RowDataModel model(EssentialsExerciseItemBuilder().itemsForRoutine(routine));
-        // Handed over whole; the page is checked on the main thread, where it would be deleted.
-        PulsetideUtility::pt_executeOnMainThread([&] {
+        // Handed over whole, and queued rather than waited for: the application waits for the
+        // global queue's jobs when it quits, so a job waiting for the main thread then would
+        // never end. The page is looked at only on the main thread, where it would be deleted.
+        pt::Dispatch::main([self, model] {
             if (self)
                 self->applyModel(model);
         });
