@@ -41,7 +41,7 @@ inline QUrl trackUrl(int i)
     return QUrl(QStringLiteral("http://127.0.0.1:9/tracks/tone-%1.wav").arg(i));
 }
 
-struct ClassSpec
+struct ClassShape
 {
     int routines = 3;
     QString playlistMode = QStringLiteral("INTEGRATED"); // empty: the class names no playlist
@@ -52,11 +52,11 @@ struct ClassSpec
 
 // Class "1" with routines "101", "102", ... (each with one two-column exercise) and,
 // unless told otherwise, an integrated playlist "9" of tracks "Track <n>" lasting 60 + n s.
-inline void storeClass(const ClassSpec &spec)
+inline void storeClass(const ClassShape &wanted)
 {
-    exerciserows::storeProgram(spec.templateKey);
+    exerciserows::storeProgram(wanted.templateKey);
     QList<tree::RoutineSpec> routines;
-    for (int i = 0; i < spec.routines; ++i)
+    for (int i = 0; i < wanted.routines; ++i)
         routines << tree::RoutineSpec{
             QString::number(101 + i),
             {tree::ExerciseSpec{QStringLiteral("e%1").arg(101 + i),
@@ -64,23 +64,23 @@ inline void storeClass(const ClassSpec &spec)
             QStringLiteral("Guide %1").arg(101 + i)};
     auto record = tree::makeClass(exerciserows::ClassId, routines, QStringLiteral("Power 1"));
     record->setArtworkURL(QUrl(QStringLiteral("http://127.0.0.1:9/artwork/class-1.png")));
-    for (int i = 0; i < spec.routines; ++i) {
-        if (spec.routinesWithVideo.contains(i))
+    for (int i = 0; i < wanted.routines; ++i) {
+        if (wanted.routinesWithVideo.contains(i))
             record->routines().at(i)->setVideoURL(
                 QUrl(QStringLiteral("http://127.0.0.1:9/media/routine-%1.mp4").arg(101 + i)));
     }
-    if (!spec.playlistMode.isEmpty()) {
+    if (!wanted.playlistMode.isEmpty()) {
         record->setPlaylistIdentifier(QStringLiteral("9"));
-        record->setPlaylistMode(spec.playlistMode);
+        record->setPlaylistMode(wanted.playlistMode);
     }
     QVERIFY(tree::saveTree(record));
-    if (spec.playlistMode.isEmpty())
+    if (wanted.playlistMode.isEmpty())
         return;
     auto playlist = pt::RecordStore::make<Playlist>();
     playlist->setIdentifier(QStringLiteral("9"));
-    playlist->setMode(spec.playlistMode);
+    playlist->setMode(wanted.playlistMode);
     TrackList tracks;
-    const int trackCount = spec.tracks < 0 ? spec.routines : spec.tracks;
+    const int trackCount = wanted.tracks < 0 ? wanted.routines : wanted.tracks;
     for (int i = 0; i < trackCount; ++i) {
         auto track = pt::RecordStore::make<Track>();
         track->setIdentifier(QString::number(501 + i));

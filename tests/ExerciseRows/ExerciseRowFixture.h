@@ -35,11 +35,11 @@ inline void storeClass(const QString &templateKey)
     QVERIFY(tree::saveTree(tree::makeClass(ClassId, {})));
 }
 
-inline EssentialsExercisePtr makeExercise(const QString &spec, int index)
+inline EssentialsExercisePtr makeExercise(const QString &description, int index)
 {
     auto exercise = pt::RecordStore::make<EssentialsExercise>();
     exercise->setIdentifier(QStringLiteral("e%1").arg(index));
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = description.split(QLatin1Char(':'));
     if (parts.size() > 1)
         exercise->setShade(QColor(parts[1]));
     if (parts[0] == QLatin1String("div")) {
@@ -70,9 +70,9 @@ inline EssentialsRoutinePtr makeRoutine(const QString &exercises, const QString 
         routine->setGuide(guide);
     }
     QList<EssentialsExercisePtr> records;
-    const QStringList specs = exercises.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (int i = 0; i < specs.size(); ++i)
-        records << makeExercise(specs[i], i + 1);
+    const QStringList descriptions = exercises.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < descriptions.size(); ++i)
+        records << makeExercise(descriptions[i], i + 1);
     routine->setExercises(records);
     return routine;
 }
