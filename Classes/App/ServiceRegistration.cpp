@@ -8,6 +8,7 @@
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
+#include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
 #include "View/Login/LoginStoryboard.h"
@@ -23,6 +24,7 @@ void registerScreens()
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
     EssentialsDiscoverStoryboard::registerDiscoverScreens();
+    EssentialsContentStoryboard::registerContentScreens();
 }
 
 } // namespace
