@@ -14,6 +14,7 @@
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
+#include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "Templates/Essentials/View/Guide/EssentialsGuideViewController.h"
 #include "Templates/Essentials/View/Unlock/EssentialsUnlockViewController.h"
 #include "View/Launch/PulsetideNavigationController.h"
@@ -107,6 +108,7 @@ public:
             std::make_shared<pt::ImageLoaderSource>(pt::ImageLoader::shared()));
         PlaylistDownloads::install(&downloads);
         EssentialsDiscoverStoryboard::registerDiscoverScreens();
+        EssentialsContentStoryboard::registerContentScreens();
         server.clearRequests();
         server.clearScripts();
         setCatalogue({});
@@ -133,21 +135,6 @@ public:
     {
         m_server.fixtures().set("essentials",
                                 QJsonObject{{"classes", classes}, {"archived", QJsonArray{}}});
-    }
-
-    // The segues the unlock and guide screens register, so that routes to them can be seen.
-    static void registerUnlockAndGuideSegues()
-    {
-        pt::Storyboard &essentials =
-            pt::StoryboardRegistry::shared().registerStoryboard(QStringLiteral("Essentials"));
-        for (const QString &name : {QStringLiteral("Unlock"), QStringLiteral("UnlockLegacy")})
-            essentials.registerSegue(
-                name, pt::SegueDefinition{
-                          {}, [] { return std::make_unique<EssentialsUnlockViewController>(); }});
-        for (const QString &name : {QStringLiteral("Guide"), QStringLiteral("GuideLegacy")})
-            essentials.registerSegue(
-                name, pt::SegueDefinition{
-                          {}, [] { return std::make_unique<EssentialsGuideViewController>(); }});
     }
 
     // The screen as the only one of the application's navigation controller in a shown window.

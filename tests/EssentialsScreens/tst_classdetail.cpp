@@ -357,7 +357,6 @@ private Q_SLOTS:
     void withoutMembershipTheGateLeadsToUnlock()
     {
         QFETCH(QString, action);
-        ScreenFixture::registerUnlockAndGuideSegues();
         QVERIFY(syncDetail("7"));
         m_fixture->downloads.setAllPresent(PlaylistService::shared().playlistWithIdentifier("12"),
                                            action == "play");
@@ -378,7 +377,6 @@ private Q_SLOTS:
 
     void membersOpenRoutinesGuidesAndThePlayer()
     {
-        ScreenFixture::registerUnlockAndGuideSegues();
         QVERIFY(detailtest::entitle());
         QVERIFY(syncDetail("7"));
         m_fixture->downloads.setAllPresent(PlaylistService::shared().playlistWithIdentifier("12"),
