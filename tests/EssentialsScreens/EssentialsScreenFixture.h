@@ -4,6 +4,7 @@
 #include "App/SharedData.h"
 #include "DetailSync/DetailTestSupport.h"
 #include "Platform/Core/MemoryWarning.h"
+#include "Platform/Core/RateLimiter.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/NavigationController.h"
@@ -93,8 +94,16 @@ inline QString screenshotDir()
 class ScreenFixture
 {
 public:
+    // Once per test process: the player plays into nothing, the server listens.
+    static bool startServer(pt::brandserver::BrandServer &server)
+    {
+        qputenv("PT_AUDIO_SINK", "fakesink sync=true");
+        return server.start();
+    }
+
     explicit ScreenFixture(pt::brandserver::BrandServer &server) : m_server(server), m_api(server)
     {
+        pt::RateLimiter::shared().resetAll();
         pt::test::resetUi();
         pt::AlertRecorder::clearHistory();
         // The repositories live for the process; a fresh database must not meet old entries.

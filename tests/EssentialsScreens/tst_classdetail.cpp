@@ -45,15 +45,9 @@ class TestClassDetail : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // The player plays into nothing here.
-        qputenv("PT_AUDIO_SINK", "fakesink sync=true");
-        QVERIFY(m_server.start());
-    }
+    void initTestCase() { QVERIFY(ScreenFixture::startServer(m_server)); }
     void init()
     {
-        pt::RateLimiter::shared().resetAll();
         m_fixture.emplace(m_server);
         m_server.fixtures().set(
             "playlists",

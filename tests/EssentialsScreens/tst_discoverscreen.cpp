@@ -55,16 +55,8 @@ class TestDiscoverScreen : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("PT_AUDIO_SINK", "fakesink sync=true");
-        QVERIFY(m_server.start());
-    }
-    void init()
-    {
-        pt::RateLimiter::shared().resetAll();
-        m_fixture.emplace(m_server);
-    }
+    void initTestCase() { QVERIFY(ScreenFixture::startServer(m_server)); }
+    void init() { m_fixture.emplace(m_server); }
     void cleanup() { m_fixture.reset(); }
 
     void firstShowingRunsTwoSyncsOneAfterTheOther()

@@ -18,6 +18,7 @@
 #include "Templates/Essentials/View/Detail/EssentialsClassDetailController.h"
 #include "Templates/Essentials/View/Detail/EssentialsClassDetailRows.h"
 #include "Templates/Essentials/View/Detail/EssentialsDetailHeaderCell.h"
+#include "Templates/Essentials/View/Detail/EssentialsNavigation.h"
 #include "Templates/Essentials/View/Detail/EssentialsShareText.h"
 #include "Templates/Essentials/View/Guide/EssentialsGuideViewController.h"
 #include "Templates/Essentials/View/Unlock/EssentialsUnlockViewController.h"
@@ -197,12 +198,7 @@ void EssentialsClassDetailController::showAudioDock()
 
 void EssentialsClassDetailController::openAudioPlayer()
 {
-    if (pt::NavigationController *navigation = navigationController()) {
-        navigation->pushViewController(
-            pt::StoryboardRegistry::shared().instantiateInitialViewController(
-                QStringLiteral("Audio")),
-            true);
-    }
+    EssentialsNavigation::pushInitialScene(navigationController(), QStringLiteral("Audio"));
 }
 
 void EssentialsClassDetailController::playerStateChanged()

@@ -13,6 +13,7 @@
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
 #include "Templates/Essentials/View/Detail/EssentialsClassDetailController.h"
+#include "Templates/Essentials/View/Detail/EssentialsNavigation.h"
 #include "Templates/Essentials/View/Detail/EssentialsViewLogging.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverCell.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverCellSizeHelper.h"
@@ -332,12 +333,7 @@ void EssentialsDiscoverController::showAudioDock()
 
 void EssentialsDiscoverController::openAudioPlayer()
 {
-    if (pt::NavigationController *navigation = navigationController()) {
-        navigation->pushViewController(
-            pt::StoryboardRegistry::shared().instantiateInitialViewController(
-                QStringLiteral("Audio")),
-            true);
-    }
+    EssentialsNavigation::pushInitialScene(navigationController(), QStringLiteral("Audio"));
 }
 
 void EssentialsDiscoverController::playerStateChanged()
