@@ -483,7 +483,8 @@ qreal EssentialsClassDetailController::heightForItem(pt::ListView *view, const p
     }
     // A row is never lower than 44; one that fits in 44 gets one more for its separator.
     const qreal height = fitted + 1 < kMinimumRowHeight + 1 ? kMinimumRowHeight : fitted + 1;
-    m_heightCache.insert(key, height);
+    if (key != 0)
+        m_heightCache.insert(key, height);
     return height;
 }
 
