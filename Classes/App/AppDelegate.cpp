@@ -3,6 +3,7 @@
 #include "App/AppDelegateHelper.h"
 #include "App/SharedData.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Utility/UI/InterfaceOrientation.h"
@@ -40,8 +41,16 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     m_helper->initialiseDatabase();
     pt::Application::shared().setIdleTimerDisabled(false);
     AppServices::downloads().didFinishLaunching();
+    // Media keys and the desktop's player controls reach the player through this delegate.
+    auto &remoteControls = pt::RemoteControlCenter::shared();
+    remoteControls.beginReceivingRemoteControlEvents();
     m_receivingRemoteControl = true;
     m_firstResponder = canBecomeFirstResponder();
+    if (m_firstResponder) {
+        remoteControls.setFirstResponder(this, [this](const RemoteControlEvent &event) {
+            remoteControlReceivedWithEvent(event);
+        });
+    }
     return true;
 }
 
@@ -53,7 +62,7 @@ void AppDelegate::saveLaunchScreenMetadata()
     shared.setValue(SharedData::LaunchOrientationKey, int(StatusBar::orientation()));
 }
 
-void AppDelegate::remoteControlReceivedWithEvent(RemoteControlEvent event)
+void AppDelegate::remoteControlReceivedWithEvent(const RemoteControlEvent &event)
 {
     AppServices::remoteControls().remoteControlReceivedWithEvent(event);
 }

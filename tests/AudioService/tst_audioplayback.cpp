@@ -51,8 +51,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<pt::test::TempHome>();
-        auto engine = std::make_unique<pt::GstAudioEngine>(
-            pt::GstAudioEngine::Options{QStringLiteral("fakesink sync=true")});
+        auto engine = std::make_unique<pt::GstAudioEngine>(pt::GstAudioEngine::Options{
+            .sinkDescription = QStringLiteral("fakesink sync=true"), .sinkCreated = {}});
         m_engine = engine.get();
         m_service = std::make_unique<AudioService>(std::move(engine));
         m_service->setTimings({.tick = 100ms,
