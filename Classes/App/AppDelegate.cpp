@@ -2,6 +2,9 @@
 
 #include "App/AppDelegateHelper.h"
 #include "App/SharedData.h"
+#ifdef PT_TEST_COMMANDS
+#include "App/TestCommands.h"
+#endif
 #include "Platform/Core/Logging.h"
 #include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
@@ -111,6 +114,10 @@ void AppDelegate::finishTermination(const QString &logLine)
 
 bool AppDelegate::applicationOpenURL(const QUrl &url)
 {
+#ifdef PT_TEST_COMMANDS
+    if (TestCommands::handle(url))
+        return false;
+#endif
     if (url.host() == QLatin1String("reset") && m_helper)
         m_helper->handleResetOpenWithURL(url);
     return false;
