@@ -3,15 +3,55 @@
 #include "Platform/Core/NotificationCenter.h"
 
 #include <QAudioOutput>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace pt {
 
-// The picture with a Done control over its top-left corner.
+// The picture: the player's frames painted into the widget itself, kept in proportion on
+// black. (QVideoWidget draws through a native window of its own, which covers controls laid
+// on it, stays black inside some window hierarchies and cannot be grabbed.)
+class VideoSurface : public QWidget
+{
+public:
+    explicit VideoSurface(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("video"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, this,
+                         [this](const QVideoFrame &frame) {
+                             m_frame = frame;
+                             update();
+                         });
+    }
+
+    QVideoSink sink;
+    bool hasFrame() const { return m_frame.isValid(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (!m_frame.isValid())
+            return;
+        QVideoFrame::PaintOptions options;
+        options.backgroundColor = Qt::black;
+        options.aspectRatioMode = Qt::KeepAspectRatio;
+        m_frame.paint(&painter, rect(), options);
+    }
+
+private:
+    QVideoFrame m_frame;
+};
+
+// A bar with Done and play/pause above the picture.
 class MoviePlayerView : public QWidget
 {
 public:
@@ -24,26 +64,44 @@ public:
         setPalette(black);
         setFocusPolicy(Qt::StrongFocus);
 
+        auto *bar = new QWidget(this);
+        bar->setObjectName(QStringLiteral("controls"));
+        bar->setFixedHeight(44);
+        auto *barLayout = new QHBoxLayout(bar);
+        barLayout->setContentsMargins(10, 6, 10, 6);
+        const QString buttonStyle = QStringLiteral(
+            "QPushButton { color: white; background: rgba(255,255,255,30); border: 1px solid "
+            "rgba(255,255,255,120); border-radius: 4px; padding: 4px 10px; }");
+        done = new QPushButton(QObject::tr("Done"), bar);
+        done->setObjectName(QStringLiteral("done"));
+        done->setStyleSheet(buttonStyle);
+        done->setFocusPolicy(Qt::NoFocus);
+        playPause = new QPushButton(QObject::tr("Pause"), bar);
+        playPause->setObjectName(QStringLiteral("playPause"));
+        playPause->setStyleSheet(buttonStyle);
+        playPause->setFocusPolicy(Qt::NoFocus);
+        barLayout->addWidget(done);
+        barLayout->addStretch();
+        barLayout->addWidget(playPause);
+
+        video = new VideoSurface(this);
+
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        video = new QVideoWidget(this);
-        video->setObjectName(QStringLiteral("video"));
-        video->setAspectRatioMode(Qt::KeepAspectRatio);
-        layout->addWidget(video);
+        layout->setSpacing(0);
+        layout->addWidget(bar);
+        layout->addWidget(video, 1);
 
-        done = new QPushButton(QObject::tr("Done"), this);
-        done->setObjectName(QStringLiteral("done"));
-        done->setStyleSheet(QStringLiteral(
-            "QPushButton { color: white; background: rgba(0,0,0,140); border: 1px solid "
-            "rgba(255,255,255,120); border-radius: 4px; padding: 4px 10px; }"));
-        done->adjustSize();
-        done->move(10, 10);
-        done->raise();
         QObject::connect(done, &QPushButton::clicked, player, &MoviePlayer::exitRequested);
+        QObject::connect(playPause, &QPushButton::clicked, player, [this] {
+            if (onToggle)
+                onToggle();
+        });
     }
 
-    QVideoWidget *video = nullptr;
+    VideoSurface *video = nullptr;
     QPushButton *done = nullptr;
+    QPushButton *playPause = nullptr;
     std::function<void()> onToggle;
 
 protected:
@@ -61,13 +119,10 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && onToggle)
+        // A click on the picture pauses and resumes, as the bar's button does.
+        if (event->button() == Qt::LeftButton && video->geometry().contains(event->pos()) &&
+            onToggle)
             onToggle();
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        done->raise();
     }
 
 private:
@@ -82,6 +137,12 @@ MoviePlayer::MoviePlayer(QObject *parent)
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::EndOfMedia)
                     postFinished(FinishReason::PlaybackEnded);
+            });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) {
+                if (m_view)
+                    m_view->playPause->setText(state == QMediaPlayer::PlayingState ? tr("Pause")
+                                                                                   : tr("Play"));
             });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString &description) {
@@ -100,7 +161,7 @@ QWidget *MoviePlayer::view()
     if (!m_view) {
         m_view = new MoviePlayerView(this);
         m_view->onToggle = [this] { togglePause(); };
-        m_player->setVideoOutput(m_view->video);
+        m_player->setVideoSink(&m_view->video->sink);
     }
     return m_view;
 }
@@ -158,6 +219,11 @@ void MoviePlayer::stop()
 bool MoviePlayer::isPlaying() const
 {
     return m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+bool MoviePlayer::isShowingPicture() const
+{
+    return m_view && m_view->video->hasFrame();
 }
 
 void MoviePlayer::togglePause()

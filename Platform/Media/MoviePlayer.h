@@ -13,9 +13,9 @@ namespace pt {
 
 class MoviePlayerView;
 
-// A full-window movie player over Qt Multimedia: the picture fills its view, a Done control
-// and the Escape key leave it, a click or the space bar pauses and resumes. Plays one URL at a
-// time, from the web (http, https) or a local file only. How each playback ended is posted on
+// A full-window movie player over Qt Multimedia: the picture under a bar whose Done (or the
+// Escape key) leaves it and whose Pause/Play (or the space bar) pauses and resumes. Plays one URL
+// at a time, from the web (http, https) or a local file only. How each playback ended is posted on
 // the default notification centre (PlaybackDidFinishNotification, object: the player).
 class MoviePlayer : public QObject
 {
@@ -44,6 +44,8 @@ public:
     void pause();
     void stop();
     bool isPlaying() const;
+    // Whether a frame of the current video has been shown.
+    bool isShowingPicture() const;
     // The member leaves: playback stops and the finish notice says so.
     void exit();
 

@@ -127,6 +127,7 @@ private Q_SLOTS:
         sourcesOf(movie, &sources);
         QCOMPARE(movie->moviePlayer()->contentURL(), m_videos.first());
         m_root->presentViewController(movie, false);
+        QTRY_VERIFY_WITH_TIMEOUT(movie->moviePlayer()->isShowingPicture(), 10000); // decoded
         QTRY_COMPARE_WITH_TIMEOUT(finishes.reasons.size(), 3, 15000);
         QCOMPARE(finishes.reasons, (QList<int>{0, 0, 0}));
         QCOMPARE(sources, m_videos.mid(1)); // the first was given before the spy

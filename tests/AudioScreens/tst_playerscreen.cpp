@@ -235,12 +235,13 @@ private Q_SLOTS:
         const PlaylistPtr playlist = songs();
         AudioViewController *player = openPlayer(playlist);
         QVERIFY(player);
-        QVERIFY(player->background()->image().isNull());
+        const QImage placeholder = PlayerArtwork::blurredPlaceholder();
+        QCOMPARE(player->background()->image(), placeholder);
         QImage artwork(120, 120, QImage::Format_ARGB32);
         artwork.fill(QColor(200, 40, 40));
         QVERIFY(fixture().images->answer(playlist->artworkURL(), artwork));
         // Blurred off the main thread.
-        QTRY_VERIFY(!player->background()->image().isNull());
+        QTRY_VERIFY(player->background()->image() != placeholder);
         const QImage shown = player->background()->image();
         QCOMPARE(shown, PlayerArtwork::blurredArtwork(artwork));
         QVERIFY(qRed(shown.pixel(60, 60)) < 200); // darkened
@@ -250,7 +251,7 @@ private Q_SLOTS:
         auto *again = qobject_cast<AudioViewController *>(m_navigation->topViewController());
         QVERIFY(fixture().images->answer(playlist->artworkURL(), QImage()));
         test::spin(100);
-        QVERIFY(again->background()->image().isNull());
+        QCOMPARE(again->background()->image(), placeholder);
     }
 };
 

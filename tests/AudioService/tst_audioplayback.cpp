@@ -126,6 +126,22 @@ private Q_SLOTS:
         m_service->stop();
     }
 
+    // "Previous" right after a seek judges by where the seek goes, not by the 0 GStreamer
+    // answers while the seek is on its way: 5 s into the track restarts it.
+    void previousRightAfterASeekRestartsTheTrack()
+    {
+        const PlaylistPtr playlist = downloadedPlaylist({10, 10});
+        QVERIFY(playlist);
+        m_service->playPlaylistAtIndex(playlist, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->playing(), 3000);
+        m_service->seek(5);
+        m_service->prev();
+        QCOMPARE(m_service->currentTrackIndex(), quint64(1));
+        QCOMPARE(m_engine->currentUrl(), AudioService::urlForTrack(playlist->tracks().at(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->playedAmount() < 1, 3000); // back at its start
+        m_service->stop();
+    }
+
     void missingFileIsNotPlaying()
     {
         const PlaylistPtr playlist = makePlaylist(1); // nothing downloaded

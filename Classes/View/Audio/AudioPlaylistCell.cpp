@@ -3,6 +3,7 @@
 #include "Platform/UI/Label.h"
 #include "Services/Brand/BrandService.h"
 
+#include <QFontMetricsF>
 #include <cmath>
 
 namespace {
@@ -79,6 +80,11 @@ void AudioPlaylistCell::layoutSubviews()
     const qreal titleRight = content.right() - durationWidth - 10;
     m_title->setFrame(QRectF(titleLeft, 10, std::max<qreal>(0, titleRight - titleLeft),
                              std::max<qreal>(0, height - 20)));
+    // The title wraps over as many lines as the row has room for; a line that would be cut
+    // in half is left out.
+    const qreal lineHeight = QFontMetricsF(m_title->font()).lineSpacing();
+    m_title->setNumberOfLines(
+        lineHeight > 0 ? std::max(1, int(std::floor(m_title->frame().height() / lineHeight))) : 0);
     // The line spans the whole cell, indicator included.
     m_line->setFrame(QRectF(0, this->height() - 1, width(), 1));
 }

@@ -44,6 +44,8 @@ void AudioViewController::viewDidLoad()
     m_background->setObjectName(QStringLiteral("background"));
     m_background->setContentMode(pt::ImageView::ContentMode::AspectFill);
     m_background->setClipsToBounds(true);
+    // What shows until the artwork arrives, and stays when there is none.
+    m_background->setImage(PlayerArtwork::blurredPlaceholder());
     root->addSubview(m_background);
 
     m_slider = new pt::CircularSlider;
@@ -63,7 +65,7 @@ void AudioViewController::viewDidLoad()
     // Over the middle of the ring: touches there still reach the ring.
     m_trackTime->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_trackTitle = makeLabel(QStringLiteral("trackTitle"));
-    m_trackTitle->setNumberOfLines(2);
+    m_trackTitle->setNumberOfLines(3);
     m_subtitle = makeLabel(QStringLiteral("subtitle"));
 
     auto makeButton = [root](const QString &name, const QString &glyph, const QString &meaningKey) {
