@@ -1,10 +1,8 @@
-#include "Platform/Storage/RecordNotifications.h"
-#include "Platform/Storage/RecordStore.h"
 #include "Services/Audio/AudioService.h"
-#include "Services/Playlist/PlaylistService.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
 #include "tests/AudioEngine/WavFixture.h"
+#include "tests/AudioScreens/StoredPlaylist.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -109,30 +107,11 @@ private:
     void seedPlaylist()
     {
         QVERIFY(StorageService().open());
-        auto playlist = RecordStore::make<Playlist>();
-        playlist->setIdentifier(kPlaylist);
-        playlist->setMode(Playlist::modeOpen);
-        TrackList tracks;
-        for (int i = 1; i <= 3; ++i) {
-            auto track = RecordStore::make<Track>();
-            track->setIdentifier(QStringLiteral("t%1").arg(i));
-            track->setTitle(QStringLiteral("Track %1").arg(i));
-            track->setDurationSeconds(30);
-            track->setAudioURL(
-                QUrl(QStringLiteral("https://media.example.com/music/%1.wav").arg(i)));
-            tracks.append(track);
-        }
-        playlist->setTracks(tracks);
-        bool saved = false;
-        {
-            RecordNotificationBatch batch;
-            RecordStore::inDatabase([&](Database &db) {
-                db.beginTransaction();
-                saved = PlaylistService::shared().savePlaylist(playlist);
-                saved ? db.commit() : db.rollback();
-            });
-        }
-        QVERIFY(saved);
+        const PlaylistPtr playlist =
+            test::storeOpenPlaylist(kPlaylist, {{"Track 1", 30}, {"Track 2", 30}, {"Track 3", 30}},
+                                    {}, QStringLiteral("wav"));
+        QVERIFY(playlist);
+        const TrackList tracks = playlist->tracks();
         QDir().mkpath(m_home->documents() + QStringLiteral("/Downloads"));
         for (const TrackPtr &track : tracks) {
             QVERIFY(test::writeSineWav(AudioService::urlForTrack(track).toLocalFile(), 30.0,

@@ -1,5 +1,3 @@
-#include "Platform/Storage/RecordNotifications.h"
-#include "Platform/Storage/RecordStore.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -9,6 +7,7 @@
 #include "View/Audio/AudioViewController.h"
 #include "View/Audio/PlayerArtwork.h"
 #include "tests/AudioScreens/AudioScreenFixture.h"
+#include "tests/AudioScreens/StoredPlaylist.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,33 +23,9 @@ namespace {
 const QString kPlaylist = QStringLiteral("pl-7");
 const QUrl kArtwork(QStringLiteral("https://media.example.com/art/open.jpg"));
 
-// Stores the playlist with one track per (title, seconds), as the class detail sync does.
 PlaylistPtr storePlaylist(const QList<QPair<QString, quint64>> &tracks)
 {
-    auto playlist = RecordStore::make<Playlist>();
-    playlist->setIdentifier(kPlaylist);
-    playlist->setTitle(QStringLiteral("Open mix"));
-    playlist->setMode(Playlist::modeOpen);
-    playlist->setArtworkURL(kArtwork);
-    TrackList records;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        auto track = RecordStore::make<Track>();
-        track->setIdentifier(QStringLiteral("t%1").arg(i + 1));
-        track->setTitle(tracks.at(i).first);
-        track->setDurationSeconds(tracks.at(i).second);
-        track->setAudioURL(
-            QUrl(QStringLiteral("https://media.example.com/music/%1.mp3").arg(i + 1)));
-        records.append(track);
-    }
-    playlist->setTracks(records);
-    bool saved = false;
-    RecordNotificationBatch batch;
-    RecordStore::inDatabase([&](Database &db) {
-        db.beginTransaction();
-        saved = PlaylistService::shared().savePlaylist(playlist);
-        saved ? db.commit() : db.rollback();
-    });
-    return saved ? PlaylistService::shared().playlistWithIdentifier(kPlaylist) : PlaylistPtr();
+    return test::storeOpenPlaylist(kPlaylist, tracks, kArtwork);
 }
 
 AudioPlaylistCellModel cellModel(const QString &position, const QString &title,

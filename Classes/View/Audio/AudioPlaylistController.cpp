@@ -1,6 +1,5 @@
 #include "View/Audio/AudioPlaylistController.h"
 
-#include "Platform/Core/ImageSource.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
@@ -28,16 +27,13 @@ void pushPlayerScreen(pt::NavigationController *navigation)
 
 } // namespace
 
-AudioPlaylistController::AudioPlaylistController(QObject *parent) : pt::ViewController(parent)
+AudioPlaylistController::AudioPlaylistController(QObject *parent)
+    : pt::ViewController(parent), m_artwork(this)
 {
     setObjectName(QStringLiteral("AudioPlaylistController"));
 }
 
-AudioPlaylistController::~AudioPlaylistController()
-{
-    if (m_artworkLoad && pt::ImageSource::shared())
-        pt::ImageSource::shared()->cancel(m_artworkLoad);
-}
+AudioPlaylistController::~AudioPlaylistController() = default;
 
 void AudioPlaylistController::viewDidLoad()
 {
@@ -100,27 +96,12 @@ void AudioPlaylistController::populate()
 
 void AudioPlaylistController::showArtwork(const PlaylistPtr &playlist)
 {
-    ++m_artworkGeneration;
     m_background->setImage(PlayerArtwork::blurredPlaceholder());
-    pt::ImageSource *source = pt::ImageSource::shared();
-    if (!source || !playlist || playlist->artworkURL().isEmpty())
-        return;
-    if (m_artworkLoad)
-        source->cancel(m_artworkLoad);
-    m_artworkLoad = source->load(
-        playlist->artworkURL(), pt::ImageSource::High,
-        guarded([this](const QImage &image, bool, std::optional<pt::Error>) {
-            m_artworkLoad = 0;
-            if (image.isNull())
-                return; // the placeholder stays
-            const quint64 generation = m_artworkGeneration;
-            PlayerArtwork::blurInBackground(image, this, [this, generation](const QImage &blurred) {
-                if (generation != m_artworkGeneration)
-                    return; // the screen has shown itself again since
-                pt::Animation::transitionCrossDissolve(
-                    m_background, 0.25, [this, blurred] { m_background->setImage(blurred); });
-            });
-        }));
+    // The placeholder stays when there is no artwork or it fails to load.
+    m_artwork.load(playlist ? playlist->artworkURL() : QUrl(), [this](const QImage &blurred) {
+        pt::Animation::transitionCrossDissolve(
+            m_background, 0.25, [this, blurred] { m_background->setImage(blurred); });
+    });
 }
 
 QList<pt::RowItem> AudioPlaylistController::itemsForPlaylist(const PlaylistPtr &playlist)

@@ -6,6 +6,7 @@
 #include "Platform/UI/ViewController.h"
 #include "Services/Playlist/Playlist.h"
 #include "View/Audio/AudioDockDelegate.h"
+#include "View/Audio/PlayerArtwork.h"
 
 #include <QPointer>
 
@@ -64,6 +65,5 @@ private:
     pt::RowDataModel m_model;
     QPointer<pt::TableView> m_tableView;
     QPointer<pt::ImageView> m_background;
-    quint64 m_artworkLoad = 0;
-    quint64 m_artworkGeneration = 0; // counts the showings; an older blur is not shown
+    PlayerArtwork::Loader m_artwork;
 };

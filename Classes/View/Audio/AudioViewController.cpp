@@ -1,6 +1,5 @@
 #include "View/Audio/AudioViewController.h"
 
-#include "Platform/Core/ImageSource.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/CircularSlider.h"
 #include "Platform/UI/ImageView.h"
@@ -23,16 +22,13 @@ const QString kPlayGlyph = QStringLiteral("▶");
 
 } // namespace
 
-AudioViewController::AudioViewController(QObject *parent) : pt::ViewController(parent)
+AudioViewController::AudioViewController(QObject *parent)
+    : pt::ViewController(parent), m_artwork(this)
 {
     setObjectName(QStringLiteral("AudioViewController"));
 }
 
-AudioViewController::~AudioViewController()
-{
-    if (m_artworkLoad && pt::ImageSource::shared())
-        pt::ImageSource::shared()->cancel(m_artworkLoad);
-}
+AudioViewController::~AudioViewController() = default;
 
 void AudioViewController::viewDidLoad()
 {
@@ -175,25 +171,10 @@ void AudioViewController::styleControls()
 
 void AudioViewController::loadArtwork()
 {
-    pt::ImageSource *source = pt::ImageSource::shared();
+    // No artwork, or none that loads, leaves the background as it was.
     const PlaylistPtr playlist = m_audioService->activePlaylist();
-    if (!source || !playlist || playlist->artworkURL().isEmpty())
-        return;
-    if (m_artworkLoad)
-        source->cancel(m_artworkLoad);
-    m_artworkLoad = source->load(
-        playlist->artworkURL(), pt::ImageSource::High,
-        guarded([this](const QImage &image, bool, std::optional<pt::Error>) {
-            m_artworkLoad = 0;
-            // No image leaves the background as it was.
-            if (image.isNull())
-                return;
-            const quint64 generation = ++m_artworkGeneration;
-            PlayerArtwork::blurInBackground(image, this, [this, generation](const QImage &blurred) {
-                if (generation == m_artworkGeneration) // else a later artwork is on its way
-                    m_background->setImage(blurred);
-            });
-        }));
+    m_artwork.load(playlist ? playlist->artworkURL() : QUrl(),
+                   [this](const QImage &blurred) { m_background->setImage(blurred); });
 }
 
 void AudioViewController::observePlayer()

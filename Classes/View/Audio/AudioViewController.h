@@ -7,6 +7,7 @@
 #include "Platform/UI/Label.h"
 #include "Platform/UI/ViewController.h"
 #include "View/Audio/AudioDockDelegate.h"
+#include "View/Audio/PlayerArtwork.h"
 
 #include <QPointer>
 #include <vector>
@@ -77,7 +78,6 @@ private:
     bool m_seeking = false;
     // The skip button being held, so that leaving the screen mid-hold ends the seeking.
     enum class Held { None, Prev, Next } m_held = Held::None;
-    quint64 m_artworkLoad = 0;
-    quint64 m_artworkGeneration = 0; // the latest artwork being blurred
+    PlayerArtwork::Loader m_artwork;
     std::vector<pt::NotificationObserver> m_observers;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/ImageSource.h"
 #include "Platform/UI/ImageEffects.h"
 #include "Utility/UI/PulsetideImageUtility.h"
 
@@ -47,6 +48,38 @@ void blurInBackground(const QImage &artwork, QObject *context,
                 show(blurred);
         });
     });
+}
+
+void Loader::load(const QUrl &url, Show show)
+{
+    cancel();
+    pt::ImageSource *source = pt::ImageSource::shared();
+    if (!source || url.isEmpty())
+        return;
+    const quint64 generation = m_generation;
+    const QPointer<QObject> owner(m_owner);
+    m_loadId = source->load(url, pt::ImageSource::High,
+                            [this, owner, generation, show = std::move(show)](
+                                const QImage &image, bool, std::optional<pt::Error>) {
+                                if (!owner || generation != m_generation)
+                                    return;
+                                m_loadId = 0;
+                                if (image.isNull())
+                                    return;
+                                blurInBackground(image, owner,
+                                                 [this, generation, show](const QImage &blurred) {
+                                                     if (generation == m_generation)
+                                                         show(blurred);
+                                                 });
+                            });
+}
+
+void Loader::cancel()
+{
+    ++m_generation;
+    if (m_loadId && pt::ImageSource::shared())
+        pt::ImageSource::shared()->cancel(m_loadId);
+    m_loadId = 0;
 }
 
 } // namespace PlayerArtwork

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QUrl>
 #include <functional>
 
 class QObject;
@@ -19,5 +20,28 @@ QImage blurredPlaceholder();
 // thread with the result, unless the context has gone by then.
 void blurInBackground(const QImage &artwork, QObject *context,
                       std::function<void(const QImage &blurred)> show);
+
+// Loads a playlist's artwork through the image source at high priority and hands it over
+// blurred, on the main thread. A new load or a cancel drops the one before, whatever stage it
+// has reached; nothing is handed over once the owner (the screen holding the loader) is gone.
+class Loader
+{
+public:
+    using Show = std::function<void(const QImage &blurred)>;
+
+    explicit Loader(QObject *owner) : m_owner(owner) {}
+    ~Loader() { cancel(); }
+    Loader(const Loader &) = delete;
+    Loader &operator=(const Loader &) = delete;
+
+    // Nothing is shown for an empty URL or an image that does not load.
+    void load(const QUrl &url, Show show);
+    void cancel();
+
+private:
+    QObject *m_owner;
+    quint64 m_loadId = 0;
+    quint64 m_generation = 0; // the current load; results of older ones are dropped
+};
 
 } // namespace PlayerArtwork
