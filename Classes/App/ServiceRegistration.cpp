@@ -7,6 +7,7 @@
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 #include "View/Audio/AudioStoryboard.h"
+#include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
 #include "View/Login/LoginStoryboard.h"
@@ -21,6 +22,7 @@ void registerScreens()
     LaunchStoryboard::registerTemplatePlaceholders();
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
+    EssentialsContentStoryboard::registerContentScreens();
     AudioStoryboard::registerAudioStoryboard();
 }
 
