@@ -20,18 +20,17 @@ namespace pt {
 class VideoSurface : public QWidget
 {
 public:
-    explicit VideoSurface(QWidget *parent) : QWidget(parent)
+    VideoSurface(QVideoSink *sink, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("video"));
         setAttribute(Qt::WA_OpaquePaintEvent);
-        QObject::connect(&sink, &QVideoSink::videoFrameChanged, this,
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, this,
                          [this](const QVideoFrame &frame) {
                              m_frame = frame;
                              update();
                          });
     }
 
-    QVideoSink sink;
     bool hasFrame() const { return m_frame.isValid(); }
 
 protected:
@@ -55,7 +54,7 @@ private:
 class MoviePlayerView : public QWidget
 {
 public:
-    explicit MoviePlayerView(MoviePlayer *player) : m_player(player)
+    MoviePlayerView(MoviePlayer *player, QVideoSink *sink) : m_player(player)
     {
         setObjectName(QStringLiteral("moviePlayer"));
         setAutoFillBackground(true);
@@ -84,7 +83,7 @@ public:
         barLayout->addStretch();
         barLayout->addWidget(playPause);
 
-        video = new VideoSurface(this);
+        video = new VideoSurface(sink, this);
 
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -130,13 +129,18 @@ private:
 };
 
 MoviePlayer::MoviePlayer(QObject *parent)
-    : QObject(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
+    : QObject(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
+      m_sink(new QVideoSink(this))
 {
+    // The sink is made after the player, so that it is deleted after it too: the framework's
+    // rendering thread hands frames to the sink as long as the player lives, whatever becomes
+    // of the view that shows them.
     m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(m_sink);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::EndOfMedia)
-                    postFinished(FinishReason::PlaybackEnded);
+                    finishLater(FinishReason::PlaybackEnded);
             });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) {
@@ -147,7 +151,7 @@ MoviePlayer::MoviePlayer(QObject *parent)
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString &description) {
                 if (error != QMediaPlayer::NoError)
-                    postFinished(FinishReason::PlaybackError, description);
+                    finishLater(FinishReason::PlaybackError, description);
             });
 }
 
@@ -159,9 +163,8 @@ MoviePlayer::~MoviePlayer()
 QWidget *MoviePlayer::view()
 {
     if (!m_view) {
-        m_view = new MoviePlayerView(this);
+        m_view = new MoviePlayerView(this, m_sink);
         m_view->onToggle = [this] { togglePause(); };
-        m_player->setVideoSink(&m_view->video->sink);
     }
     return m_view;
 }
@@ -181,6 +184,7 @@ void MoviePlayer::setContentURL(const QUrl &url)
 {
     m_contentURL = url;
     m_finished = false;
+    ++m_contentGeneration;
     m_player->stop();
     // Only what the player is meant to show reaches the media framework; anything else
     // (another scheme, a device, a pipeline description) is refused when played.
@@ -192,15 +196,8 @@ void MoviePlayer::play()
     if (m_contentURL.isEmpty())
         return; // a player with nothing to play
     if (!isPlayableUrl(m_contentURL)) {
-        // Reported as the framework reports errors: later, not from inside the call.
-        QMetaObject::invokeMethod(
-            this,
-            [this, url = m_contentURL] {
-                if (m_contentURL == url)
-                    postFinished(FinishReason::PlaybackError,
-                                 QStringLiteral("Only web and local file addresses can be played"));
-            },
-            Qt::QueuedConnection);
+        finishLater(FinishReason::PlaybackError,
+                    QStringLiteral("Only web and local file addresses can be played"));
         return;
     }
     m_player->play();
@@ -238,6 +235,17 @@ void MoviePlayer::exit()
 {
     m_player->stop();
     postFinished(FinishReason::UserExited);
+}
+
+void MoviePlayer::finishLater(FinishReason reason, const QString &error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason, error, generation = m_contentGeneration] {
+            if (generation == m_contentGeneration) // else about a URL played before
+                postFinished(reason, error);
+        },
+        Qt::QueuedConnection);
 }
 
 void MoviePlayer::postFinished(FinishReason reason, const QString &error)

@@ -7,6 +7,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 class QWidget;
 
 namespace pt {
@@ -57,15 +58,21 @@ Q_SIGNALS:
     void exitRequested();
 
 private:
+    // Announces the end of the current URL a turn later, never from inside a call or the
+    // framework's own signal: an observer that gives the player its next URL must not rebuild
+    // the pipeline while the framework still works on the old one.
+    void finishLater(FinishReason reason, const QString &error = {});
     void postFinished(FinishReason reason, const QString &error = {});
     void togglePause();
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
+    QVideoSink *m_sink;
     QPointer<MoviePlayerView> m_view;
     QUrl m_contentURL;
     // Set once the current URL has finished one way or another: a URL ends only once.
     bool m_finished = false;
+    quint64 m_contentGeneration = 0; // counts the URLs given; late news of an older one is dropped
 };
 
 } // namespace pt

@@ -4,6 +4,7 @@
 #include "tests/AudioEngine/WavFixture.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,8 +244,10 @@ private Q_SLOTS:
             engine.pause();
             QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Paused, 3000);
         }
+        QElapsedTimer sinceLastSeek;
         for (const double target : targets) {
             engine.seek(target);
+            sinceLastSeek.start();
             QCOMPARE(engine.playedAmount(), target);
         }
         const double last = targets.last();
@@ -256,7 +259,10 @@ private Q_SLOTS:
             lowest = std::min(lowest, engine.playedAmount());
         }
         QVERIFY2(lowest >= last - 0.01, qPrintable(QString::number(lowest)));
-        QVERIFY(engine.playedAmount() < last + 0.6);
+        // And it went there: no further than the time since allows.
+        const double played = engine.playedAmount();
+        QVERIFY2(played < last + double(sinceLastSeek.elapsed()) / 1000 + 0.1,
+                 qPrintable(QString::number(played)));
         engine.stop();
     }
 
