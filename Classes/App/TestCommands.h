@@ -17,7 +17,8 @@ namespace TestCommands {
 
 inline const QString Scheme = QStringLiteral("pulsetide-test");
 
-// Runs the command; false when the link is not a test command (or not a valid one).
+// Runs the command; false when the link is not a test command at all (a malformed one is
+// logged as refused).
 bool handle(const QUrl &url);
 
 } // namespace TestCommands
