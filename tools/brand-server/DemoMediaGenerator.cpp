@@ -101,17 +101,32 @@ QImage clipFrame(const Clip &clip, int frame)
     return image;
 }
 
-QImage picture(int width, int height, const QColor &background, const QString &caption)
+// Unlock artwork carries no text (the screen's heading says it) and keeps its middle clear for
+// the round play button laid over it.
+QImage pulsePicture(int width, int height, const QColor &background)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(background);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF mark(width * 0.2, height * 0.2, width * 0.6, height * 0.35);
     painter.setPen(QPen(Qt::white, height / 40.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(pulsePath(mark));
-    painter.setFont(font(height / 10, true));
-    painter.drawText(QRectF(0, height * 0.62, width, height * 0.2), Qt::AlignCenter, caption);
+    painter.drawPath(pulsePath(QRectF(width * 0.1, height * 0.68, width * 0.8, height * 0.22)));
+    return image;
+}
+
+// Four rings in a row: the stations of a circuit.
+QImage circuitPicture(int width, int height, const QColor &background)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, height / 40.0));
+    const qreal radius = height * 0.12;
+    for (int station = 0; station < 4; ++station) {
+        const QPointF centre(width * (0.2 + 0.2 * station), height / 2.0);
+        painter.drawEllipse(centre, radius, radius);
+    }
     return image;
 }
 
@@ -241,9 +256,10 @@ int main(int argc, char **argv)
         savePicture(profilePicture(216, QStringLiteral("DM")), dir, QStringLiteral("profile.png"));
     ok &= savePicture(profilePicture(216, QStringLiteral("LM")), dir,
                       QStringLiteral("profile-lapsed.png"));
-    ok &= savePicture(picture(640, 360, kPrimary, QStringLiteral("Unlock every class")), dir,
+    // Darker than the brand colour, which tints the back button drawn over the artwork.
+    ok &= savePicture(pulsePicture(640, 360, kPrimary.darker(300)), dir,
                       QStringLiteral("unlock.png"));
-    ok &= savePicture(picture(640, 360, kSecondary, QStringLiteral("Circuits for members")), dir,
+    ok &= savePicture(circuitPicture(640, 360, kSecondary), dir,
                       QStringLiteral("unlock-circuits.png"));
     for (const Clip &clip : clips()) {
         const QString path = dir.filePath(clip.name);
