@@ -5,21 +5,22 @@
 // player plays them on a stock desktop without extra codecs. Flat drawings keep every file
 // at a few kilobytes. Pictures come out the same on every run; clips differ only in the track
 // id that the muxer draws at random.
+#include "tools/resources/BrandDrawing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextStream>
 #include <gst/gst.h>
 #include <memory>
 
 namespace {
 
-const QColor kPrimary(0xe8, 0x54, 0x2a);
-const QColor kSecondary(0x2d, 0x3e, 0x50);
+using branddrawing::kPrimary;
+using branddrawing::kSecondary;
 constexpr int kClipWidth = 320;
 constexpr int kClipHeight = 180;
 constexpr int kFramesPerSecond = 15;
@@ -60,89 +61,75 @@ QFont font(int pixelSize, bool bold)
     return font;
 }
 
-// A pulse line across the middle of the rectangle, the brand's mark.
-QPainterPath pulsePath(const QRectF &area)
+// An antialiased drawing on a plain background.
+template <typename Draw>
+QImage drawing(int width, int height, const QColor &background, const Draw &draw)
 {
-    const qreal y = area.center().y();
-    const qreal w = area.width();
-    QPainterPath path(QPointF(area.left(), y));
-    path.lineTo(area.left() + w * 0.35, y);
-    path.lineTo(area.left() + w * 0.42, y - area.height() * 0.45);
-    path.lineTo(area.left() + w * 0.50, y + area.height() * 0.45);
-    path.lineTo(area.left() + w * 0.57, y - area.height() * 0.2);
-    path.lineTo(area.left() + w * 0.62, y);
-    path.lineTo(area.right(), y);
-    return path;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return image;
 }
 
 // The title, the subtitle, the elapsed time and a bar that fills as the clip plays, so that a
 // person sees which clip runs and that it moves.
 QImage clipFrame(const Clip &clip, int frame)
 {
-    const int frameCount = clip.seconds * kFramesPerSecond;
-    QImage image(kClipWidth, kClipHeight, QImage::Format_RGB32);
-    image.fill(clip.background);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::white);
-    painter.setFont(font(26, true));
-    painter.drawText(QRectF(0, 40, kClipWidth, 40), Qt::AlignCenter, clip.title);
-    painter.setFont(font(14, false));
-    painter.drawText(QRectF(0, 82, kClipWidth, 24), Qt::AlignCenter, clip.subtitle);
-    painter.setFont(font(12, true));
-    painter.drawText(QRectF(12, 136, 80, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("0:%1").arg(frame / kFramesPerSecond, 2, 10, QLatin1Char('0')));
+    return drawing(kClipWidth, kClipHeight, clip.background, [&](QPainter &painter) {
+        painter.setPen(Qt::white);
+        painter.setFont(font(26, true));
+        painter.drawText(QRectF(0, 40, kClipWidth, 40), Qt::AlignCenter, clip.title);
+        painter.setFont(font(14, false));
+        painter.drawText(QRectF(0, 82, kClipWidth, 24), Qt::AlignCenter, clip.subtitle);
+        painter.setFont(font(12, true));
+        painter.drawText(
+            QRectF(12, 136, 80, 20), Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("0:%1").arg(frame / kFramesPerSecond, 2, 10, QLatin1Char('0')));
 
-    const QRectF track(12, 160, kClipWidth - 24, 6);
-    painter.fillRect(track, clip.background.darker(140));
-    QRectF done = track;
-    done.setWidth(track.width() * (frame + 1) / frameCount);
-    painter.fillRect(done, Qt::white);
-    return image;
+        const QRectF track(12, 160, kClipWidth - 24, 6);
+        painter.fillRect(track, clip.background.darker(140));
+        QRectF done = track;
+        done.setWidth(track.width() * (frame + 1) / (clip.seconds * kFramesPerSecond));
+        painter.fillRect(done, Qt::white);
+    });
 }
 
 // Unlock artwork carries no text (the screen's heading says it) and keeps its middle clear for
 // the round play button laid over it.
 QImage pulsePicture(int width, int height, const QColor &background)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(background);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, height / 40.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(pulsePath(QRectF(width * 0.1, height * 0.68, width * 0.8, height * 0.22)));
-    return image;
+    return drawing(width, height, background, [&](QPainter &painter) {
+        painter.setPen(QPen(Qt::white, height / 40.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(branddrawing::pulsePath(
+            QRectF(width * 0.1, height * 0.68, width * 0.8, height * 0.22)));
+    });
 }
 
 // Four rings in a row: the stations of a circuit.
 QImage circuitPicture(int width, int height, const QColor &background)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(background);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, height / 40.0));
-    const qreal radius = height * 0.12;
-    for (int station = 0; station < 4; ++station) {
-        const QPointF centre(width * (0.2 + 0.2 * station), height / 2.0);
-        painter.drawEllipse(centre, radius, radius);
-    }
-    return image;
+    return drawing(width, height, background, [&](QPainter &painter) {
+        painter.setPen(QPen(Qt::white, height / 40.0));
+        const qreal radius = height * 0.12;
+        for (int station = 0; station < 4; ++station)
+            painter.drawEllipse(QPointF(width * (0.2 + 0.2 * station), height / 2.0), radius,
+                                radius);
+    });
 }
 
 QImage profilePicture(int side, const QString &initials)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(QColor(0xee, 0xee, 0xee));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kPrimary);
-    painter.drawEllipse(QRectF(side * 0.1, side * 0.1, side * 0.8, side * 0.8));
-    painter.setPen(Qt::white);
-    painter.setFont(font(side / 3, true));
-    painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, initials);
-    return image;
+    return drawing(side, side, QColor(0xee, 0xee, 0xee), [&](QPainter &painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kPrimary);
+        painter.drawEllipse(QRectF(side * 0.1, side * 0.1, side * 0.8, side * 0.8));
+        painter.setPen(Qt::white);
+        painter.setFont(font(side / 3, true));
+        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, initials);
+    });
 }
 
 struct GstObjectDeleter
