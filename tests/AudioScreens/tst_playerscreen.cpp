@@ -174,6 +174,18 @@ private Q_SLOTS:
         QVERIFY(fixture().engine().nextUrls.first().flush);
     }
 
+    // A hold cannot outlive the screen: leaving it mid-hold ends the seeking.
+    void leavingMidHoldEndsTheSeeking()
+    {
+        AudioViewController *player = openPlayer(songs(), 1);
+        QVERIFY(player);
+        QTest::mousePress(player->next(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture().service().seeking(),
+                                 2 * AudioViewController::kHoldMilliseconds);
+        m_navigation->popViewController(false);
+        QVERIFY(!fixture().service().seeking());
+    }
+
     void playTogglesThePlayer()
     {
         AudioViewController *player = openPlayer(songs());
