@@ -6,6 +6,7 @@
 #include "Services/Audio/AudioServiceInstall.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
+#include "View/Audio/AudioStoryboard.h"
 #include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
@@ -22,6 +23,7 @@ void registerScreens()
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
     EssentialsContentStoryboard::registerContentScreens();
+    AudioStoryboard::registerAudioStoryboard();
 }
 
 } // namespace
