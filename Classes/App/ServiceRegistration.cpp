@@ -8,6 +8,7 @@
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
+#include "View/Audio/AudioStoryboard.h"
 #include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
@@ -25,6 +26,7 @@ void registerScreens()
     LoginStoryboard::registerLoginStoryboard();
     EssentialsDiscoverStoryboard::registerDiscoverScreens();
     EssentialsContentStoryboard::registerContentScreens();
+    AudioStoryboard::registerAudioStoryboard();
 }
 
 } // namespace
