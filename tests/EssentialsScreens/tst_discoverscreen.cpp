@@ -153,8 +153,10 @@ private Q_SLOTS:
                          ->image()
                          .isNull());
         pt::test::spin(600); // the network artwork's fade
-        QVERIFY(pt::Application::shared().keyWindow()->grab().save(
-            QDir(screenshotDir()).filePath("discover-320x568.png")));
+        const QPixmap shot = pt::Application::shared().keyWindow()->grab();
+        QVERIFY(shot.save(QDir(screenshotDir()).filePath("discover-320x568.png")));
+        // The free place beside the last tile shows the screen's white through the list.
+        QCOMPARE(shot.toImage().pixelColor(260, 44 + 313 + 72), QColor(Qt::white));
     }
 
     void tapOpensTheDetailBySystemVersion_data()
