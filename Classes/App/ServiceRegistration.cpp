@@ -1,11 +1,13 @@
 #include "App/ServiceRegistration.h"
 
+#include "App/AppMemoryPressure.h"
 #include "App/AppServices.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Services/Audio/AudioServiceInstall.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
+#include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
 #include "View/Audio/AudioStoryboard.h"
 #include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
@@ -22,6 +24,7 @@ void registerScreens()
     LaunchStoryboard::registerTemplatePlaceholders();
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
+    EssentialsDiscoverStoryboard::registerDiscoverScreens();
     EssentialsContentStoryboard::registerContentScreens();
     AudioStoryboard::registerAudioStoryboard();
 }
@@ -37,6 +40,7 @@ void registerAll()
     UpdatePasswordPresentation::installResetLinkHandling();
     AudioServiceInstall::install();
     registerScreens();
+    AppMemoryPressure::start();
 }
 
 } // namespace ServiceRegistration
