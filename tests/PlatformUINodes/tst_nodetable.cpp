@@ -174,6 +174,8 @@ private Q_SLOTS:
             top += cell->calculatedSize().height();
         }
         QCOMPARE(table.contentHeight(), top);
+        // Short content still fills the table, so its background shows down to the bottom.
+        QCOMPARE(table.widget()->height(), 568);
     }
 
     void updatesCommitInTheOrderAsked()

@@ -24,7 +24,10 @@ namespace pt {
 // Layer-backed nodes (the default) are painted by the view of their nearest view-backed
 // ancestor, or by the row. A view-backed node gets a widget of its own, made on the main
 // thread when its row is shown.
-class DisplayNode
+//
+// Nodes live in std::shared_ptr (the table and supernodes hold them so), which lets a node
+// hand out weak references to itself for callbacks that may outlive it.
+class DisplayNode : public std::enable_shared_from_this<DisplayNode>
 {
 public:
     DisplayNode();

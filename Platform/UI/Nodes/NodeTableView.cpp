@@ -101,6 +101,19 @@ qreal NodeTableView::tableWidth() const
     return contentsRect().width();
 }
 
+qreal NodeTableView::visibleHeight() const
+{
+    return std::max<qreal>(0, contentsRect().height() - m_contentInsets.top() -
+                                  m_contentInsets.bottom());
+}
+
+void NodeTableView::setContentInsets(const QMarginsF &insets)
+{
+    m_contentInsets = insets;
+    setViewportMargins(0, qRound(insets.top()), 0, qRound(insets.bottom()));
+    layoutRows();
+}
+
 QSizeF NodeTableView::constrainedSize() const
 {
     // A table not yet given a frame measures against the main screen's width.
@@ -293,14 +306,15 @@ void NodeTableView::layoutRows()
                 row.view->setFrame(QRectF(0, row.top, width, row.height));
         }
     }
-    m_content->resize(int(std::ceil(width)), int(std::ceil(y)));
+    // The content reaches at least the bottom of the table, so the background fills it.
+    m_content->resize(int(std::ceil(width)), int(std::ceil(std::max(y, visibleHeight()))));
     loadVisibleRows();
 }
 
 void NodeTableView::loadVisibleRows()
 {
     // Rows within a screen above and below the visible part get their widgets now.
-    const qreal visible = contentsRect().height();
+    const qreal visible = visibleHeight();
     const qreal screen = std::max<qreal>(visible, Screen::main().size().height());
     const qreal top = verticalScrollBar()->value() - screen;
     const qreal bottom = verticalScrollBar()->value() + visible + screen;

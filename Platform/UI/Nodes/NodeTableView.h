@@ -4,6 +4,7 @@
 #include "Platform/UI/RowDataModel.h"
 
 #include <QColor>
+#include <QMarginsF>
 #include <QPointer>
 #include <QScrollArea>
 #include <deque>
@@ -88,6 +89,10 @@ public:
     // Does what a tap does (tests): highlight when allowed, then select.
     void tapRow(const IndexPath &path);
 
+    // Room kept clear above and below the rows (bars that overlap the table).
+    QMarginsF contentInsets() const { return m_contentInsets; }
+    void setContentInsets(const QMarginsF &insets);
+
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
 
@@ -127,6 +132,7 @@ private:
     static std::vector<BuiltRow> build(const Update &update);
     void commit(const Update &update, std::vector<BuiltRow> built);
     qreal tableWidth() const;
+    qreal visibleHeight() const;
     QSizeF constrainedSize() const;
     void measureOnMainThread(Row &row, const QSizeF &constrained);
     void discardRow(Row &row);
@@ -145,6 +151,7 @@ private:
     bool m_synchronous = false;
     qreal m_measuredWidth = 0;
     QColor m_backgroundColor;
+    QMarginsF m_contentInsets;
     QPointer<NodeRowView> m_pressed;
 };
 
