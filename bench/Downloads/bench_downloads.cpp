@@ -157,11 +157,8 @@ BENCHMARK(BM_CurlParallel)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char *> arguments = pt::bench::interleavedArguments(argc, argv);
-    int count = int(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
     pt::bench::ComparisonReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pt::bench::runInterleaved(argc, argv, reporter);
     reporter.printComparison("4 x 20 MB in parallel", {"URL session", "BM_UrlSessionParallel"},
                              {"curl", "BM_CurlParallel"});
     benchmark::Shutdown();

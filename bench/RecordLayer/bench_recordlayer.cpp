@@ -8,6 +8,7 @@
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
+#include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 #include "bench/Support/ThreadCpu.h"
 
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr int kRows = 10000;
-
-const char *const kCreateTable =
-    "CREATE TABLE EssentialsClassSummary (identifier TEXT PRIMARY KEY, title TEXT NOT NULL, "
-    "releaseDate TEXT NOT NULL, artworkURL TEXT, programIdentifier TEXT NOT NULL, createdAt TEXT "
-    "NOT NULL, updatedAt TEXT NOT NULL, serverCreatedAt TEXT NOT NULL, serverUpdatedAt TEXT NOT "
-    "NULL)";
 
 struct Row
 {
@@ -93,7 +88,7 @@ bool openLayerStore(const QString &path)
 {
     return pt::RecordStore::open(path, [](pt::Database &db, int &version) {
         version = 1;
-        return db.execute(QString::fromLatin1(kCreateTable));
+        return db.execute(QString::fromLatin1(pt::bench::kSummaryTableSql));
     });
 }
 
@@ -105,43 +100,31 @@ void closeLayerStore()
 
 bool insertBare(sqlite3 *db)
 {
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO EssentialsClassSummary (identifier, title, releaseDate, "
-                       "artworkURL, programIdentifier, createdAt, updatedAt, serverCreatedAt, "
-                       "serverUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
+    pt::bench::BareSummaryInsert insert(db);
     bool ok =
         sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const Row &row : rows()) {
-        const QString now = pt::Iso8601::format(QDateTime::currentDateTimeUtc());
-        const QByteArray values[] = {
-            row.identifier.toUtf8(),
-            row.title.toUtf8(),
-            pt::Iso8601::format(row.releaseDate).toUtf8(),
-            row.artworkURL.toString(QUrl::FullyEncoded).toUtf8(),
-            row.programIdentifier.toUtf8(),
-            now.toUtf8(),
-            now.toUtf8(),
-            pt::Iso8601::format(row.serverCreatedAt).toUtf8(),
-            pt::Iso8601::format(row.serverUpdatedAt).toUtf8(),
-        };
-        sqlite3_reset(insert);
-        for (int i = 0; i < 9; ++i)
-            sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()),
-                              SQLITE_TRANSIENT);
-        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+        const QByteArray now = pt::Iso8601::format(QDateTime::currentDateTimeUtc()).toUtf8();
+        ok = ok && insert.insert({
+                       row.identifier.toUtf8(),
+                       row.title.toUtf8(),
+                       pt::Iso8601::format(row.releaseDate).toUtf8(),
+                       row.artworkURL.toString(QUrl::FullyEncoded).toUtf8(),
+                       row.programIdentifier.toUtf8(),
+                       now,
+                       now,
+                       pt::Iso8601::format(row.serverCreatedAt).toUtf8(),
+                       pt::Iso8601::format(row.serverUpdatedAt).toUtf8(),
+                   });
     }
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_finalize(insert);
-    return ok;
+    return ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 sqlite3 *openBare(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, pt::bench::kSummaryTableSql, nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -236,11 +219,8 @@ BENCHMARK(BM_BareSqliteInsert)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char *> arguments = pt::bench::interleavedArguments(argc, argv);
-    int count = int(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
     pt::bench::ComparisonReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pt::bench::runInterleaved(argc, argv, reporter);
     const pt::bench::ComparisonReporter::Side layer{"record layer", "BM_RecordLayerSave"};
     const pt::bench::ComparisonReporter::Side bare{"bare SQLite", "BM_BareSqliteInsert"};
     reporter.printComparison("Saving " + std::to_string(kRows) + " summaries in one transaction",

@@ -21,6 +21,8 @@ ComparisonReporter::ComparisonReporter()
 {
 }
 
+namespace {
+
 std::vector<char *> interleavedArguments(int argc, char **argv)
 {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -33,6 +35,16 @@ std::vector<char *> interleavedArguments(int argc, char **argv)
         arguments.insert(arguments.begin() + 1, interleave);
     arguments.push_back(nullptr);
     return arguments;
+}
+
+} // namespace
+
+void runInterleaved(int argc, char **argv, ComparisonReporter &reporter)
+{
+    std::vector<char *> arguments = interleavedArguments(argc, argv);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 
 void ComparisonReporter::ReportRuns(const std::vector<Run> &runs)

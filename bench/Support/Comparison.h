@@ -47,10 +47,11 @@ private:
     std::map<std::string, Repetitions> m_runs;
 };
 
-// The program's arguments with the repetitions of all benchmarks run interleaved in random
-// order, unless the arguments say otherwise: the code and its floor then meet the same moments
-// of a busy machine instead of one side running through a quiet minute and the other a loud one.
-std::vector<char *> interleavedArguments(int argc, char **argv);
+// Runs the benchmarks the arguments select into the reporter, with the repetitions of all of them
+// interleaved in random order unless the arguments say otherwise: the code and its floor then
+// meet the same moments of a busy machine instead of one side running through a quiet minute and
+// the other a loud one.
+void runInterleaved(int argc, char **argv, ComparisonReporter &reporter);
 
 // A warm-up that runs once per benchmark process, before the first measured repetition: a
 // first run that pays for a cold server, cache or page-in would otherwise count.

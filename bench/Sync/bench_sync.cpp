@@ -16,6 +16,7 @@
 #include "Support/TestSupport.h"
 #include "Templates/Essentials/API/EssentialsClassAPI.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
+#include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 #include "bench/Support/ThreadCpu.h"
 #include "tools/brand-server/BrandServer.h"
@@ -36,12 +37,6 @@ constexpr int kClasses = 10000;
 constexpr int kPageSize = 50;
 constexpr int kRoutines = 40;
 constexpr int kExercises = 10;
-
-const char *const kCreateTable =
-    "CREATE TABLE EssentialsClassSummary (identifier TEXT PRIMARY KEY, title TEXT NOT NULL, "
-    "releaseDate TEXT NOT NULL, artworkURL TEXT, programIdentifier TEXT NOT NULL, createdAt TEXT "
-    "NOT NULL, updatedAt TEXT NOT NULL, serverCreatedAt TEXT NOT NULL, serverUpdatedAt TEXT NOT "
-    "NULL)";
 
 QDateTime minute(int n)
 {
@@ -185,7 +180,7 @@ void BM_SummarySync(benchmark::State &state)
     pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
-bool insertPage(sqlite3 *db, sqlite3_stmt *insert, const QJsonArray &page)
+bool insertPage(sqlite3 *db, pt::bench::BareSummaryInsert &insert, const QJsonArray &page)
 {
     if (sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
@@ -193,22 +188,17 @@ bool insertPage(sqlite3 *db, sqlite3_stmt *insert, const QJsonArray &page)
     bool ok = true;
     for (const QJsonValue &value : page) {
         const QJsonObject object = value.toObject();
-        const QByteArray values[] = {
-            QByteArray::number(object.value("id").toInteger()),
-            object.value("name").toString().toUtf8(),
-            object.value("release_date").toString().toUtf8(),
-            object.value("artwork_url").toString().toUtf8(),
-            QByteArray::number(object.value("program_id").toInteger()),
-            now,
-            now,
-            object.value("created_at").toString().toUtf8(),
-            object.value("updated_at").toString().toUtf8(),
-        };
-        sqlite3_reset(insert);
-        for (int i = 0; i < 9; ++i)
-            sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()),
-                              SQLITE_TRANSIENT);
-        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+        ok = ok && insert.insert({
+                       QByteArray::number(object.value("id").toInteger()),
+                       object.value("name").toString().toUtf8(),
+                       object.value("release_date").toString().toUtf8(),
+                       object.value("artwork_url").toString().toUtf8(),
+                       QByteArray::number(object.value("program_id").toInteger()),
+                       now,
+                       now,
+                       object.value("created_at").toString().toUtf8(),
+                       object.value("updated_at").toString().toUtf8(),
+                   });
     }
     return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
            ok;
@@ -234,13 +224,8 @@ bool bareSync(httplib::Client &client, const QByteArray &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.constData(), &db);
-    sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO EssentialsClassSummary (identifier, title, releaseDate, "
-                       "artworkURL, programIdentifier, createdAt, updatedAt, serverCreatedAt, "
-                       "serverUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
+    sqlite3_exec(db, pt::bench::kSummaryTableSql, nullptr, nullptr, nullptr);
+    std::optional<pt::bench::BareSummaryInsert> insert(std::in_place, db);
     sqlite3_stmt *latest = nullptr;
     sqlite3_prepare_v2(db, "SELECT max(serverUpdatedAt) FROM EssentialsClassSummary", -1, &latest,
                        nullptr);
@@ -258,11 +243,11 @@ bool bareSync(httplib::Client &client, const QByteArray &path)
         const QJsonObject envelope =
             QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
         const QJsonArray page = envelope.value("response").toObject().value("classes").toArray();
-        if (page.isEmpty() || !insertPage(db, insert, page))
+        if (page.isEmpty() || !insertPage(db, *insert, page))
             break;
     }
     sqlite3_finalize(latest);
-    sqlite3_finalize(insert);
+    insert.reset();
     sqlite3_close(db);
     return ok;
 }
@@ -348,11 +333,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Page lines would only measure the console.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    std::vector<char *> arguments = pt::bench::interleavedArguments(argc, argv);
-    int count = int(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
     pt::bench::ComparisonReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pt::bench::runInterleaved(argc, argv, reporter);
     const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
     const pt::bench::ComparisonReporter::Side engine{"engine", "BM_SummarySync"};
     const pt::bench::ComparisonReporter::Side floor{"bare floor", "BM_BareFloor"};
