@@ -142,8 +142,10 @@ void DispatchGroup::leave()
             --m_count;
         if (m_count == 0)
             ready.swap(m_notify);
+        // Under the lock: a waiter that wakes may destroy the group as soon as it can take
+        // the mutex, so nothing of the group may be touched after it is released.
+        m_zero.notify_all();
     }
-    m_zero.notify_all();
     for (auto &block : ready)
         Dispatch::main(std::move(block));
 }
