@@ -55,6 +55,11 @@ public:
         else
             heldCompletion = std::move(completion);
     }
+    void terminationWaitExpired() override
+    {
+        g_trace << QStringLiteral("downloads.terminationWaitExpired(database %1)")
+                       .arg(pt::RecordStore::isOpen() ? "open" : "closed");
+    }
 };
 
 // A bundle whose configuration holds the given keys and settings.
@@ -250,7 +255,10 @@ private Q_SLOTS:
         delegate.applicationWillTerminate();
         QVERIFY(pt::RecordStore::isOpen());
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(g_trace.last(), QStringLiteral("Expired termination"));
+        // The downloads still keep what they can, before the database goes.
+        QCOMPARE(g_trace.mid(g_trace.size() - 2),
+                 (QStringList{QStringLiteral("Expired termination"),
+                              QStringLiteral("downloads.terminationWaitExpired(database open)")}));
         QVERIFY(!pt::RecordStore::isOpen());
         QCOMPARE(BackgroundTasks::shared().activeCount(), 0);
         m_downloads.heldCompletion(); // the downloads finish after all
