@@ -20,9 +20,16 @@ int show(const QString &reason, const Options &options)
     const auto finish = [finished, beforeExit = options.beforeExit] {
         if (std::exchange(*finished, true))
             return;
-        if (beforeExit)
-            beforeExit();
-        QCoreApplication::exit(ExitCode);
+        // Later, from the event loop: the tap that got here comes from a button of the window
+        // that beforeExit lets go.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [beforeExit] {
+                if (beforeExit)
+                    beforeExit();
+                QCoreApplication::exit(ExitCode);
+            },
+            Qt::QueuedConnection);
     };
     const auto text = [](const char *key) {
         return PTTranslationService::translate(QString::fromLatin1(key));

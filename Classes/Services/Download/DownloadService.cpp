@@ -194,6 +194,12 @@ void DownloadService::finishTermination()
     }
     m_tables.removeAllDownloads();
     m_terminated = true;
+    // A callback that looked at the flag just before is through once its queue has turned;
+    // every later one sees it set. The database closes after this returns.
+    for (const QString &name : kSessionOrder) {
+        if (const auto session = sessionForSessionName(name))
+            session->delegateQueue().sync([] {});
+    }
 }
 
 void DownloadService::settlePendingMoves()

@@ -405,7 +405,7 @@ void SessionWorker::stopReply(Transfer &transfer)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (!reply->isFinished() && reply->error() == QNetworkReply::NoError && status < 400)
             reply->abort();
-        transfer.reply->deleteLater();
+        reply->deleteLater();
         transfer.reply = nullptr;
     }
     if (transfer.idle)
