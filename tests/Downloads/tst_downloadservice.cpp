@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <future>
 #include <mutex>
 
 using namespace pt;
@@ -263,11 +264,19 @@ private Q_SLOTS:
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
         m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
         QTRY_VERIFY(received() > 0);
+        // The first move waits on the foreground session's queue until the first check has
+        // counted, so that the wait has to check again (otherwise a fast move may be done
+        // before the first count).
+        std::promise<void> firstCheckDone;
+        m_service->sessionForSessionName(DownloadService::ForegroundWifi)
+            ->delegateQueue()
+            .async([counted = firstCheckDone.get_future().share()] { counted.wait(); });
         bool done = false;
         m_service->willTerminateCompletion([this, &done] {
             SystemLog::write(QStringLiteral("Ready to terminate"));
             done = true;
         });
+        firstCheckDone.set_value();
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         const QString move =
             QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.");
