@@ -5,7 +5,9 @@
 // and at fuzzing speed that would drown the fuzzer's own output.
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>

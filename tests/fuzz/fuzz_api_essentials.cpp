@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     APIHelper::validResponseExpectsResponseType(document, APIHelper::ResponseType::List);
     if (!APIHelper::validResponseExpectsResponseType(document, std::nullopt))
         return 0;
-    const QJsonObject &envelope = *json;
+    const QJsonObject envelope = document.object();
     if (const auto summaries = EssentialsClassPayloads::summaries(envelope)) {
         for (const EssentialsClassSummaryPtr &summary : summaries.value())
             PT_FUZZ_CHECK(summary != nullptr);
