@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         const Run run = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1"),
                                         QStringLiteral("--screenshot"), screenshot});
-        QVERIFY2(run.exitCode != 0, qPrintable(run.output));
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output)); // ended by itself, not crashed
         const QString why = QStringLiteral("The database %1 cannot be opened: ").arg(database);
         QVERIFY2(run.output.contains(why + reason), qPrintable(run.output));
         QCOMPARE(listing(documents()), before);
