@@ -106,7 +106,8 @@ private Q_SLOTS:
                                      " 'settings': {'sync_retry_attempts': 3, 'flag': 1,"
                                      "   'text_number': '5', 'ratio': 2.7,"
                                      "   'huge': 1e19, 'pow63': 9223372036854775808,"
-                                     "   'minimum': -9223372036854775808, 'interval': 9.2e18,"
+                                     "   'minimum': -9223372036854775808,"
+                                     "   'sync_retry_interval_seconds': 9.2e18,"
                                      "   'negative': -5, 'sync_prefetch_artwork': false}}");
         const QByteArray noSections = json("{'development': true, 'endpoint': 'local'}");
         const QVariantMap none;
@@ -175,7 +176,8 @@ private Q_SLOTS:
             << base << QByteArray() << "debug" << none << none << "intSetting.minimum"
             << QVariant(std::numeric_limits<qint64>::min());
         QTest::newRow("seconds near 2^63 count a year")
-            << base << QByteArray() << "debug" << none << none << "seconds.interval"
+            << base << QByteArray() << "debug" << none << none
+            << "seconds.sync_retry_interval_seconds"
             << QVariant(qint64(365 * 24 * 3600));
         QTest::newRow("negative seconds count 0") << base << QByteArray() << "debug" << none << none
                                                   << "seconds.negative" << QVariant(qint64(0));
