@@ -3,12 +3,17 @@
 #include "App/AppDelegateHelper.h"
 #include "App/SharedData.h"
 #include "Platform/Core/Error.h"
+#ifdef PT_TEST_COMMANDS
+#include "App/TestCommands.h"
+#endif
 #include "Platform/Core/Logging.h"
+#include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Services/Config/ConfigService.h"
+#include "Services/Storage/StorageService.h"
 #include "Utility/UI/InterfaceOrientation.h"
 #include "Utility/UI/Legacy.h"
-#include "Services/Storage/StorageService.h"
 
 #include <QRectF>
 
@@ -49,8 +54,16 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     }
     pt::Application::shared().setIdleTimerDisabled(false);
     AppServices::downloads().didFinishLaunching();
+    // Media keys and the desktop's player controls reach the player through this delegate.
+    auto &remoteControls = pt::RemoteControlCenter::shared();
+    remoteControls.beginReceivingRemoteControlEvents();
     m_receivingRemoteControl = true;
     m_firstResponder = canBecomeFirstResponder();
+    if (m_firstResponder) {
+        remoteControls.setFirstResponder(this, [this](const RemoteControlEvent &event) {
+            remoteControlReceivedWithEvent(event);
+        });
+    }
     return true;
 }
 
@@ -62,7 +75,7 @@ void AppDelegate::saveLaunchScreenMetadata()
     shared.setValue(SharedData::LaunchOrientationKey, int(StatusBar::orientation()));
 }
 
-void AppDelegate::remoteControlReceivedWithEvent(RemoteControlEvent event)
+void AppDelegate::remoteControlReceivedWithEvent(const RemoteControlEvent &event)
 {
     AppServices::remoteControls().remoteControlReceivedWithEvent(event);
 }
@@ -115,7 +128,15 @@ void AppDelegate::finishTermination(const QString &logLine, bool expired)
 
 bool AppDelegate::applicationOpenURL(const QUrl &url)
 {
-    if (url.host() == QLatin1String("reset") && m_helper)
+#ifdef PT_TEST_COMMANDS
+    if (TestCommands::handle(url))
+        return false;
+#endif
+    // A phone hands an application only the links of the schemes it registered; here any
+    // program can pass any link, so the scheme is checked before the link is acted on.
+    const QString scheme = ConfigService::shared().customURLScheme();
+    const bool ours = !scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
+    if (ours && url.host() == QLatin1String("reset") && m_helper)
         m_helper->handleResetOpenWithURL(url);
     return false;
 }

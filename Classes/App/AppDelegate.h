@@ -37,13 +37,14 @@ public:
     bool canBecomeFirstResponder() const { return true; }
     bool isFirstResponder() const { return m_firstResponder; }
     bool isReceivingRemoteControlEvents() const { return m_receivingRemoteControl; }
-    void remoteControlReceivedWithEvent(RemoteControlEvent event);
+    void remoteControlReceivedWithEvent(const RemoteControlEvent &event);
 
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     // Starts the termination wait; terminationFinished() is emitted once the database is closed.
     void applicationWillTerminate();
-    // Hands a "reset" link on; every other link is ignored. Answers NO in every case.
+    // Hands a "reset" link of the configured URL scheme on; every other link is ignored.
+    // Answers NO in every case.
     bool applicationOpenURL(const QUrl &url);
     void applicationHandleEventsForBackgroundURLSessionCompletionHandler(
         const QString &identifier, std::function<void()> completionHandler);

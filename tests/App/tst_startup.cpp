@@ -4,6 +4,7 @@
 #include "App/SharedData.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
@@ -29,7 +30,10 @@ public:
         // The configuration must already be loaded when the brand is merged over it.
         g_trace << (ConfigService::shared().config() ? QStringLiteral("brand.layer(config loaded)")
                                                      : QStringLiteral("brand.layer(no config)"));
-        return {};
+        BrandConfigLayer layer;
+        layer.mobileCustomerId =
+            QStringLiteral("pulsetidedemo"); // the scheme "pulsetidedemo-debug"
+        return layer;
     }
     void applyBrand() override { g_trace << QStringLiteral("brand.applyBrand"); }
 };
@@ -60,6 +64,16 @@ public:
         g_trace << QStringLiteral("downloads.terminationWaitExpired(database %1)")
                        .arg(pt::RecordStore::isOpen() ? "open" : "closed");
     }
+};
+
+class RecordingRemoteControls : public RemoteControlReceiver
+{
+public:
+    void remoteControlReceivedWithEvent(const RemoteControlEvent &event) override
+    {
+        received.append(event);
+    }
+    QList<pt::RemoteControlEvent> received;
 };
 
 // A bundle whose configuration holds the given keys and settings.
@@ -146,6 +160,30 @@ private Q_SLOTS:
         pt::Screen::main().reset();
     }
 
+    // Media keys and the desktop's player controls enter through the remote-control centre and
+    // reach the player through the delegate, once start-up has begun receiving them.
+    void remoteControlEventsGoThroughTheDelegate()
+    {
+        RecordingRemoteControls player;
+        AppServices::setRemoteControls(&player);
+        auto &center = pt::RemoteControlCenter::shared();
+        center.reset();
+        {
+            AppDelegate delegate;
+            QVERIFY(!center.send(pt::RemoteCommand::NextTrack));
+            QVERIFY(delegate.applicationDidFinishLaunchingWithOptions());
+            QVERIFY(center.send(pt::RemoteCommand::NextTrack));
+            QVERIFY(center.send({pt::RemoteCommand::ChangePlaybackPosition, 61}));
+            QCOMPARE(player.received, (QList<pt::RemoteControlEvent>{
+                                          pt::RemoteCommand::NextTrack,
+                                          {pt::RemoteCommand::ChangePlaybackPosition, 61}}));
+        }
+        // The delegate has gone: nobody answers any more.
+        QVERIFY(!center.send(pt::RemoteCommand::NextTrack));
+        QCOMPARE(player.received.size(), 2);
+        center.reset();
+    }
+
     void outsideClientsStartOnlyWithTheirKeys_data()
     {
         QTest::addColumn<QString>("keys");
@@ -219,6 +257,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("handled");
         QTest::newRow("reset") << "pulsetidedemo-debug://reset/abc" << true;
         QTest::newRow("other host") << "pulsetidedemo-debug://open/abc" << false;
+        QTest::newRow("scheme in capitals") << "PulsetideDemo-Debug://reset/abc" << true;
+        // Only the configured scheme acts: any program can hand a desktop application a link.
+        QTest::newRow("http") << "http://reset/abc" << false;
+        QTest::newRow("https") << "https://reset/abc" << false;
+        QTest::newRow("release scheme in a debug build") << "pulsetidedemo://reset/abc" << false;
+        QTest::newRow("other build type") << "pulsetidedemo-staging://reset/abc" << false;
+        QTest::newRow("scheme with a prefix") << "xpulsetidedemo-debug://reset/abc" << false;
     }
     void onlyResetLinksAreHandedOn()
     {
