@@ -3,6 +3,7 @@
 #include "tools/brand-server/BrandServer.h"
 #include "tools/brand-server/EssentialsCatalogue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -107,14 +108,38 @@ private Q_SLOTS:
         QCOMPARE(missing.json->object().value("result"), QJsonValue(false));
     }
 
+    void artworkIsAPng_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        // The demo classes' artwork is drawn with their names; anything else is a plain square.
+        QTest::newRow("demo class") << "/artwork/class-1.png" << QSize(400, 600);
+        QTest::newRow("archived demo class") << "/artwork/class-38.png" << QSize(400, 600);
+        QTest::newRow("no drawing") << "/artwork/guide-1.png" << QSize(32, 32);
+    }
     void artworkIsAPng()
     {
-        const auto reply = send("/artwork/class-1.png");
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const auto reply = send(path);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.contentType(), QByteArray("image/png"));
         const QImage image = QImage::fromData(reply.body, "PNG");
-        QCOMPARE(image.size(), QSize(32, 32));
-        QCOMPARE(send("/artwork/class-1.png").body, reply.body); // the same on every request
+        QCOMPARE(image.size(), size);
+        QCOMPARE(send(path).body, reply.body); // the same on every request
+    }
+
+    void everyDemoClassHasItsDrawnArtwork()
+    {
+        const QJsonObject demo = Catalogue::generate();
+        const QDir artwork(BrandServer::defaultMediaDir() + QStringLiteral("/artwork"));
+        for (const char *list : {"classes", "archived"}) {
+            for (const QJsonValue &entry : demo.value(QLatin1String(list)).toArray()) {
+                const int id = entry.toObject().value("id").toInt();
+                QVERIFY2(artwork.exists(QStringLiteral("class-%1.png").arg(id)),
+                         qPrintable(QStringLiteral("class %1").arg(id)));
+            }
+        }
     }
 
     void demoCatalogueIsDeterministicAndComplete()

@@ -59,8 +59,8 @@ void cutConnection(httplib::Response &response, const QByteArray &contentType)
 struct BrandServer::Impl
 {
     explicit Impl(const BrandServerOptions &options)
-        : media(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir,
-                [this](std::chrono::milliseconds delay) { return pause(delay); })
+        : mediaDir(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir),
+          media(mediaDir, [this](std::chrono::milliseconds delay) { return pause(delay); })
     {
     }
 
@@ -72,6 +72,7 @@ struct BrandServer::Impl
 
     Fixtures fixtures;
     Members members;
+    const QString mediaDir;
     MediaServer media;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -337,6 +338,11 @@ Fixtures &BrandServer::fixtures()
 Members &BrandServer::members()
 {
     return d->members;
+}
+
+QString BrandServer::mediaDir() const
+{
+    return d->mediaDir;
 }
 
 QString BrandServer::defaultFixturesDir()

@@ -64,6 +64,8 @@ public:
 
     Fixtures &fixtures();
     Members &members();
+    // The folder "/media/..." serves files from.
+    QString mediaDir() const;
 
     static QString defaultFixturesDir();
     static QString defaultMediaDir();

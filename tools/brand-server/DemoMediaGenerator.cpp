@@ -1,4 +1,5 @@
-// Draws the pictures and video clips that the demo fixtures name under "{{base}}/media/":
+// Draws the pictures and video clips that the demo fixtures name under "{{base}}/media/", and
+// the classes' artwork that the "/artwork/class-N.png" route serves from the media folder:
 //   build/bin/brand-server-media tools/brand-server/media
 // The committed copies live in tools/brand-server/media; run it again after changing the
 // catalogue's media. Videos are WebM (VP8), which GStreamer's good plugins decode, so the video
@@ -12,6 +13,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTextStream>
 #include <gst/gst.h>
@@ -132,6 +136,41 @@ QImage profilePicture(int side, const QString &initials)
     });
 }
 
+// Class artwork: the class's name over its pulse mark, so that a person tells the discover
+// grid's tiles apart. Tiles are two wide by three high.
+QImage classArtwork(int id, const QString &name)
+{
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 600;
+    const QColor background = QColor::fromHsv((id * 47) % 360, 150, 150);
+    return drawing(kWidth, kHeight, background, [&](QPainter &painter) {
+        painter.setPen(QPen(Qt::white, 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(branddrawing::pulsePath(QRectF(40, 170, kWidth - 80, 120)));
+        painter.setPen(Qt::white);
+        painter.setFont(font(64, true));
+        painter.drawText(QRectF(20, 330, kWidth - 40, 240),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, name);
+    });
+}
+
+// Every class of the demo catalogue, archived ones included, by id and name.
+QList<std::pair<int, QString>> catalogueClasses(const QString &essentialsPath)
+{
+    QFile file(essentialsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject catalogue = QJsonDocument::fromJson(file.readAll()).object();
+    QList<std::pair<int, QString>> classes;
+    for (const char *list : {"classes", "archived"}) {
+        for (const QJsonValue &entry : catalogue.value(QLatin1String(list)).toArray()) {
+            const QJsonObject object = entry.toObject();
+            classes.append({object.value(QStringLiteral("id")).toInt(),
+                            object.value(QStringLiteral("name")).toString()});
+        }
+    }
+    return classes;
+}
+
 struct GstObjectDeleter
 {
     void operator()(gpointer object) const { gst_object_unref(object); }
@@ -230,13 +269,23 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     gst_init(&argc, &argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: brand-server-media MEDIA_DIR\n";
+    if (argc != 2 && argc != 3) {
+        QTextStream(stderr)
+            << "usage: brand-server-media MEDIA_DIR [ESSENTIALS_JSON]\n"
+               "  ESSENTIALS_JSON defaults to MEDIA_DIR/../fixtures/essentials.json\n";
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(QStringLiteral("videos")))
+    if (!dir.mkpath(QStringLiteral("videos")) || !dir.mkpath(QStringLiteral("artwork")))
         return 1;
+    const QString essentials = argc == 3
+                                   ? QString::fromLocal8Bit(argv[2])
+                                   : dir.filePath(QStringLiteral("../fixtures/essentials.json"));
+    const auto classes = catalogueClasses(essentials);
+    if (classes.isEmpty()) {
+        QTextStream(stderr) << "brand-server-media: no classes in " << essentials << "\n";
+        return 1;
+    }
 
     bool ok = true;
     ok &=
@@ -248,6 +297,10 @@ int main(int argc, char **argv)
                       QStringLiteral("unlock.png"));
     ok &= savePicture(circuitPicture(640, 360, kSecondary), dir,
                       QStringLiteral("unlock-circuits.png"));
+    for (const auto &[id, name] : classes) {
+        ok &= savePicture(classArtwork(id, name), dir,
+                          QStringLiteral("artwork/class-%1.png").arg(id));
+    }
     for (const Clip &clip : clips()) {
         const QString path = dir.filePath(clip.name);
         ok &= report(path, encodeClip(clip, path));

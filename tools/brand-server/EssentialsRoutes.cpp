@@ -3,6 +3,7 @@
 #include "tools/brand-server/Routes.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
@@ -118,12 +119,18 @@ void registerEssentialsRoutes(BrandServer &server)
         "GET", QStringLiteral("/essentials/classes/archived"), [&fixtures](const ServerRequest &) {
             return classesReply(catalogue(fixtures).value(QStringLiteral("archived")).toArray());
         });
+    // A drawn picture of the media folder's "artwork/" where there is one (the demo classes'
+    // named artwork), else a plain square of a colour of the name's own.
     server.addRoute(
-        "GET", QStringLiteral("/artwork/([A-Za-z0-9_-]+)\\.png"), [](const ServerRequest &request) {
+        "GET", QStringLiteral("/artwork/([A-Za-z0-9_-]+)\\.png"),
+        [mediaDir = server.mediaDir()](const ServerRequest &request) {
+            const QString name = request.captures.value(0);
             ServerReply reply;
             reply.contentType = QByteArrayLiteral("image/png");
-            reply.body =
-                EssentialsCatalogue::solidPng(32, 32, colourForName(request.captures.value(0)));
+            QFile drawn(mediaDir + QStringLiteral("/artwork/") + name + QStringLiteral(".png"));
+            reply.body = drawn.open(QIODevice::ReadOnly)
+                             ? drawn.readAll()
+                             : EssentialsCatalogue::solidPng(32, 32, colourForName(name));
             return reply;
         });
 }
