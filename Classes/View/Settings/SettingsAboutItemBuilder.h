@@ -1,0 +1,17 @@
+#pragma once
+
+#include "View/Settings/SettingsItemBuilder.h"
+
+// The about list: the version, the privacy and terms pages and the about text.
+class SettingsAboutItemBuilder : public SettingsItemBuilder
+{
+public:
+    QList<pt::RowItem> items() override;
+
+    // A bundle page ("privacy", "terms") as UTF-8 text; empty when the bundle lacks it.
+    static QString pageContent(const QString &name);
+
+private:
+    // A row that shows the page under the title; the page is read now, off the main thread.
+    static SettingsStandardCellModel pageRow(const QString &title, const QString &page);
+};
