@@ -5,10 +5,12 @@
 #include "View/Login/LoginController.h"
 #include "View/Login/RequestedPasswordResetController.h"
 #include "View/Login/UpdatePasswordController.h"
-#include "tests/LaunchScreens/ScreenTestEnvironment.h"
+#include "View/Settings/SettingsViewController.h"
+#include "tests/SettingsScreens/SettingsTestEnvironment.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace pt;
 using namespace pt::brandserver;
@@ -102,6 +104,28 @@ private Q_SLOTS:
         QVERIFY(requested);
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join('\n')));
         QCOMPARE(nameOf(requested->dismissButton()), QStringLiteral("Close"));
+    }
+
+    // The settings, about and version-history lists on the node table.
+    void settingsScreens_data()
+    {
+        QTest::addColumn<uint>("type");
+        QTest::newRow("settings") << 0u;
+        QTest::newRow("about") << 1u;
+        QTest::newRow("version history") << 2u;
+    }
+
+    void settingsScreens()
+    {
+        QFETCH(uint, type);
+        m_env.reset();
+        pt::test::SettingsTestEnvironment settings(m_server);
+        m_navigation = settings.screens().show(std::make_unique<SettingsViewController>(type));
+        auto *screen = qobject_cast<SettingsViewController *>(m_navigation->topViewController());
+        QVERIFY(screen);
+        QSignalSpy shown(screen, &SettingsViewController::rowsShown);
+        QVERIFY(screen->model().totalRowCount() > 0 || shown.wait(5000));
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join('\n')));
     }
 
 private:

@@ -7,6 +7,7 @@ visited screen to the rules of tests/Support/AccessibilityAudit.h.
 
 import re
 import time
+import unicodedata
 
 import pyatspi
 
@@ -29,9 +30,10 @@ class TourError(AssertionError):
 
 
 def is_readable_name(name):
-    visible = "".join(c for c in (name or "")
-                      if not (0xE000 <= ord(c) <= 0xF8FF or ord(c) >= 0xF0000)).strip()
-    return bool(visible) and not _IDENTIFIER.match(visible)
+    """A letter or digit (not only icon-font glyphs or symbols), and no identifier."""
+    name = (name or "").strip()
+    has_words = any(unicodedata.category(c)[0] in "LN" for c in name)
+    return has_words and not _IDENTIFIER.match(name)
 
 
 def _actions(node):

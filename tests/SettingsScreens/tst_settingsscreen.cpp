@@ -107,10 +107,13 @@ private Q_SLOTS:
         QCOMPARE(table->backgroundColor(), QColor(0xee, 0xee, 0xee));
         if (rows > 0) {
             QVERIFY(table->contentHeight() > 0);
-            // The table lies under the navigation bar; its first row starts below it.
-            QVERIFY(screen->topLayoutGuideLength() > 0);
+            // The table lies under the navigation bar (the brand's bar is opaque, so the
+            // screen itself starts below it); its first row starts below the bar.
             QCOMPARE(table->viewForRow({0, 0})->mapTo(screen->view(), QPoint()).y(),
                      qRound(screen->topLayoutGuideLength()));
+            const NavigationBar *bar = screen->navigationController()->navigationBar();
+            QCOMPARE(table->viewForRow({0, 0})->mapTo(bar->window(), QPoint()).y(),
+                     bar->mapTo(bar->window(), QPoint(0, bar->height())).y());
         }
     }
 

@@ -4,26 +4,23 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 // What a screen reader (and the end-to-end tour over AT-SPI) finds wrong on a screen: every
 // shown control that can be activated needs a real role, a name a person reads and an action.
-// The same rules as tests/EndToEnd/atspi_audit.py, checked in-process.
+// The same rules as tests/EndToEnd/atspi_driver.py, checked in-process.
 namespace pt::test {
 
-// A name that is empty, only icon-font glyphs, or an identifier ("signIn", "email_field",
-// "login.title") is no name a person reads.
+// A name without a letter or digit (empty, icon-font glyphs, symbols) or an identifier
+// ("signIn", "email_field", "login.title") is no name a person reads.
 inline bool isReadableName(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral(
         R"(^[a-z][a-z0-9]*([A-Z][A-Za-z0-9]*)+$|^[A-Za-z0-9]+([._][A-Za-z0-9]+)+$)"));
-    QString visible;
-    for (const char32_t c : name.toUcs4()) {
-        const bool privateUse = (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000;
-        if (!privateUse)
-            visible += QString::fromUcs4(&c, 1);
-    }
-    visible = visible.trimmed();
-    return !visible.isEmpty() && !identifier.match(visible).hasMatch();
+    const auto characters = name.toUcs4();
+    const bool hasWords = std::any_of(characters.begin(), characters.end(),
+                                      [](char32_t c) { return QChar::isLetterOrNumber(c); });
+    return hasWords && !identifier.match(name.trimmed()).hasMatch();
 }
 
 inline QStringList accessibilityProblems(QAccessibleInterface *node, const QString &path = {})

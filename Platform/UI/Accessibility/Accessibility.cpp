@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <algorithm>
 #include <mutex>
 
 namespace pt::Accessibility {
@@ -25,12 +26,6 @@ QAccessibleInterface *uiLayerInterface(const QString &className, QObject *object
     if (QAccessibleInterface *control = AccessibleControls::interfaceFor(className, widget))
         return control;
     return AccessibleContainers::interfaceFor(className, widget);
-}
-
-bool isPrivateUse(char32_t character)
-{
-    return (character >= 0xE000 && character <= 0xF8FF) ||
-           (character >= 0xF0000 && character <= 0x10FFFF);
 }
 
 // A text field's name lives on its editor, whose accessible interface is Qt's own.
@@ -83,14 +78,11 @@ QWidget *caption(const QWidget *control)
 
 bool isReadable(const QString &text)
 {
-    bool readable = false;
-    for (const char32_t character : text.toUcs4()) {
-        if (isPrivateUse(character))
-            continue;
-        if (!QChar::isSpace(character))
-            readable = true;
-    }
-    return readable;
+    // Icon-font glyphs sit in the private-use planes, which hold no letters; arrows and
+    // other symbols alone say nothing either.
+    const auto characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(),
+                       [](char32_t character) { return QChar::isLetterOrNumber(character); });
 }
 
 QString controlName(const QWidget *control, const QString &shownText)

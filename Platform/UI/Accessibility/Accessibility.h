@@ -29,8 +29,8 @@ void setLabel(QWidget *control, const QString &label);
 void setCaption(QWidget *control, QWidget *caption);
 QWidget *caption(const QWidget *control);
 
-// Text a person can read aloud: not empty, and not only pictures from an icon font (glyphs in
-// the private-use planes).
+// Text a person can read aloud: with a letter or a digit, not only pictures from an icon font
+// (glyphs in the private-use planes) or symbols.
 bool isReadable(const QString &text);
 // The control's name by the rule above, with shownText as what it shows.
 QString controlName(const QWidget *control, const QString &shownText);

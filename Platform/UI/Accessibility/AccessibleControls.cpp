@@ -98,6 +98,20 @@ public:
     QStringList actionNames() const override { return {}; }
 };
 
+// The name of the list row a control sits in, or nothing.
+QString enclosingRowName(const QWidget *control)
+{
+    for (QWidget *ancestor = control->parentWidget(); ancestor;
+         ancestor = ancestor->parentWidget()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(ancestor);
+        if (iface && iface->role() == QAccessible::ListItem)
+            return iface->text(QAccessible::Name);
+    }
+    return {};
+}
+
+// Without a label or caption of its own, a switch in a list row is named by the row, which
+// says what it switches.
 class SwitchInterface : public LeafControl
 {
 public:
@@ -106,7 +120,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
-            return Accessibility::controlName(widget(), QString());
+            return Accessibility::controlName(widget(), enclosingRowName(widget()));
         return LeafControl::text(kind);
     }
     QAccessible::State state() const override
