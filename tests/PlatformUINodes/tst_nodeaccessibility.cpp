@@ -51,6 +51,16 @@ public:
     bool shouldHighlightRow(NodeTableView *, const IndexPath &) override { return false; }
 };
 
+// The table shown at phone size with every row committed.
+bool show(NodeTableView &table, NodeTableDataSource &source)
+{
+    table.resize(320, 568);
+    table.setDataSource(&source);
+    table.show();
+    table.reloadData();
+    return table.waitUntilAllUpdatesAreCommitted();
+}
+
 } // namespace
 
 // The node table as a screen reader meets it: a list of its shown rows, each named by its
@@ -68,11 +78,7 @@ private Q_SLOTS:
         source.rows = {"About", "Locked"};
         source.notSelectable = {"Locked"};
         NodeTableView table;
-        table.resize(320, 568);
-        table.setDataSource(&source);
-        table.show();
-        table.reloadData();
-        QVERIFY(table.waitUntilAllUpdatesAreCommitted());
+        QVERIFY(show(table, source));
 
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&table);
         QCOMPARE(list->role(), QAccessible::List);
@@ -100,11 +106,7 @@ private Q_SLOTS:
     {
         SwitchRowSource source;
         NodeTableView table;
-        table.resize(320, 568);
-        table.setDataSource(&source);
-        table.show();
-        table.reloadData();
-        QVERIFY(table.waitUntilAllUpdatesAreCommitted());
+        QVERIFY(show(table, source));
         auto *row = dynamic_cast<TextAndSwitchCell *>(table.nodeForRow({0, 0}));
         auto *toggle = qobject_cast<Switch *>(row->toggle->view());
         QVERIFY(toggle);

@@ -1,17 +1,16 @@
 #include "Platform/UI/Accessibility/AccessibleContainers.h"
 
 #include "Platform/UI/Accessibility/Accessibility.h"
+#include "Platform/UI/Accessibility/AccessibleContainer.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
-#include "Platform/UI/ImageView.h"
 #include "Platform/UI/ListView.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationBarItems.h"
 #include "Platform/UI/PageViewController.h"
 #include "Platform/UI/ProgressHud.h"
 
-#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -19,52 +18,12 @@ namespace pt::AccessibleContainers {
 
 namespace {
 
-// An image nobody said the meaning of is decoration and no object of its own.
-bool isDecoration(const QWidget *widget)
-{
-    return qobject_cast<const ImageView *>(widget) && widget->accessibleName().isEmpty();
-}
-
-// A container whose children are its child widgets, less decoration.
-class ContainerInterface : public QAccessibleWidget
-{
-public:
-    using QAccessibleWidget::QAccessibleWidget;
-
-    int childCount() const override { return int(children().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const QList<QWidget *> list = children();
-        return index >= 0 && index < list.size()
-                   ? QAccessible::queryAccessibleInterface(list.at(index))
-                   : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return child && child->object() && child->object()->isWidgetType()
-                   ? int(children().indexOf(static_cast<QWidget *>(child->object())))
-                   : -1;
-    }
-
-protected:
-    virtual QList<QWidget *> children() const
-    {
-        QList<QWidget *> list;
-        const auto widgets = widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        for (QWidget *child : widgets) {
-            if (!child->isWindow() && !isDecoration(child))
-                list.append(child);
-        }
-        return list;
-    }
-};
-
 // Any other view. Screens' root views are plain containers, except a pager's, which lists
 // its pages as page tabs and turns them with the next and previous page actions.
-class ViewInterface : public ContainerInterface
+class ViewInterface : public AccessibleContainer
 {
 public:
-    explicit ViewInterface(QWidget *view) : ContainerInterface(view) {}
+    explicit ViewInterface(QWidget *view) : AccessibleContainer(view) {}
 
     QAccessible::Role role() const override
     {
@@ -82,13 +41,13 @@ public:
             if (PageViewController *controller = pager())
                 return controller->title();
         }
-        return ContainerInterface::text(kind);
+        return AccessibleContainer::text(kind);
     }
     QStringList actionNames() const override
     {
         if (pager())
             return {nextPageAction(), previousPageAction()};
-        return ContainerInterface::actionNames();
+        return AccessibleContainer::actionNames();
     }
     void doAction(const QString &action) override
     {
@@ -98,7 +57,7 @@ public:
         else if (controller && action == previousPageAction())
             controller->turnBackward();
         else
-            ContainerInterface::doAction(action);
+            AccessibleContainer::doAction(action);
     }
 
 private:
@@ -117,18 +76,10 @@ private:
     }
 };
 
-// A table or collection view: its rows, without the scrolling machinery around them.
-class ListInterface : public ContainerInterface
+class ListInterface : public AccessibleList
 {
 public:
-    explicit ListInterface(ListView *list) : ContainerInterface(list, QAccessible::List) {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return Accessibility::controlName(widget(), QString());
-        return ContainerInterface::text(kind);
-    }
+    explicit ListInterface(ListView *list) : AccessibleList(list) {}
 
 protected:
     QList<QWidget *> children() const override
@@ -145,67 +96,34 @@ protected:
     }
 };
 
-ListView *listOf(const QWidget *cell)
-{
-    for (QWidget *ancestor = cell->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *list = qobject_cast<ListView *>(ancestor))
-            return list;
-    }
-    return nullptr;
-}
-
-// A row: named by what it shows; pressing it selects it as a tap does, where the row can be
-// selected at all.
-class CellInterface : public ContainerInterface
+class CellInterface : public AccessibleRow
 {
 public:
-    explicit CellInterface(ListCell *cell) : ContainerInterface(cell, QAccessible::ListItem) {}
+    explicit CellInterface(ListCell *cell) : AccessibleRow(cell) {}
 
-    QAccessibleInterface *parent() const override
+protected:
+    QWidget *list() const override { return enclosing<ListView>(widget()); }
+    QString shownText() const override { return Accessibility::shownText(widget()); }
+    bool isSelectable() const override
     {
-        if (ListView *list = listOf(widget()))
-            return QAccessible::queryAccessibleInterface(list);
-        return ContainerInterface::parent();
+        ListView *owner = enclosing<ListView>(widget());
+        const auto path = owner ? owner->indexPathForCell(widget()) : std::nullopt;
+        return path && owner->dataSource() &&
+               owner->dataSource()->shouldHighlightItem(owner, *path);
     }
-    QString text(QAccessible::Text kind) const override
+    bool isSelected() const override { return static_cast<ListCell *>(widget())->isSelected(); }
+    void select() override
     {
-        if (kind == QAccessible::Name)
-            return Accessibility::controlName(widget(), Accessibility::shownText(widget()));
-        return ContainerInterface::text(kind);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = ContainerInterface::state();
-        state.selectable = isSelectable();
-        state.selected = static_cast<ListCell *>(widget())->isSelected();
-        return state;
-    }
-    QStringList actionNames() const override
-    {
-        return isSelectable() ? QStringList{pressAction()} : QStringList{};
-    }
-    void doAction(const QString &action) override
-    {
-        if (action != pressAction() || !isSelectable() || !widget()->isVisible())
-            return;
-        ListView *list = listOf(widget());
-        if (const auto path = list->indexPathForCell(widget()))
-            list->tapItem(*path);
-    }
-
-private:
-    bool isSelectable() const
-    {
-        ListView *list = listOf(widget());
-        const auto path = list ? list->indexPathForCell(widget()) : std::nullopt;
-        return path && list->dataSource() && list->dataSource()->shouldHighlightItem(list, *path);
+        ListView *owner = enclosing<ListView>(widget());
+        if (const auto path = owner->indexPathForCell(widget()))
+            owner->tapItem(*path);
     }
 };
 
-class BarInterface : public ContainerInterface
+class BarInterface : public AccessibleContainer
 {
 public:
-    explicit BarInterface(QWidget *bar) : ContainerInterface(bar, QAccessible::ToolBar) {}
+    explicit BarInterface(QWidget *bar) : AccessibleContainer(bar, QAccessible::ToolBar) {}
 };
 
 class BarButtonInterface : public QAccessibleWidget
@@ -265,10 +183,10 @@ public:
 
 // Alerts are announced as alerts, action sheets as dialogs, each with its title and message;
 // their buttons are push buttons inside.
-class AlertInterface : public ContainerInterface
+class AlertInterface : public AccessibleContainer
 {
 public:
-    explicit AlertInterface(AlertOverlay *overlay) : ContainerInterface(overlay) {}
+    explicit AlertInterface(AlertOverlay *overlay) : AccessibleContainer(overlay) {}
 
     QAccessible::Role role() const override
     {
@@ -281,11 +199,11 @@ public:
             return Accessibility::controlName(widget(), content().title);
         if (kind == QAccessible::Description)
             return content().message;
-        return ContainerInterface::text(kind);
+        return AccessibleContainer::text(kind);
     }
     QAccessible::State state() const override
     {
-        QAccessible::State state = ContainerInterface::state();
+        QAccessible::State state = AccessibleContainer::state();
         state.modal = true;
         return state;
     }
@@ -318,18 +236,18 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 };
 
-class WindowInterface : public ContainerInterface
+class WindowInterface : public AccessibleContainer
 {
 public:
-    explicit WindowInterface(Window *window) : ContainerInterface(window, QAccessible::Window) {}
+    explicit WindowInterface(Window *window) : AccessibleContainer(window, QAccessible::Window) {}
 
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name) {
-            const QString title = ContainerInterface::text(kind);
+            const QString title = AccessibleContainer::text(kind);
             return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
         }
-        return ContainerInterface::text(kind);
+        return AccessibleContainer::text(kind);
     }
 };
 

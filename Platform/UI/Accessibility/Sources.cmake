@@ -3,6 +3,7 @@
 # the controls, and the controls report their changes through them); included by its list.
 set(PT_UI_ACCESSIBILITY_SOURCES
     Accessibility/Accessibility.cpp Accessibility/Accessibility.h
+    Accessibility/AccessibleContainer.cpp Accessibility/AccessibleContainer.h
     Accessibility/AccessibleContainers.cpp Accessibility/AccessibleContainers.h
     Accessibility/AccessibleControls.cpp Accessibility/AccessibleControls.h
 )

@@ -1,27 +1,18 @@
 #include "Platform/UI/Nodes/AccessibleNodes.h"
 
 #include "Platform/UI/Accessibility/Accessibility.h"
+#include "Platform/UI/Accessibility/AccessibleContainer.h"
 #include "Platform/UI/Nodes/CellNode.h"
 #include "Platform/UI/Nodes/NodeRowView.h"
 #include "Platform/UI/Nodes/NodeTableView.h"
 #include "Platform/UI/Nodes/NodeView.h"
 #include "Platform/UI/Nodes/TextNode.h"
 
-#include <QAccessibleWidget>
 #include <mutex>
 
 namespace pt::AccessibleNodes {
 
 namespace {
-
-NodeTableView *tableOf(const QWidget *row)
-{
-    for (QWidget *ancestor = row->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *table = qobject_cast<NodeTableView *>(ancestor))
-            return table;
-    }
-    return nullptr;
-}
 
 // The committed rows whose widgets exist (rows far from the visible area have none yet).
 QList<std::pair<IndexPath, QWidget *>> shownRows(const NodeTableView *table)
@@ -36,85 +27,49 @@ QList<std::pair<IndexPath, QWidget *>> shownRows(const NodeTableView *table)
     return rows;
 }
 
-// The table shows its rows directly, without the scrolling machinery around them.
-class TableInterface : public QAccessibleWidget
+class TableInterface : public AccessibleList
 {
 public:
-    explicit TableInterface(NodeTableView *table) : QAccessibleWidget(table, QAccessible::List) {}
+    explicit TableInterface(NodeTableView *table) : AccessibleList(table) {}
 
-    QString text(QAccessible::Text kind) const override
+protected:
+    QList<QWidget *> children() const override
     {
-        if (kind == QAccessible::Name)
-            return Accessibility::controlName(widget(), QString());
-        return QAccessibleWidget::text(kind);
+        QList<QWidget *> rows;
+        for (const auto &row : shownRows(static_cast<NodeTableView *>(widget())))
+            rows.append(row.second);
+        return rows;
     }
-    int childCount() const override { return int(shownRows(table()).size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const auto rows = shownRows(table());
-        return index >= 0 && index < rows.size()
-                   ? QAccessible::queryAccessibleInterface(rows.at(index).second)
-                   : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const auto rows = shownRows(table());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (child && rows.at(i).second == child->object())
-                return int(i);
-        }
-        return -1;
-    }
-
-private:
-    NodeTableView *table() const { return static_cast<NodeTableView *>(widget()); }
 };
 
-// A row: named by the texts of its cell; pressing it selects it as a tap does, where the
-// data source lets it be selected.
-class RowInterface : public QAccessibleWidget
+class RowInterface : public AccessibleRow
 {
 public:
-    explicit RowInterface(NodeRowView *row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    explicit RowInterface(NodeRowView *row) : AccessibleRow(row) {}
 
-    QAccessibleInterface *parent() const override
+protected:
+    QWidget *list() const override { return enclosing<NodeTableView>(widget()); }
+    // The cell's texts, less its glyphs (a disclosure arrow says nothing).
+    QString shownText() const override
     {
-        if (NodeTableView *table = tableOf(widget()))
-            return QAccessible::queryAccessibleInterface(table);
-        return QAccessibleWidget::parent();
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name)
-            return QAccessibleWidget::text(kind);
-        // The cell's texts, less its glyphs (a disclosure arrow says nothing).
-        QStringList texts = static_cast<NodeRowView *>(widget())->node()->accessibleTexts();
+        QStringList texts = row()->node()->accessibleTexts();
         texts.removeIf([](const QString &text) { return !Accessibility::isReadable(text); });
-        return Accessibility::controlName(widget(), texts.join(QStringLiteral(", ")));
+        return texts.join(QStringLiteral(", "));
     }
-    QAccessible::State state() const override
+    bool isSelectable() const override { return selectablePath().has_value(); }
+    bool isSelected() const override { return row()->node()->isSelected(); }
+    void select() override
     {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = path().has_value();
-        state.selected = static_cast<NodeRowView *>(widget())->node()->isSelected();
-        return state;
-    }
-    QStringList actionNames() const override
-    {
-        return path() ? QStringList{pressAction()} : QStringList{};
-    }
-    void doAction(const QString &action) override
-    {
-        const auto selectable = path();
-        if (action == pressAction() && selectable && widget()->isVisible())
-            tableOf(widget())->tapRow(*selectable);
+        if (const auto path = selectablePath())
+            enclosing<NodeTableView>(widget())->tapRow(*path);
     }
 
 private:
+    NodeRowView *row() const { return static_cast<NodeRowView *>(widget()); }
     // The row's place, when the member may select it.
-    std::optional<IndexPath> path() const
+    std::optional<IndexPath> selectablePath() const
     {
-        NodeTableView *table = tableOf(widget());
+        NodeTableView *table = enclosing<NodeTableView>(widget());
         if (!table || !table->dataSource())
             return std::nullopt;
         for (const auto &[path, view] : shownRows(table)) {
