@@ -5,9 +5,10 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
+#include "Services/Config/ConfigService.h"
+#include "Services/Storage/StorageService.h"
 #include "Utility/UI/InterfaceOrientation.h"
 #include "Utility/UI/Legacy.h"
-#include "Services/Storage/StorageService.h"
 
 #include <QRectF>
 
@@ -102,7 +103,11 @@ void AppDelegate::finishTermination(const QString &logLine)
 
 bool AppDelegate::applicationOpenURL(const QUrl &url)
 {
-    if (url.host() == QLatin1String("reset") && m_helper)
+    // A phone hands an application only the links of the schemes it registered; here any
+    // program can pass any link, so the scheme is checked before the link is acted on.
+    const QString scheme = ConfigService::shared().customURLScheme();
+    const bool ours = !scheme.isEmpty() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
+    if (ours && url.host() == QLatin1String("reset") && m_helper)
         m_helper->handleResetOpenWithURL(url);
     return false;
 }

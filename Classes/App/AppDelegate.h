@@ -41,7 +41,8 @@ public:
     void applicationWillEnterForeground();
     // Starts the termination wait; terminationFinished() is emitted once the database is closed.
     void applicationWillTerminate();
-    // Hands a "reset" link on; every other link is ignored. Answers NO in every case.
+    // Hands a "reset" link of the configured URL scheme on; every other link is ignored.
+    // Answers NO in every case.
     bool applicationOpenURL(const QUrl &url);
     void applicationHandleEventsForBackgroundURLSessionCompletionHandler(
         const QString &identifier, std::function<void()> completionHandler);

@@ -6,6 +6,7 @@
 #include "Services/Audio/AudioServiceInstall.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
+#include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
 #include "View/Login/LoginStoryboard.h"
@@ -20,6 +21,7 @@ void registerScreens()
     LaunchStoryboard::registerTemplatePlaceholders();
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
+    EssentialsContentStoryboard::registerContentScreens();
 }
 
 } // namespace

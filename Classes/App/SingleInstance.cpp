@@ -1,62 +1,179 @@
 #include "App/SingleInstance.h"
 
-#include <QCryptographicHash>
+#include "App/InstanceSocket.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <unistd.h>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QThread>
 
 namespace {
-constexpr int kMaxLinkBytes = 4096;
+
+Q_LOGGING_CATEGORY(lcInstance, "pt.app.instance")
+
+const QString kLockFileName = QStringLiteral("pulsetide.lock");
+// A link is one line; a reset link is far shorter than this.
+constexpr qint64 kMaxRequestBytes = 4096;
+const QByteArray kAcknowledgement = QByteArrayLiteral("ok\n");
+// How long a later instance keeps trying: the owner may have taken the lock a moment ago and
+// not be listening yet.
+constexpr int kConnectAttemptsMs = 3000;
+// The owner answers from its event loop, which a busy start-up may keep a while.
+constexpr int kAnswerWaitMs = 10000;
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &dataHome, QObject *parent)
+    : QObject(parent), m_home(dataHome),
+      m_lock(std::make_unique<QLockFile>(QDir(dataHome).filePath(kLockFileName)))
+{
+    // A live owner keeps its lock however long it runs; only a dead owner's lock is stale
+    // (QLockFile checks the process named in it).
+    m_lock->setStaleLockTime(0);
 }
 
-SingleInstance::SingleInstance(const QString &dataHome, QObject *parent) : QObject(parent)
+SingleInstance::~SingleInstance()
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(dataHome.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    m_name = QStringLiteral("pulsetide-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    // The socket goes before the lock, so that no later instance that owns the folder finds a
+    // listener still there.
+    if (m_server)
+        m_server->close();
 }
 
-bool SingleInstance::handOverToRunningInstance(const QUrl &url)
+bool SingleInstance::isListening() const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(500))
-        return false;
-    socket.write(url.toEncoded() + '\n');
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
-    return true;
+    return m_server && m_server->isListening();
+}
+
+SingleInstance::Outcome SingleInstance::start(const QUrl &url)
+{
+    m_socketPath = InstanceSocket::path(m_home);
+    if (m_lock->tryLock(0)) {
+        if (!listen())
+            qCWarning(lcInstance) << "Later instances cannot reach this one: no socket";
+        return Outcome::Primary;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        return refuse(QStringLiteral("cannot lock the data folder %1 (%2)")
+                          .arg(QDir::toNativeSeparators(m_home),
+                               m_lock->error() == QLockFile::PermissionError
+                                   ? QStringLiteral("permission denied")
+                                   : QStringLiteral("the lock file cannot be written")));
+    }
+    return handOver(url);
 }
 
 bool SingleInstance::listen()
 {
+    if (m_socketPath.isEmpty())
+        return false;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // A stale socket left by a crashed instance: nobody answers on it, so take it over.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name))
-            return false;
+    // This process owns the folder, so a socket already there was left by a dead owner.
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server->listen(m_socketPath)) {
+        qCWarning(lcInstance) << "Cannot listen for later instances:" << m_server->errorString();
+        return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;
 }
 
-void SingleInstance::acceptConnection()
+SingleInstance::Outcome SingleInstance::handOver(const QUrl &url)
+{
+    const QString folder = QDir::toNativeSeparators(m_home);
+    if (m_socketPath.isEmpty()) {
+        return refuse(QStringLiteral("another instance is using the data folder %1, and there "
+                                     "is no private folder for its socket")
+                          .arg(folder));
+    }
+    QLocalSocket socket;
+    const QDeadlineTimer deadline(kConnectAttemptsMs);
+    for (;;) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(500))
+            break;
+        if (deadline.hasExpired()) {
+            return refuse(
+                QStringLiteral("another instance is using the data folder %1 but does not answer")
+                    .arg(folder));
+        }
+        QThread::msleep(100);
+    }
+    // Checked on the connected socket itself, so the answer is about this very listener.
+    if (!InstanceSocket::peerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return refuse(QStringLiteral("the socket of the instance using the data folder %1 "
+                                     "belongs to another user; nothing was handed over")
+                          .arg(folder));
+    }
+    socket.write((url.isValid() ? url.toEncoded() : QByteArray()) + '\n');
+    socket.flush();
+    QByteArray answer;
+    const QDeadlineTimer answerDeadline(kAnswerWaitMs);
+    while (!answer.endsWith('\n') && socket.state() == QLocalSocket::ConnectedState &&
+           !answerDeadline.hasExpired()) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, answerDeadline.remainingTime())));
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    if (answer != kAcknowledgement) {
+        return refuse(
+            QStringLiteral("the instance using the data folder %1 did not take the request")
+                .arg(folder));
+    }
+    socket.disconnectFromServer();
+    return Outcome::HandedOver;
+}
+
+SingleInstance::Outcome SingleInstance::refuse(const QString &reason)
+{
+    m_refusal = reason;
+    return Outcome::Refused;
+}
+
+void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > kMaxLinkBytes) {
-                socket->abort();
-                return;
-            }
-            while (socket->canReadLine()) {
-                const QUrl url = QUrl::fromEncoded(socket->readLine().trimmed(), QUrl::StrictMode);
-                if (url.isValid() && !url.scheme().isEmpty())
-                    Q_EMIT urlReceived(url);
-            }
-        });
+        // The folder keeps others out already; a connection from another user is still not
+        // a sender we take links from.
+        if (!InstanceSocket::peerIsThisUser(socket->socketDescriptor())) {
+            qCWarning(lcInstance) << "Refused a connection from another user";
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
     }
+}
+
+void SingleInstance::readRequest(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxRequestBytes)
+            socket->abort();
+        return;
+    }
+    // One request per connection.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    const QByteArray line = socket->readLine().trimmed();
+    if (line.size() > kMaxRequestBytes) {
+        socket->abort();
+        return;
+    }
+    socket->write(kAcknowledgement);
+    socket->flush();
+    socket->disconnectFromServer();
+    if (!line.isEmpty()) {
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            qCInfo(lcInstance) << "Opening a link handed over by a later instance";
+            Q_EMIT urlReceived(url);
+        }
+    }
+    qCInfo(lcInstance) << "Coming forward for a later instance";
+    Q_EMIT activationRequested();
 }

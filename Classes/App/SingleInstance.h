@@ -2,28 +2,54 @@
 
 #include <QObject>
 #include <QUrl>
+#include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QLockFile;
 
-// One running application per data folder. The first instance listens on a local socket
-// that only its user can open; a later one hands its link over and quits.
+// One live instance per data folder. The instance that owns the folder holds a lock file in
+// it for the whole run and listens on a local socket in a folder only its user can enter
+// (InstanceSocket). A later instance on the same folder hands its link, or a request to show
+// the window, to the owner and goes; it talks only to a listener that runs as its own user.
+// A lock or socket left by a crashed owner is taken over.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    explicit SingleInstance(const QString &dataHome, QObject *parent = nullptr);
+    enum class Outcome {
+        Primary,    // this process owns the data folder and listens for later instances
+        HandedOver, // the owner took the link (or the request to show itself); exit 0
+        Refused,    // the folder is owned by an instance that cannot be trusted or reached
+    };
 
-    // True when another instance took the link; this process should exit then.
-    bool handOverToRunningInstance(const QUrl &url);
-    // Starts listening; answers whether this process is now the primary instance.
-    bool listen();
+    explicit SingleInstance(const QString &dataHome, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the data folder for this process, or hands the URL (which may be empty) to the
+    // live instance that owns it.
+    Outcome start(const QUrl &url);
+    // Why start() refused, for the member: names the folder, never the link.
+    QString refusal() const { return m_refusal; }
+    QString socketPath() const { return m_socketPath; }
+    bool isListening() const;
 
 Q_SIGNALS:
+    // A link handed over by a later instance; activationRequested follows it.
     void urlReceived(const QUrl &url);
+    // A later instance was started on this data folder: the window should come forward.
+    void activationRequested();
 
 private:
-    void acceptConnection();
+    bool listen();
+    Outcome handOver(const QUrl &url);
+    Outcome refuse(const QString &reason);
+    void acceptConnections();
+    void readRequest(QLocalSocket *socket);
 
-    QString m_name;
+    QString m_home;
+    QString m_socketPath;
+    QString m_refusal;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

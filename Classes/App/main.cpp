@@ -7,6 +7,7 @@
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/MailComposer.h"
@@ -15,8 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
-
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +28,17 @@ QString defaultBundleDirectory()
     if (QDir(installed).exists())
         return QDir::cleanPath(installed);
     return QStringLiteral(PT_SOURCE_BUNDLE_DIR);
+}
+
+void bringWindowForward()
+{
+    QWidget *window = pt::Application::shared().keyWindow();
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void writeScreenshot(const QString &path)
@@ -40,6 +52,9 @@ void writeScreenshot(const QString &path)
 
 int main(int argc, char *argv[])
 {
+    // A belt: whatever is created without an explicit mode stays the member's alone. The
+    // platform layer sets the modes of the data folder and its files itself.
+    ::umask(077);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pulsetide"));
     // Closing the window starts the termination wait; the application quits after it.
@@ -54,15 +69,24 @@ int main(int argc, char *argv[])
     const AppOptions &options = parsed.value();
     if (!options.home.isEmpty())
         pt::AppPaths::setHome(options.home);
-    pt::AppPaths::ensureDirectory(pt::AppPaths::home());
+    const QString home = pt::AppPaths::home();
+    pt::AppPaths::ensureDirectory(home);
+    // A folder left by an earlier version may still be open to everyone.
+    pt::PrivateFiles::restrictDirectory(home);
     pt::Bundle::main().setRoot(options.bundle.isEmpty() ? defaultBundleDirectory() : options.bundle);
     pt::Screen::main().setSize(options.screenSize);
     pt::Screen::main().setScale(options.screenScale);
 
-    SingleInstance instance(pt::AppPaths::home());
-    if (options.url.isValid() && instance.handOverToRunningInstance(options.url))
+    SingleInstance instance(home);
+    switch (instance.start(options.url)) {
+    case SingleInstance::Outcome::Primary:
+        break;
+    case SingleInstance::Outcome::HandedOver:
         return 0;
-    instance.listen();
+    case SingleInstance::Outcome::Refused:
+        std::fprintf(stderr, "pulsetide: %s\n", qPrintable(instance.refusal()));
+        return 1;
+    }
 
     ServiceRegistration::registerAll();
     // Asked off the main thread now, so the sign-in screen finds the answer waiting.
@@ -76,6 +100,7 @@ int main(int argc, char *argv[])
                      [&application](int) { application.terminate(); });
     QObject::connect(&instance, &SingleInstance::urlReceived, &delegate,
                      [&delegate](const QUrl &url) { delegate.applicationOpenURL(url); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &bringWindowForward);
     QObject::connect(&delegate, &AppDelegate::terminationFinished, &app, [&options] {
         if (!options.screenshot.isEmpty())
             writeScreenshot(options.screenshot);

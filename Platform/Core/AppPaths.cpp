@@ -1,8 +1,9 @@
 #include "Platform/Core/AppPaths.h"
 
+#include "Platform/Core/PrivateFiles.h"
+
 #include <QDir>
 #include <QStandardPaths>
-
 #include <mutex>
 
 namespace pt::AppPaths {
@@ -41,7 +42,7 @@ QString documents()
 
 bool ensureDirectory(const QString &dir)
 {
-    return QDir().mkpath(dir);
+    return PrivateFiles::ensureDirectory(dir);
 }
 
 } // namespace pt::AppPaths

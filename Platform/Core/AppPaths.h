@@ -12,7 +12,8 @@ void setHome(const QString &dir);
 QString home();
 // home/Documents, created on first use.
 QString documents();
-// Creates the folder (and its parents) when missing; answers whether it exists afterwards.
+// Creates the folder (and its parents) when missing, owner-only (0700); answers whether it
+// exists afterwards.
 bool ensureDirectory(const QString &dir);
 
 } // namespace AppPaths

@@ -1,6 +1,7 @@
 #include "Platform/Core/UserDefaults.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/PrivateFiles.h"
 
 #include <QDir>
 #include <QSettings>
@@ -26,6 +27,8 @@ QSettings &UserDefaults::settingsLocked() const
     const QString path = fileName();
     if (!m_settings || m_settings->fileName() != path) {
         AppPaths::ensureDirectory(AppPaths::home());
+        // QSettings rewrites the file through a temporary and keeps the mode it finds.
+        PrivateFiles::prepareFile(path);
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
     return *m_settings;

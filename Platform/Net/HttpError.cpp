@@ -30,6 +30,8 @@ QString describe(Code code)
         return QStringLiteral("cancelled");
     case NetworkFailed:
         return QStringLiteral("network failure");
+    case UnsafeRedirect:
+        return QStringLiteral("unsafe redirect");
     case UnacceptableStatus:
         return QStringLiteral("unacceptable status");
     case UnacceptableContentType:

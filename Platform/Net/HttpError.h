@@ -23,8 +23,9 @@ enum Code {
     TooManyRedirects = 7,
     InvalidRedirect = 8, // a redirect without a usable Location
     Cancelled = 9,
-    NetworkFailed = 10,           // any other transport error
-    UnacceptableStatus = 20,      // a status outside 200..299
+    NetworkFailed = 10,      // any other transport error
+    UnsafeRedirect = 11,     // to plain http from https, or a request with a body to another origin
+    UnacceptableStatus = 20, // a status outside 200..299
     UnacceptableContentType = 21, // not a JSON content type
     InvalidJson = 22,             // empty body, or one that does not parse as a JSON document
 };

@@ -221,7 +221,18 @@ void NetworkWorker::followRedirect(const std::shared_ptr<Job> &job, QNetworkRepl
         return;
     }
     HttpRequest &request = job->request;
-    if (!sameOrigin(request.url, target)) {
+    const bool crossOrigin = !sameOrigin(request.url, target);
+    // Whoever can answer with a redirect must not receive what the request carries: no hop
+    // leaves TLS, and a body (e-mail and password, a new password) stays with its origin,
+    // whatever the status would do with it.
+    const bool leavesTls =
+        request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+    if (leavesTls || (crossOrigin && request.jsonBody)) {
+        fail(job, HttpError::UnsafeRedirect);
+        return;
+    }
+    if (crossOrigin) {
         for (const QByteArray &name : std::as_const(request.sensitiveHeaders))
             request.headers.remove(name);
     }

@@ -1,6 +1,7 @@
 #include "Platform/Security/FileSecureStore.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Security/SecurityLogging.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace pt {
 
@@ -62,7 +62,7 @@ std::optional<Error> saveItems(const QString &path, const QJsonArray &items)
     if (!file.open(QIODevice::WriteOnly))
         return storeError(SecureStoreError::WriteFailed, QStringLiteral("cannot create store"));
     // Narrow the temporary file before any secret goes into it; the rename keeps the mode.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+    if (!PrivateFiles::restrictOpenFile(file)) {
         file.cancelWriting();
         return storeError(SecureStoreError::WriteFailed, QStringLiteral("cannot protect store"));
     }

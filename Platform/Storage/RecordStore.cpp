@@ -1,5 +1,6 @@
 #include "Platform/Storage/RecordStore.h"
 
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordTable.h"
 #include "Platform/Storage/SqlValue.h"
@@ -54,6 +55,8 @@ Store &store()
 bool Store::openAt(const QString &path, const SchemaBuilder &builder)
 {
     closeNow();
+    // Owner-only before SQLite opens it: its journal and WAL files take the database's mode.
+    PrivateFiles::prepareFile(path);
     sqlite3 *handle = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -4,25 +4,32 @@
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/View.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 
 namespace pt {
 
 namespace {
 
-// Turns a horizontal drag of more than a third of the width into a page turn.
+// Turns a horizontal drag of more than a third of the width into a page turn; a shorter drag
+// is a turn begun and cancelled.
 class SwipeView : public View
 {
 public:
     std::function<void(bool forward)> onSwipe;
+    std::function<void()> onCancelledSwipe;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override { m_start = event->position(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         const qreal dx = event->position().x() - m_start.x();
-        if (std::abs(dx) > width() / 3.0 && onSwipe)
-            onSwipe(dx < 0);
+        if (std::abs(dx) > width() / 3.0) {
+            if (onSwipe)
+                onSwipe(dx < 0);
+        } else if (std::abs(dx) >= QApplication::startDragDistance() && onCancelledSwipe) {
+            onCancelledSwipe();
+        }
     }
 
 private:
@@ -37,6 +44,11 @@ void PageViewController::loadView()
 {
     auto *view = new SwipeView;
     view->onSwipe = [this](bool forward) { forward ? turnForward() : turnBackward(); };
+    view->onCancelledSwipe = [this] {
+        // The page never left: the turn ends, finished and not completed.
+        if (m_dataSource && m_current)
+            m_dataSource->didFinishTurning(this, true, m_current, false);
+    };
     setView(view);
 }
 

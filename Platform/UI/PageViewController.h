@@ -15,7 +15,8 @@ public:
     virtual ~PageViewDataSource() = default;
     virtual ViewController *pageBefore(PageViewController *pager, ViewController *page) = 0;
     virtual ViewController *pageAfter(PageViewController *pager, ViewController *page) = 0;
-    // After a turn by the member (swipe or turnForward/turnBackward), finished or not.
+    // After a turn by the member (swipe or turnForward/turnBackward), finished or not;
+    // completed is false for a swipe given up short, after which the same page stays.
     virtual void didFinishTurning(PageViewController *, bool finished, ViewController *previous,
                                   bool completed)
     {

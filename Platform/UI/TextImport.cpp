@@ -1,12 +1,27 @@
 #include "Platform/UI/TextImport.h"
 
+#include "Platform/UI/DataImageHandler.h"
+
 #include <QRegularExpression>
 
 namespace pt {
 
-QVariant NoResourceTextDocument::loadResource(int, const QUrl &)
+NoResourceTextDocument::NoResourceTextDocument(QObject *parent) : QTextDocument(parent)
 {
-    return {};
+    // Resources are not enough: Qt's image handler reads the named file itself when a
+    // resource comes back empty.
+    DataImageHandler::install(*this);
+}
+
+QVariant NoResourceTextDocument::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return {};
+    const auto image = imageFromDataUrl(name);
+    if (!image)
+        return {};
+    addResource(type, name, *image); // decoded once, not on every paint
+    return *image;
 }
 
 namespace HtmlImport {

@@ -8,13 +8,15 @@
 namespace pt {
 
 // A text document that never loads anything: no file: or remote images, no style
-// sheets by URL. Text from the server is shown through it.
+// sheets by URL, whether named by an absolute, relative or file: URL. Text from the server
+// is shown through it. Only pictures carried in the text itself ("data:" URLs of raster
+// images) are shown.
 class NoResourceTextDocument : public QTextDocument
 {
     Q_OBJECT
 
 public:
-    using QTextDocument::QTextDocument;
+    explicit NoResourceTextDocument(QObject *parent = nullptr);
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;

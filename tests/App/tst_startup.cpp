@@ -29,7 +29,10 @@ public:
         // The configuration must already be loaded when the brand is merged over it.
         g_trace << (ConfigService::shared().config() ? QStringLiteral("brand.layer(config loaded)")
                                                      : QStringLiteral("brand.layer(no config)"));
-        return {};
+        BrandConfigLayer layer;
+        layer.mobileCustomerId =
+            QStringLiteral("pulsetidedemo"); // the scheme "pulsetidedemo-debug"
+        return layer;
     }
     void applyBrand() override { g_trace << QStringLiteral("brand.applyBrand"); }
 };
@@ -214,6 +217,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("handled");
         QTest::newRow("reset") << "pulsetidedemo-debug://reset/abc" << true;
         QTest::newRow("other host") << "pulsetidedemo-debug://open/abc" << false;
+        QTest::newRow("scheme in capitals") << "PulsetideDemo-Debug://reset/abc" << true;
+        // Only the configured scheme acts: any program can hand a desktop application a link.
+        QTest::newRow("http") << "http://reset/abc" << false;
+        QTest::newRow("https") << "https://reset/abc" << false;
+        QTest::newRow("release scheme in a debug build") << "pulsetidedemo://reset/abc" << false;
+        QTest::newRow("other build type") << "pulsetidedemo-staging://reset/abc" << false;
+        QTest::newRow("scheme with a prefix") << "xpulsetidedemo-debug://reset/abc" << false;
     }
     void onlyResetLinksAreHandedOn()
     {

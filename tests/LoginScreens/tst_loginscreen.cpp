@@ -254,6 +254,57 @@ private Q_SLOTS:
         }
     }
 
+    void nothingStartsWhileBusy_data()
+    {
+        QTest::addColumn<QString>("second"); // what the member does while the sign-in runs
+        QTest::newRow("Return in the password field") << "return password";
+        QTest::newRow("Return in the e-mail field") << "return email";
+        QTest::newRow("sign-in action again") << "login";
+        QTest::newRow("typing, then Return") << "type";
+    }
+    void nothingStartsWhileBusy()
+    {
+        QFETCH(QString, second);
+        // A slow refusal keeps the screen busy long enough to try everything.
+        m_server.script("POST", kAuthPath,
+                        {.status = 401, .delay = std::chrono::milliseconds(300)});
+        LoginController *login = showLogin(QStringLiteral("a@b.test"), QStringLiteral("secret"));
+        QWidget *window = Application::shared().keyWindow();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        login->passwordField()->becomeFirstResponder();
+        QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+        QVERIFY(isBusy(login));
+
+        if (second == QLatin1String("return password")) {
+            login->passwordField()->becomeFirstResponder();
+            QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+        } else if (second == QLatin1String("return email")) {
+            login->emailField()->becomeFirstResponder();
+            QTest::keyClick(login->emailField()->editor(), Qt::Key_Enter);
+        } else if (second == QLatin1String("login")) {
+            login->login();
+        } else {
+            login->passwordField()->becomeFirstResponder();
+            QTest::keyClicks(login->passwordField()->editor(), QStringLiteral("xyz"));
+            QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+            QCOMPARE(login->passwordField()->text(), QStringLiteral("secret"));
+        }
+        QVERIFY(isBusy(login));
+
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::topAlertTitle(),
+                                  localized("login.login_screen.unsuccessful.alert.title"), 5000);
+        test::spin(400); // a second sign-in would have answered by now
+        QCOMPARE(m_server.requests(kAuthPath).size(), 1);
+        QCOMPARE(AlertRecorder::history().size(), 1);
+        // Idle again, Return signs in once more.
+        QVERIFY(AlertRecorder::tapTopAlert(0));
+        QVERIFY(isIdle(login));
+        login->passwordField()->becomeFirstResponder();
+        QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests(kAuthPath).size(), 2, 5000);
+    }
+
     void helpMail_data()
     {
         QTest::addColumn<bool>("canSend");

@@ -126,6 +126,38 @@ private Q_SLOTS:
                  (QStringList{"Welcome", "Login"}));
     }
 
+    void closeAfterAResetLinkOverTheConfirmationReturnsToSignIn()
+    {
+        LoginController *login = showSignInFromWelcome(QStringLiteral("demo@pulsetide.test"));
+        QVERIFY(login);
+        login->forgotPassword()->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::stackNames(m_navigation),
+                                  (QStringList{"Welcome", "Login", "RequestedPasswordReset"}),
+                                  5000);
+        m_navigation->finishTransition();
+        auto *requested =
+            qobject_cast<RequestedPasswordResetController *>(m_navigation->topViewController());
+        QVERIFY(requested);
+
+        // The mail's link opens the set-password screen over the confirmation; it is closed.
+        SharedData::shared().setValue(SharedData::ResetPasswordTokenKey, QStringLiteral("T-1"));
+        auto *update = qobject_cast<UpdatePasswordController *>(
+            UpdatePasswordPresentation::pushUpdatePasswordScreen());
+        QVERIFY(update);
+        m_navigation->finishTransition();
+        update->launchApplication();
+        m_navigation->finishTransition();
+        test::spin(0);
+        QCOMPARE(m_navigation->topViewController(), requested);
+        QCOMPARE(ScreenTestEnvironment::stackNames(m_navigation),
+                 (QStringList{"Welcome", "Login", "RequestedPasswordReset"}));
+
+        requested->dismissButton()->tap();
+        m_navigation->finishTransition();
+        QCOMPARE(ScreenTestEnvironment::stackNames(m_navigation),
+                 (QStringList{"Welcome", "Login"}));
+    }
+
     void closeAfterFailureReturnsToTheRoot()
     {
         m_server.script("POST", kResetPath, {.status = 500});

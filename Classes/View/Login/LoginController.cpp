@@ -21,6 +21,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QLineEdit>
 #include <exception>
 
 namespace {
@@ -153,24 +154,32 @@ void LoginController::viewDidLayoutSubviews()
 
 void LoginController::hideLoginItems()
 {
+    m_busy = true;
     m_progress->startAnimating();
     m_signIn->setHidden(true);
     m_needHelp->setHidden(true);
     m_forgotPassword->setHidden(true);
-    m_emailField->setUserInteractionEnabled(false);
-    m_passwordField->setUserInteractionEnabled(false);
+    // Taking no touches is not enough on a desktop: a field that has the focus still takes
+    // keys. The texts stay as they were sent.
+    for (pt::TextField *field : {m_emailField, m_passwordField}) {
+        field->setUserInteractionEnabled(false);
+        field->editor()->setReadOnly(true);
+    }
     m_skipButton->setEnabled(false);
 }
 
 void LoginController::showLoginItems()
 {
+    m_busy = false;
     m_progress->stopAnimating();
     m_signIn->setHidden(false);
     // A desktop without a mail program keeps the help button away for good.
     m_needHelp->setHidden(!m_needHelp->isUserInteractionEnabled());
     m_forgotPassword->setHidden(false);
-    m_emailField->setUserInteractionEnabled(true);
-    m_passwordField->setUserInteractionEnabled(true);
+    for (pt::TextField *field : {m_emailField, m_passwordField}) {
+        field->setUserInteractionEnabled(true);
+        field->editor()->setReadOnly(false);
+    }
     m_skipButton->setEnabled(true);
 }
 
@@ -181,6 +190,8 @@ bool LoginController::fieldsPopulated() const
 
 bool LoginController::textFieldShouldReturn(pt::TextField *field)
 {
+    if (m_busy)
+        return false;
     if (fieldsPopulated()) {
         field->resignFirstResponder();
         login();
@@ -195,6 +206,10 @@ bool LoginController::textFieldShouldReturn(pt::TextField *field)
 
 void LoginController::login()
 {
+    // One sign-in at a time: the button is hidden while busy, but Return and a late tap
+    // still arrive here.
+    if (m_busy)
+        return;
     try {
         // Texts are taken exactly as typed: spaces count as filled and are sent.
         const bool emailEmpty = m_emailField->text().isEmpty();
@@ -360,10 +375,10 @@ void LoginController::showErrorAlert()
         localized(QStringLiteral("login.login_screen.error.alert.close_button")),
         {localized(QStringLiteral("login.login_screen.error.alert.try_again_button"))},
         guarded([this](int index) {
+            // The sign-in did not start; its busy state goes before it is tried again.
+            showLoginItems();
             if (index == 1)
                 login();
-            else
-                showLoginItems();
         }));
 }
 

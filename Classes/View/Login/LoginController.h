@@ -83,4 +83,7 @@ private:
     // The program sync of the sign-in under way; it decides where to go when no program is
     // stored yet.
     std::optional<pt::Promise<ProgramList>> m_programSync;
+    // Between hideLoginItems and showLoginItems: a sign-in is under way (or has succeeded and
+    // the stack is about to be replaced); no second one may start.
+    bool m_busy = false;
 };

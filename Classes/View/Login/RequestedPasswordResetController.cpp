@@ -6,6 +6,8 @@
 #include "Services/Brand/BrandService.h"
 #include "View/Login/ResetScreenLayout.h"
 
+#include <utility>
+
 RequestedPasswordResetController::RequestedPasswordResetController(QObject *parent)
     : pt::ViewController(parent)
 {
@@ -38,6 +40,11 @@ void RequestedPasswordResetController::viewWillAppear(bool)
 
 void RequestedPasswordResetController::viewDidAppear(bool)
 {
+    // Only the first appearance follows the requesting screen. A later one (after the
+    // set-password screen opened by a reset link was closed over it) would take away the
+    // sign-in screen that closing must return to.
+    if (std::exchange(m_hasAppeared, true))
+        return;
     pt::NavigationController *navigation = navigationController();
     if (!navigation)
         return;

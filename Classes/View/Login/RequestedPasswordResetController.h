@@ -2,8 +2,6 @@
 
 #include "Platform/UI/ViewController.h"
 
-
-
 namespace pt {
 class Button;
 class Label;
@@ -34,4 +32,5 @@ private:
     pt::Label *m_titleLabel = nullptr;
     pt::Label *m_body = nullptr;
     pt::Button *m_dismissButton = nullptr;
+    bool m_hasAppeared = false;
 };

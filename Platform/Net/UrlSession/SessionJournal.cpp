@@ -1,5 +1,7 @@
 #include "Platform/Net/UrlSession/SessionJournal.h"
 
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/ResumeData.h"
 #include "Platform/Net/UrlSession/UrlSessionLogging.h"
 
@@ -137,9 +139,9 @@ void SessionJournal::writeLocked()
         finished.append(QJsonObject{{kUrlKey, file.url.toString(QUrl::FullyEncoded)},
                                     {kPartialKey, file.partialFile}});
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    AppPaths::ensureDirectory(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictOpenFile(file)) {
         qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
         return;
     }

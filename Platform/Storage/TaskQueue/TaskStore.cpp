@@ -1,5 +1,6 @@
 #include "Platform/Storage/TaskQueue/TaskStore.h"
 
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Storage/TaskQueue/TaskQueueLog.h"
 
 #include <QJsonDocument>
@@ -67,6 +68,8 @@ Task readTask(sqlite3_stmt *stmt)
 TaskStore::TaskStore(const QString &path)
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // Owner-only before SQLite opens it: its journal files take the queue file's mode.
+    PrivateFiles::prepareFile(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         m_openError = Error{QStringLiteral("sqlite"), rc,
