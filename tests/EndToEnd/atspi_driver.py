@@ -160,6 +160,8 @@ class App:
             focusable = node.getState().contains(pyatspi.STATE_FOCUSABLE)
             if not (activating or focusable or role in CONTROL_ROLES):
                 continue
+            if role in POSING_ROLES and not activating and node.childCount > 0:
+                continue  # a scroll area takes focus to scroll what it holds
             if role in POSING_ROLES:
                 problems.append("%s: a control posing as a container" % describe(node))
             elif role not in CONTAINER_ROLES:

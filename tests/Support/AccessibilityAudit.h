@@ -46,16 +46,21 @@ inline QStringList accessibilityProblems(QAccessibleInterface *node, const QStri
     static const QList<QAccessible::Role> containers{
         QAccessible::List,   QAccessible::PageTabList, QAccessible::ToolBar,
         QAccessible::Window, QAccessible::Dialog,      QAccessible::AlertMessage};
-    const QString here = path + QLatin1Char('/') + QString::number(int(role), 16) +
+    const QObject *object = node->object();
+    const QString here = path + QLatin1Char('/') +
+                         (object ? QString::fromLatin1(object->metaObject()->className())
+                                 : QString::number(int(role), 16)) +
                          QLatin1Char('"') + name + QLatin1Char('"');
-    if (activating || node->state().focusable || controls.contains(role)) {
-        if (role == QAccessible::Client || role == QAccessible::Pane ||
-            role == QAccessible::Grouping || role == QAccessible::NoRole)
+    const bool posingRole = role == QAccessible::Client || role == QAccessible::Pane ||
+                            role == QAccessible::Grouping || role == QAccessible::NoRole;
+    // A scroll area takes focus to scroll what it holds; that makes it no control.
+    const bool scrollsOthers = posingRole && !activating && node->childCount() > 0;
+    if ((activating || node->state().focusable || controls.contains(role)) && !scrollsOthers) {
+        if (posingRole)
             problems << here + QStringLiteral(": a control posing as a container");
         else if (!containers.contains(role)) {
             if (!isReadableName(name))
                 problems << here + QStringLiteral(": no readable name");
-            const QObject *object = node->object();
             if (object && !object->objectName().isEmpty() && name == object->objectName())
                 problems << here + QStringLiteral(": named by its outlet");
             if (actions.isEmpty())
