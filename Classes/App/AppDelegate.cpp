@@ -2,7 +2,11 @@
 
 #include "App/AppDelegateHelper.h"
 #include "App/SharedData.h"
+#ifdef PT_TEST_COMMANDS
+#include "App/TestCommands.h"
+#endif
 #include "Platform/Core/Logging.h"
+#include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Config/ConfigService.h"
@@ -41,8 +45,16 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     m_helper->initialiseDatabase();
     pt::Application::shared().setIdleTimerDisabled(false);
     AppServices::downloads().didFinishLaunching();
+    // Media keys and the desktop's player controls reach the player through this delegate.
+    auto &remoteControls = pt::RemoteControlCenter::shared();
+    remoteControls.beginReceivingRemoteControlEvents();
     m_receivingRemoteControl = true;
     m_firstResponder = canBecomeFirstResponder();
+    if (m_firstResponder) {
+        remoteControls.setFirstResponder(this, [this](const RemoteControlEvent &event) {
+            remoteControlReceivedWithEvent(event);
+        });
+    }
     return true;
 }
 
@@ -54,7 +66,7 @@ void AppDelegate::saveLaunchScreenMetadata()
     shared.setValue(SharedData::LaunchOrientationKey, int(StatusBar::orientation()));
 }
 
-void AppDelegate::remoteControlReceivedWithEvent(RemoteControlEvent event)
+void AppDelegate::remoteControlReceivedWithEvent(const RemoteControlEvent &event)
 {
     AppServices::remoteControls().remoteControlReceivedWithEvent(event);
 }
@@ -103,6 +115,10 @@ void AppDelegate::finishTermination(const QString &logLine)
 
 bool AppDelegate::applicationOpenURL(const QUrl &url)
 {
+#ifdef PT_TEST_COMMANDS
+    if (TestCommands::handle(url))
+        return false;
+#endif
     // A phone hands an application only the links of the schemes it registered; here any
     // program can pass any link, so the scheme is checked before the link is acted on.
     const QString scheme = ConfigService::shared().customURLScheme();

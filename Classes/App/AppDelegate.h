@@ -35,7 +35,7 @@ public:
     bool canBecomeFirstResponder() const { return true; }
     bool isFirstResponder() const { return m_firstResponder; }
     bool isReceivingRemoteControlEvents() const { return m_receivingRemoteControl; }
-    void remoteControlReceivedWithEvent(RemoteControlEvent event);
+    void remoteControlReceivedWithEvent(const RemoteControlEvent &event);
 
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();

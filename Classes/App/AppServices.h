@@ -14,8 +14,8 @@
 // of the application (downloads, audio, brand, the reset link). Each service registers its
 // real implementation at start; until it does, a do-nothing stand-in answers.
 
-// The application delegate hands remote-control events on as the player's commands.
-using RemoteControlEvent = pt::RemoteCommand;
+// The application delegate hands remote-control events on to the player.
+using RemoteControlEvent = pt::RemoteControlEvent;
 
 class DownloadLifecycle
 {
@@ -38,7 +38,7 @@ class RemoteControlReceiver
 {
 public:
     virtual ~RemoteControlReceiver() = default;
-    virtual void remoteControlReceivedWithEvent(RemoteControlEvent) {}
+    virtual void remoteControlReceivedWithEvent(const RemoteControlEvent &) {}
 };
 
 class BrandSetup

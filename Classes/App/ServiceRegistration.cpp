@@ -1,11 +1,14 @@
 #include "App/ServiceRegistration.h"
 
+#include "App/AppMemoryPressure.h"
 #include "App/AppServices.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Services/Audio/AudioServiceInstall.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
+#include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
+#include "View/Audio/AudioStoryboard.h"
 #include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
@@ -21,7 +24,9 @@ void registerScreens()
     LaunchStoryboard::registerTemplatePlaceholders();
     LaunchStoryboard::registerLaunchStoryboard();
     LoginStoryboard::registerLoginStoryboard();
+    EssentialsDiscoverStoryboard::registerDiscoverScreens();
     EssentialsContentStoryboard::registerContentScreens();
+    AudioStoryboard::registerAudioStoryboard();
 }
 
 } // namespace
@@ -35,6 +40,7 @@ void registerAll()
     UpdatePasswordPresentation::installResetLinkHandling();
     AudioServiceInstall::install();
     registerScreens();
+    AppMemoryPressure::start();
 }
 
 } // namespace ServiceRegistration

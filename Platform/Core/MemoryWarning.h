@@ -5,8 +5,8 @@
 namespace pt {
 
 // The memory warning of the platform: a notice on the default centre that services observe to
-// drop what they can rebuild. Nothing on a desktop raises it by itself yet; tests (and a future
-// memory-pressure source) post it through post().
+// drop what they can rebuild. The application's MemoryPressureMonitor raises it; tests post it
+// through post().
 namespace MemoryWarning {
 
 // The notice's name; posted with no object and no user info.

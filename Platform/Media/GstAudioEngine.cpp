@@ -1,5 +1,7 @@
 #include "Platform/Media/GstAudioEngine.h"
 
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Media/AudioSession.h"
 #include "Platform/Media/MediaLogging.h"
 
 #include <QFileInfo>
@@ -113,7 +115,7 @@ bool GstAudioEngine::isAvailable()
 void GstAudioEngine::tearDown()
 {
     m_pipeline.reset();
-    m_pendingSeek = -1;
+    clearSeek();
     m_streamsStarted = 0;
     std::lock_guard lock(m_nextMutex);
     m_gaplessUrls.clear();
@@ -175,6 +177,8 @@ bool GstAudioEngine::startPipeline(const QUrl &fileUrl, int gstState)
         return false;
     }
     g_clear_error(&error);
+    if (m_options.sinkCreated)
+        m_options.sinkCreated(sink);
 
     m_pipeline = std::make_unique<PlaybinPipeline>();
     m_pipeline->engine = this;
@@ -248,6 +252,17 @@ void GstAudioEngine::seek(double seconds)
             return;
         }
         m_pendingSeek = target;
+        m_seekTarget = target;
+        return;
+    }
+    requestSeek(target);
+}
+
+void GstAudioEngine::requestSeek(double target)
+{
+    m_seekTarget = target;
+    if (m_seekInFlight) {
+        m_pendingSeek = target;
         return;
     }
     seekInPipeline(target);
@@ -256,11 +271,40 @@ void GstAudioEngine::seek(double seconds)
 void GstAudioEngine::seekInPipeline(double target)
 {
     const auto position = gint64(target * double(GST_SECOND));
-    const bool done = gst_element_seek_simple(
+    const bool sent = gst_element_seek_simple(
         m_pipeline->playbin, GST_FORMAT_TIME,
         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position);
-    // Before the pipeline has prerolled a seek is refused; it is applied once it has.
-    m_pendingSeek = done ? -1 : target;
+    // Before the pipeline has prerolled a seek is refused; it is sent again once it has.
+    m_seekInFlight = sent;
+    m_pendingSeek = sent ? -1 : target;
+}
+
+void GstAudioEngine::seekCompleted()
+{
+    if (!m_seekInFlight) {
+        // A seek asked for before the pipeline could take one goes now.
+        if (m_pendingSeek >= 0)
+            seekInPipeline(m_pendingSeek);
+        return;
+    }
+    // The pipeline posts async-done for its own state changes too, and this runs a turn after
+    // the message was posted: the seek is over only once the pipeline answers a position again
+    // (it answers none while the flush is on its way).
+    gint64 position = 0;
+    if (!gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
+        return;
+    m_seekInFlight = false;
+    if (m_pendingSeek >= 0)
+        seekInPipeline(m_pendingSeek);
+    else
+        m_seekTarget = -1;
+}
+
+void GstAudioEngine::clearSeek()
+{
+    m_pendingSeek = -1;
+    m_seekTarget = -1;
+    m_seekInFlight = false;
 }
 
 void GstAudioEngine::setNextUrl(const QUrl &fileUrl, bool flush)
@@ -278,6 +322,8 @@ double GstAudioEngine::playedAmount() const
 {
     if (!m_pipeline || m_state == AudioEngineState::Stopped)
         return 0.0;
+    if (m_seekTarget >= 0)
+        return m_seekTarget;
     gint64 position = 0;
     if (!gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
         return 0.0;
@@ -323,10 +369,31 @@ void GstAudioEngine::handleStreamStart()
         started = m_gaplessUrls.takeFirst();
     }
     m_currentUrl = started;
-    m_pendingSeek = -1;
+    clearSeek();
     if (m_delegate)
         m_delegate->engineDidStartNextUrl(started);
     report(AudioEngineState::Playing);
+}
+
+void GstAudioEngine::announceInterruption(void *rawMessage)
+{
+    // The sound server corks our stream while another program takes the output (a call, an
+    // alarm) and uncorks it afterwards; the sink passes that on as a request to pause or to
+    // play. The player decides what to do, as with any audio-session interruption.
+    GstState requested = GST_STATE_VOID_PENDING;
+    gst_message_parse_request_state(static_cast<GstMessage *>(rawMessage), &requested);
+    int type;
+    if (requested == GST_STATE_PLAYING)
+        type = AudioSession::InterruptionEnded;
+    else if (requested == GST_STATE_PAUSED)
+        type = AudioSession::InterruptionBegan;
+    else
+        return;
+    qCInfo(lcMedia) << "Audio output"
+                    << (type == AudioSession::InterruptionBegan ? "taken by another program"
+                                                                : "given back");
+    NotificationCenter::defaultCenter().post(AudioSession::InterruptionNotification, {},
+                                             {{AudioSession::InterruptionTypeKey, type}});
 }
 
 void GstAudioEngine::handleBusMessage(quint64 pipelineId, void *rawMessage)
@@ -353,13 +420,20 @@ void GstAudioEngine::handleBusMessage(quint64 pipelineId, void *rawMessage)
     case GST_MESSAGE_STREAM_START:
         handleStreamStart();
         break;
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline->playbin))
+            seekCompleted();
+        break;
+    case GST_MESSAGE_REQUEST_STATE:
+        announceInterruption(message);
+        break;
     case GST_MESSAGE_STATE_CHANGED: {
         if (GST_MESSAGE_SRC(message) != GST_OBJECT(m_pipeline->playbin))
             break;
         GstState oldState, newState, pending;
         gst_message_parse_state_changed(message, &oldState, &newState, &pending);
-        if (m_pendingSeek >= 0 && newState >= GST_STATE_PAUSED)
-            seekInPipeline(m_pendingSeek);
+        if (newState >= GST_STATE_PAUSED)
+            seekCompleted();
         if (newState == GST_STATE_PLAYING && m_target == AudioEngineState::Playing &&
             m_state != AudioEngineState::Playing)
             report(AudioEngineState::Playing);

@@ -3,8 +3,11 @@
 #include "Platform/Media/AudioEngine.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
+
+typedef struct _GstElement GstElement;
 
 namespace pt {
 
@@ -24,6 +27,9 @@ public:
         // A gst-launch description of the audio sink, e.g. "fakesink sync=true"; empty takes
         // defaultSinkDescription().
         QString sinkDescription;
+        // Called with each sink bin made from the description, before its pipeline starts, so
+        // that a caller can reach the elements it described (an appsink it reads from).
+        std::function<void(GstElement *sinkBin)> sinkCreated;
     };
 
     explicit GstAudioEngine(QObject *parent = nullptr);
@@ -55,10 +61,15 @@ private:
     // Builds a pipeline for the file and sets it going towards the GstState; false on failure.
     bool startPipeline(const QUrl &fileUrl, int gstState);
     void tearDown();
+    // Sends the seek now, or keeps it for when the seek on its way has completed.
+    void requestSeek(double seconds);
     void seekInPipeline(double seconds);
+    void seekCompleted();
+    void clearSeek();
     void report(AudioEngineState state);
     void reportLater(AudioEngineState state);
     void handleBusMessage(quint64 pipelineId, void *message);
+    void announceInterruption(void *requestStateMessage);
     void handleStreamStart();
     // Streaming thread.
     void aboutToFinish(PlaybinPipeline *pipeline);
@@ -71,7 +82,12 @@ private:
     // What the member asked for, so that intermediate pipeline states are not reported.
     AudioEngineState m_target = AudioEngineState::Stopped;
     QUrl m_currentUrl;
+    // Seeks run asynchronously: while one is on its way the pipeline answers no position or a
+    // stale one, so the target is reported instead until it completes (ASYNC_DONE). At most one
+    // seek is sent at a time; later ones wait in m_pendingSeek, the newest replacing the older.
     double m_pendingSeek = -1;
+    double m_seekTarget = -1;
+    bool m_seekInFlight = false;
 
     // Streams the current pipeline has started; the first is the file play() was given.
     int m_streamsStarted = 0;

@@ -59,4 +59,14 @@ void MprisPlayerAdaptor::Play()
         m_service->perform(RemoteCommand::Play);
 }
 
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    m_service->seekBy(offset);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &track, qlonglong position)
+{
+    m_service->setPosition(track.path(), position);
+}
+
 } // namespace pt

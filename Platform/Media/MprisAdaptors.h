@@ -51,7 +51,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanGoPrevious READ yes)
     Q_PROPERTY(bool CanPlay READ yes)
     Q_PROPERTY(bool CanPause READ yes)
-    Q_PROPERTY(bool CanSeek READ no)
+    Q_PROPERTY(bool CanSeek READ yes)
     Q_PROPERTY(bool CanControl READ yes)
 
 public:
@@ -62,7 +62,6 @@ public:
     double rate() const { return 1.0; }
     double volume() const { return 1.0; }
     bool yes() const { return true; }
-    bool no() const { return false; }
 
 public Q_SLOTS:
     void Next();
@@ -71,14 +70,14 @@ public Q_SLOTS:
     void PlayPause();
     void Stop();
     void Play();
-    // Seeking by position is not offered (CanSeek is false); the calls are accepted and ignored.
-    void Seek(qlonglong offset) { Q_UNUSED(offset); }
-    void SetPosition(const QDBusObjectPath &track, qlonglong position)
-    {
-        Q_UNUSED(track);
-        Q_UNUSED(position);
-    }
+    void Seek(qlonglong offset);
+    void SetPosition(const QDBusObjectPath &track, qlonglong position);
+    // Nothing but the member's playlists plays (SupportedUriSchemes is empty).
     void OpenUri(const QString &uri) { Q_UNUSED(uri); }
+
+Q_SIGNALS:
+    // Sent by MprisService::announceSeeked; declared so that introspection lists it.
+    void Seeked(qlonglong Position);
 
 private:
     MprisService *m_service;

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <algorithm>
 
 namespace pt {
 
@@ -71,6 +72,14 @@ QString MprisService::playbackStatus() const
     return QStringLiteral("Stopped");
 }
 
+QString MprisService::currentTrackId() const
+{
+    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+    if (!info)
+        return {};
+    return QStringLiteral("/com/pulsetide/track/%1").arg(info->albumTrackNumber);
+}
+
 QVariantMap MprisService::metadata() const
 {
     const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
@@ -78,8 +87,7 @@ QVariantMap MprisService::metadata() const
         return {};
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"),
-               QVariant::fromValue(QDBusObjectPath(
-                   QStringLiteral("/com/pulsetide/track/%1").arg(info->albumTrackNumber))));
+               QVariant::fromValue(QDBusObjectPath(currentTrackId())));
     if (!info->title.isEmpty())
         map.insert(QStringLiteral("xesam:title"), info->title);
     if (!info->artist.isEmpty())
@@ -93,13 +101,50 @@ QVariantMap MprisService::metadata() const
 qlonglong MprisService::positionMicroseconds() const
 {
     const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
-    return info ? qlonglong(info->elapsedPlaybackTimeSeconds * 1'000'000.0) : 0;
+    if (!info)
+        return 0;
+    const double seconds = m_positionSource ? m_positionSource() : info->elapsedPlaybackTimeSeconds;
+    return qlonglong(seconds * 1'000'000.0);
 }
 
-void MprisService::perform(RemoteCommand command)
+void MprisService::perform(const RemoteControlEvent &event)
 {
     if (m_handler)
-        m_handler(command);
+        m_handler(event);
+}
+
+void MprisService::seekBy(qlonglong offsetMicroseconds)
+{
+    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+    if (!info)
+        return;
+    const double target = double(positionMicroseconds() + offsetMicroseconds) / 1'000'000.0;
+    // Past the end goes on to the next track; before the start, to the start.
+    if (info->playbackDurationSeconds > 0 && target > info->playbackDurationSeconds)
+        perform(RemoteCommand::NextTrack);
+    else
+        perform({RemoteCommand::ChangePlaybackPosition, std::max(0.0, target)});
+}
+
+void MprisService::setPosition(const QString &trackId, qlonglong positionMicroseconds)
+{
+    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+    if (!info || trackId != currentTrackId() || positionMicroseconds < 0)
+        return; // a stale request for a track that no longer plays, or nonsense
+    const double target = double(positionMicroseconds) / 1'000'000.0;
+    if (info->playbackDurationSeconds > 0 && target > info->playbackDurationSeconds)
+        return;
+    perform({RemoteCommand::ChangePlaybackPosition, target});
+}
+
+void MprisService::announceSeeked(double seconds)
+{
+    if (!m_registered)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        ObjectPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seeked"));
+    signal << qlonglong(std::max(0.0, seconds) * 1'000'000.0);
+    QDBusConnection::sessionBus().send(signal);
 }
 
 void MprisService::nowPlayingChanged()

@@ -14,6 +14,23 @@ enum class RemoteCommand {
     EndSeekingBackward,
     BeginSeekingForward,
     EndSeekingForward,
+    // The desktop's player controls move to a position in the track (positionSeconds).
+    ChangePlaybackPosition,
+};
+
+// One remote-control event: the command and, for ChangePlaybackPosition, where to go.
+struct RemoteControlEvent
+{
+    // Implicit on purpose: every command but one is the whole event.
+    RemoteControlEvent(RemoteCommand command, double positionSeconds = 0)
+        : command(command), positionSeconds(positionSeconds)
+    {
+    }
+
+    RemoteCommand command;
+    double positionSeconds = 0;
+
+    bool operator==(const RemoteControlEvent &) const = default;
 };
 
 } // namespace pt

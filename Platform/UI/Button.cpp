@@ -125,6 +125,7 @@ void Button::setHighlighted(bool highlighted)
         return;
     m_highlighted = highlighted;
     refresh();
+    Q_EMIT highlightedChanged(highlighted);
 }
 
 void Button::refresh()

@@ -59,6 +59,7 @@ Q_SIGNALS:
     void releasedOutside(); // touch up outside
     void longPressBegan();
     void longPressEnded();
+    void highlightedChanged(bool highlighted); // pressed, dragged out or back in, released
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -64,8 +64,11 @@ ListView::ListView(QWidget *parent) : QScrollArea(parent), m_content(new QWidget
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    m_content->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(m_content);
+    // The content paints nothing of its own (setWidget turned filling on), so what lies behind
+    // the list shows through. Translucency instead would make the backing store clear the area
+    // to transparent black first, wiping out what the views behind had painted.
+    m_content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }

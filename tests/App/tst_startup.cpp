@@ -4,6 +4,7 @@
 #include "App/SharedData.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
@@ -58,6 +59,16 @@ public:
         else
             heldCompletion = std::move(completion);
     }
+};
+
+class RecordingRemoteControls : public RemoteControlReceiver
+{
+public:
+    void remoteControlReceivedWithEvent(const RemoteControlEvent &event) override
+    {
+        received.append(event);
+    }
+    QList<pt::RemoteControlEvent> received;
 };
 
 // A bundle whose configuration holds the given keys and settings.
@@ -142,6 +153,30 @@ private Q_SLOTS:
         QVERIFY(!OutsideClients::analytics().isStarted());
         QVERIFY(!OutsideClients::betaDistribution().isStarted());
         pt::Screen::main().reset();
+    }
+
+    // Media keys and the desktop's player controls enter through the remote-control centre and
+    // reach the player through the delegate, once start-up has begun receiving them.
+    void remoteControlEventsGoThroughTheDelegate()
+    {
+        RecordingRemoteControls player;
+        AppServices::setRemoteControls(&player);
+        auto &center = pt::RemoteControlCenter::shared();
+        center.reset();
+        {
+            AppDelegate delegate;
+            QVERIFY(!center.send(pt::RemoteCommand::NextTrack));
+            QVERIFY(delegate.applicationDidFinishLaunchingWithOptions());
+            QVERIFY(center.send(pt::RemoteCommand::NextTrack));
+            QVERIFY(center.send({pt::RemoteCommand::ChangePlaybackPosition, 61}));
+            QCOMPARE(player.received, (QList<pt::RemoteControlEvent>{
+                                          pt::RemoteCommand::NextTrack,
+                                          {pt::RemoteCommand::ChangePlaybackPosition, 61}}));
+        }
+        // The delegate has gone: nobody answers any more.
+        QVERIFY(!center.send(pt::RemoteCommand::NextTrack));
+        QCOMPARE(player.received.size(), 2);
+        center.reset();
     }
 
     void outsideClientsStartOnlyWithTheirKeys_data()

@@ -1,10 +1,15 @@
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Media/AudioSession.h"
 #include "Platform/Media/GstAudioEngine.h"
 #include "tests/AudioEngine/WavFixture.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <gst/gst.h>
 #include <mutex>
 
 using pt::AudioEngineState;
@@ -40,6 +45,7 @@ private:
     QUrl m_short;  // 0.4 s
     QUrl m_second; // 0.4 s
     QUrl m_long;   // 0.9 s
+    QUrl m_thirty; // 30 s
 
     QUrl makeWav(const QString &name, double seconds)
     {
@@ -49,7 +55,12 @@ private:
         return QUrl::fromLocalFile(path);
     }
 
-    static pt::GstAudioEngine::Options testSink() { return {QStringLiteral("fakesink sync=true")}; }
+    static pt::GstAudioEngine::Options testSink()
+    {
+        pt::GstAudioEngine::Options options;
+        options.sinkDescription = QStringLiteral("fakesink sync=true");
+        return options;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -59,7 +70,8 @@ private Q_SLOTS:
         m_short = makeWav(QStringLiteral("short.wav"), 0.4);
         m_second = makeWav(QStringLiteral("second.wav"), 0.4);
         m_long = makeWav(QStringLiteral("long.wav"), 0.9);
-        QVERIFY(m_short.isValid() && m_second.isValid() && m_long.isValid());
+        m_thirty = makeWav(QStringLiteral("thirty.wav"), 30.0);
+        QVERIFY(m_short.isValid() && m_second.isValid() && m_long.isValid() && m_thirty.isValid());
     }
 
     void sinkComesFromTheEnvironment()
@@ -168,7 +180,7 @@ private Q_SLOTS:
     // at once; only its last second plays.)
     void seekAfterTheNextFileWasTaken()
     {
-        const QUrl longFile = makeWav(QStringLiteral("thirty.wav"), 30.0);
+        const QUrl longFile = m_thirty;
         pt::GstAudioEngine engine(testSink());
         RecordingDelegate delegate;
         delegate.nextUrls = {m_second};
@@ -190,16 +202,96 @@ private Q_SLOTS:
                                           AudioEngineState::Stopped}));
     }
 
+    // The URL is queued while the long first file is still far from its end (a short one is
+    // read to its end as soon as it starts, possibly before the queueing call), and only its
+    // last half second plays.
     void queuedNextUrlIsTakenBeforeTheDelegate()
     {
         pt::GstAudioEngine engine(testSink());
         RecordingDelegate delegate;
         engine.setDelegate(&delegate);
-        engine.play(m_short);
+        engine.play(m_thirty);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
         engine.setNextUrl(m_second, false);
-        QTRY_COMPARE_WITH_TIMEOUT(engine.currentUrl(), m_second, 3000);
+        QCOMPARE(delegate.askedForNext.load(), 0);
+        engine.seek(29.5);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.currentUrl(), m_second, 4000);
         QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
         QCOMPARE(delegate.askedForNext.load(), 1); // only at the end of the second file
+    }
+
+    // A seek takes a moment to go through the pipeline, during which GStreamer answers no
+    // position. The target is reported meanwhile, never 0 (a hold-to-seek step or "previous"
+    // taken then would start from the beginning). Seeks sent in quick succession (a slider
+    // drag) end at the last one.
+    void positionDuringASeekIsItsTarget_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QList<double>>("targets");
+        QTest::newRow("playing, one seek") << false << QList<double>{12.0};
+        QTest::newRow("playing, a drag") << false << QList<double>{5.0, 6.0, 7.5, 9.0, 20.0};
+        QTest::newRow("playing, backwards") << false << QList<double>{20.0, 3.5};
+        QTest::newRow("paused, a drag") << true << QList<double>{8.0, 9.0, 10.0};
+    }
+    void positionDuringASeekIsItsTarget()
+    {
+        QFETCH(bool, paused);
+        QFETCH(QList<double>, targets);
+        pt::GstAudioEngine engine(testSink());
+        engine.play(m_thirty);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        if (paused) {
+            engine.pause();
+            QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Paused, 3000);
+        }
+        QElapsedTimer sinceLastSeek;
+        for (const double target : targets) {
+            engine.seek(target);
+            sinceLastSeek.start();
+            QCOMPARE(engine.playedAmount(), target);
+        }
+        const double last = targets.last();
+        // Sample the position while the seeks complete, with the event loop running.
+        QDeadlineTimer deadline(400);
+        double lowest = last;
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            lowest = std::min(lowest, engine.playedAmount());
+        }
+        QVERIFY2(lowest >= last - 0.01, qPrintable(QString::number(lowest)));
+        // And it went there: no further than the time since allows.
+        const double played = engine.playedAmount();
+        QVERIFY2(played < last + double(sinceLastSeek.elapsed()) / 1000 + 0.1,
+                 qPrintable(QString::number(played)));
+        engine.stop();
+    }
+
+    // The sound server corks our stream while another program takes the output; the sink
+    // asks for a pause and, once uncorked, to play again. Both reach the player as the audio
+    // session's interruption notice.
+    void corkedSinkAnnouncesAnInterruption()
+    {
+        GstElement *sink = nullptr;
+        pt::GstAudioEngine::Options options = testSink();
+        options.sinkCreated = [&sink](GstElement *made) { sink = made; };
+        pt::GstAudioEngine engine(options);
+        QList<int> types;
+        pt::NotificationObserver observer = pt::NotificationCenter::defaultCenter().addObserver(
+            pt::AudioSession::InterruptionNotification, [&types](const pt::Notification &note) {
+                types.append(note.userInfo.value(pt::AudioSession::InterruptionTypeKey).toInt());
+            });
+        engine.play(m_long);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        QVERIFY(sink);
+        for (const GstState requested : {GST_STATE_PAUSED, GST_STATE_PLAYING}) {
+            gst_element_post_message(sink,
+                                     gst_message_new_request_state(GST_OBJECT(sink), requested));
+        }
+        QTRY_COMPARE(types, (QList<int>{pt::AudioSession::InterruptionBegan,
+                                        pt::AudioSession::InterruptionEnded}));
+        // The engine itself leaves the decision to the player.
+        QCOMPARE(engine.state(), AudioEngineState::Playing);
+        engine.stop();
     }
 
     void flushedNextUrlSwitchesAtOnce()

@@ -16,6 +16,21 @@ using pt::RemoteCommand;
 Q_DECLARE_METATYPE(pt::AudioEngineState)
 Q_DECLARE_METATYPE(pt::RemoteCommand)
 
+Q_DECLARE_METATYPE(pt::RemoteControlEvent)
+
+// Receives the Seeked signal: QtDBus delivers bus signals only to slots named by text.
+class SeekedProbe : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SeekedProbe(QList<qlonglong> *received) : m_received(received) {}
+public Q_SLOTS:
+    void seeked(qlonglong position) { m_received->append(position); }
+
+private:
+    QList<qlonglong> *m_received;
+};
+
 // The desktop's view: calls arrive over a second connection to the session bus, as another
 // program's would.
 class TestMpris : public QObject
@@ -25,6 +40,7 @@ class TestMpris : public QObject
 private:
     std::unique_ptr<MprisService> m_service;
     QList<RemoteCommand> m_commands;
+    QList<pt::RemoteControlEvent> m_events;
     QDBusConnection m_probe{QStringLiteral("none")};
 
     QDBusMessage callPlayer(const QString &interface, const QString &method,
@@ -53,8 +69,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_service = std::make_unique<MprisService>(
-            [this](RemoteCommand command) { m_commands.append(command); });
+        m_service = std::make_unique<MprisService>([this](const pt::RemoteControlEvent &event) {
+            m_commands.append(event.command);
+            m_events.append(event);
+        });
         if (!QDBusConnection::sessionBus().isConnected()) {
             QVERIFY(!m_service->start());
             QSKIP("No session bus (run under dbus-run-session): MPRIS is left out, as it should");
@@ -67,6 +85,8 @@ private Q_SLOTS:
     void init()
     {
         m_commands.clear();
+        m_events.clear();
+        m_service->setPositionSource({});
         pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
     }
 
@@ -131,6 +151,87 @@ private Q_SLOTS:
         QVERIFY(qdbus_cast<QVariantMap>(
                     property(player, QStringLiteral("Metadata")).value<QDBusArgument>())
                     .isEmpty());
+    }
+
+    // The desktop's position bar: Seek moves by an offset, SetPosition to a place in the track
+    // it names; both arrive as a position change, or as "next" past the end.
+    void seeking_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::addColumn<QList<pt::RemoteControlEvent>>("expected");
+        using C = RemoteCommand;
+        using E = pt::RemoteControlEvent;
+        const QString track = QStringLiteral("/com/pulsetide/track/2");
+        auto path = [](const QString &text) { return QVariant::fromValue(QDBusObjectPath(text)); };
+        QTest::newRow("forwards") << "Seek" << QVariantList{qlonglong(5'000'000)}
+                                  << QList<E>{E(C::ChangePlaybackPosition, 45.0)};
+        QTest::newRow("backwards past the start") << "Seek" << QVariantList{qlonglong(-60'000'000)}
+                                                  << QList<E>{E(C::ChangePlaybackPosition, 0.0)};
+        QTest::newRow("past the end")
+            << "Seek" << QVariantList{qlonglong(200'000'000)} << QList<E>{E(C::NextTrack)};
+        QTest::newRow("to a position")
+            << "SetPosition" << QVariantList{path(track), qlonglong(90'500'000)}
+            << QList<E>{E(C::ChangePlaybackPosition, 90.5)};
+        QTest::newRow("for another track")
+            << "SetPosition"
+            << QVariantList{path(QStringLiteral("/com/pulsetide/track/1")), qlonglong(10'000'000)}
+            << QList<E>{};
+        QTest::newRow("before the start")
+            << "SetPosition" << QVariantList{path(track), qlonglong(-1)} << QList<E>{};
+        QTest::newRow("after the end")
+            << "SetPosition" << QVariantList{path(track), qlonglong(181'000'000)} << QList<E>{};
+    }
+    void seeking()
+    {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, arguments);
+        QFETCH(QList<pt::RemoteControlEvent>, expected);
+        pt::NowPlayingInfo info;
+        info.title = QStringLiteral("Warm Up");
+        info.albumTrackNumber = 2;
+        info.playbackDurationSeconds = 180;
+        info.elapsedPlaybackTimeSeconds = 3; // stale: the live position counts
+        pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(info);
+        m_service->setPositionSource([] { return 40.0; });
+        const QDBusMessage reply =
+            callPlayer(QStringLiteral("org.mpris.MediaPlayer2.Player"), method, arguments);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(m_events, expected);
+    }
+
+    void nothingPlaysNothingSeeks()
+    {
+        m_service->setPositionSource([] { return 40.0; });
+        callPlayer(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seek"),
+                   {qlonglong(1'000'000)});
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(
+            property(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Position"))
+                .toLongLong(),
+            0);
+    }
+
+    void positionIsLiveAndSeeksAreAnnounced()
+    {
+        const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+        pt::NowPlayingInfo info;
+        info.albumTrackNumber = 1;
+        info.elapsedPlaybackTimeSeconds = 3;
+        pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(info);
+        double position = 42.5;
+        m_service->setPositionSource([&position] { return position; });
+        QCOMPARE(property(player, QStringLiteral("Position")).toLongLong(), 42'500'000);
+        QVERIFY(property(player, QStringLiteral("CanSeek")).toBool());
+
+        QList<qlonglong> seeked;
+        SeekedProbe probe(&seeked);
+        QVERIFY(m_probe.connect(MprisService::ServiceName, MprisService::ObjectPath, player,
+                                QStringLiteral("Seeked"), &probe, SLOT(seeked(qlonglong))));
+        position = 12;
+        m_service->announceSeeked(12);
+        QTRY_COMPARE(seeked, QList<qlonglong>{12'000'000});
+        QCOMPARE(property(player, QStringLiteral("Position")).toLongLong(), 12'000'000);
     }
 };
 

@@ -33,7 +33,7 @@ private Q_SLOTS:
             AudioService::urlForTrack(playlist->tracks().first()).toLocalFile(), 0.9));
 
         // A remote stop on a stopped player starts nothing.
-        AppServices::remoteControls().remoteControlReceivedWithEvent(RemoteControlEvent::Stop);
+        AppServices::remoteControls().remoteControlReceivedWithEvent(pt::RemoteCommand::Stop);
         QVERIFY(!service.playing());
 
         service.playPlaylist(playlist);
@@ -41,11 +41,11 @@ private Q_SLOTS:
         QVERIFY(pt::Application::shared().isIdleTimerDisabled());
 
         AppServices::remoteControls().remoteControlReceivedWithEvent(
-            RemoteControlEvent::TogglePlayPause);
+            pt::RemoteCommand::TogglePlayPause);
         QTRY_COMPARE_WITH_TIMEOUT(service.engine().state(), pt::AudioEngineState::Paused, 3000);
         QVERIFY(!pt::Application::shared().isIdleTimerDisabled());
 
-        AppServices::remoteControls().remoteControlReceivedWithEvent(RemoteControlEvent::Stop);
+        AppServices::remoteControls().remoteControlReceivedWithEvent(pt::RemoteCommand::Stop);
         QTRY_COMPARE(service.engine().state(), pt::AudioEngineState::Stopped);
         AppServices::resetAll();
     }

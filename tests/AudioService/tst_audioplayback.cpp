@@ -51,8 +51,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<pt::test::TempHome>();
-        auto engine = std::make_unique<pt::GstAudioEngine>(
-            pt::GstAudioEngine::Options{QStringLiteral("fakesink sync=true")});
+        auto engine = std::make_unique<pt::GstAudioEngine>(pt::GstAudioEngine::Options{
+            .sinkDescription = QStringLiteral("fakesink sync=true"), .sinkCreated = {}});
         m_engine = engine.get();
         m_service = std::make_unique<AudioService>(std::move(engine));
         m_service->setTimings({.tick = 100ms,
@@ -123,6 +123,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->state(), AudioEngineState::Paused, 3000);
         m_service->seek(0.5);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_engine->playedAmount() - 0.5) < 0.05, 3000);
+        m_service->stop();
+    }
+
+    // "Previous" right after a seek judges by where the seek goes, not by the 0 GStreamer
+    // answers while the seek is on its way: 5 s into the track restarts it.
+    void previousRightAfterASeekRestartsTheTrack()
+    {
+        const PlaylistPtr playlist = downloadedPlaylist({10, 10});
+        QVERIFY(playlist);
+        m_service->playPlaylistAtIndex(playlist, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->playing(), 3000);
+        m_service->seek(5);
+        m_service->prev();
+        QCOMPARE(m_service->currentTrackIndex(), quint64(1));
+        QCOMPARE(m_engine->currentUrl(), AudioService::urlForTrack(playlist->tracks().at(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->playedAmount() < 1, 3000); // back at its start
         m_service->stop();
     }
 

@@ -159,10 +159,15 @@ private Q_SLOTS:
                                         .toObject()
                                         .value(QStringLiteral("programs"))
                                         .toArray();
-        QCOMPARE(programs.size(), 2);
-        for (const QJsonValue &program : programs)
+        // One program per exercise layout, so that every routine page template is shown.
+        QStringList templateKeys;
+        for (const QJsonValue &program : programs) {
             QCOMPARE(program[QStringLiteral("master_template")].toString(),
                      QStringLiteral("ESSENTIALS"));
+            templateKeys.append(program[QStringLiteral("template_key")].toString());
+        }
+        QCOMPARE(templateKeys,
+                 (QStringList{"TEMPLATE_A", "TEMPLATE_B", "TEMPLATE_C", "TEMPLATE_D"}));
     }
 
     void passwordResetTokenWorksOnce()

@@ -217,7 +217,7 @@ private Q_SLOTS:
         });
         QVERIFY(test::waitForSettled(*promise));
         QTRY_VERIFY_WITH_TIMEOUT(handledOnMain, 1000);
-        QCOMPARE(programs, 2);
+        QCOMPARE(programs, 4); // the demo brand's programs
     }
 
     void redirectsKeepSensitiveHeadersOnlyOnTheSameOrigin_data()

@@ -101,9 +101,9 @@ private Q_SLOTS:
     {
         const SyncOutcome outcome = syncOnce();
         QVERIFY(outcome.fulfilled);
-        QCOMPARE(outcome.identifiers, (QStringList{"11", "12"}));
+        QCOMPARE(outcome.identifiers, (QStringList{"11", "12", "13", "14"}));
         QCOMPARE(m_server.requests(kProgramsPath).size(), 1);
-        QCOMPARE(orderedPrograms(), (QStringList{"11@0", "12@1"}));
+        QCOMPARE(orderedPrograms(), (QStringList{"11@0", "12@1", "13@2", "14@3"}));
 
         const ProgramPtr first = ProgramService().firstProgram();
         QVERIFY(first);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(first->unlockTitle(), QStringLiteral("Unlock every class"));
         QCOMPARE(first->unlockArtwork(), m_server.url(QStringLiteral("/media/unlock.png")));
         QCOMPARE(test::columnValues("Program", "unlockVideo").value(0),
-                 m_server.url(QStringLiteral("/media/unlock.mp4")).toString());
+                 m_server.url(QStringLiteral("/media/videos/unlock.webm")).toString());
 
         const ProgramPtr second = ProgramService().programWithIdentifier(QStringLiteral("12"));
         QVERIFY(second->existsInDatabase());

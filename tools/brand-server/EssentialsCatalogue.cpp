@@ -15,7 +15,7 @@ const char *const kNames[] = {"Power",   "Flow",   "Core",  "Sprint", "Balance",
 const char *const kMoves[] = {
     "Squat",    "Lunge",        "Push-up",          "Plank", "Burpee", "Row",
     "Deadlift", "Jumping jack", "Mountain climber", "Bridge"};
-// Programs 11 and 12 of the demo brand use templates A and B; 13 and 14 stand for C and D.
+// Programs 11 to 14 of the demo brand (programs.json) use templates A to D, in this order.
 const int kPrograms[] = {11, 12, 13, 14};
 const int kColumnsOfTemplate[] = {2, 3, 4, 7};
 
@@ -24,14 +24,15 @@ QString iso(const QDateTime &date)
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
 }
 
-QJsonObject guide(const QString &owner, int id, bool withArtwork)
+// Every class guide plays one clip and every routine guide another (media/videos).
+QJsonObject guide(const QString &owner, int id, bool withArtwork, const QString &videoName)
 {
     QJsonObject object{
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), QStringLiteral("About ") + owner},
         {QStringLiteral("description"),
          QStringLiteral("<p>How to get the most out of <b>%1</b>.</p>").arg(owner)},
-        {QStringLiteral("video_url"), kBase + QStringLiteral("/media/guide-%1.mp4").arg(id)}};
+        {QStringLiteral("video_url"), kBase + QStringLiteral("/media/videos/") + videoName}};
     if (withArtwork)
         object.insert(QStringLiteral("artwork_url"),
                       kBase + QStringLiteral("/artwork/guide-%1.png").arg(id));
@@ -82,11 +83,26 @@ QJsonObject routine(int classId, int index, int templateIndex)
          index % 3 == 2 ? QString() : QStringLiteral("Keep a steady pace.")},
         {QStringLiteral("description"), QStringLiteral("Round %1 of the class.").arg(index + 1)},
         {QStringLiteral("total_time"), 300 + 60 * index},
-        {QStringLiteral("video_url"), kBase + QStringLiteral("/media/routine-%1.mp4").arg(id)},
+        // One clip per place in the class: "Round 2" plays routine-2.
+        {QStringLiteral("video_url"),
+         kBase + QStringLiteral("/media/videos/routine-%1.webm").arg(index + 1)},
         {QStringLiteral("exercises"), exercises}};
     if (index % 2 == 0)
-        object.insert(QStringLiteral("guide"), guide(name, id, index % 4 == 0));
+        object.insert(QStringLiteral("guide"),
+                      guide(name, id, index % 4 == 0, QStringLiteral("guide-routine.webm")));
     return object;
+}
+
+// The mode the playlist fixture gives the class's playlist (scripts/generate_demo_playlists.py):
+// the class states its copy of it, and the two must agree for the class detail to pair routines
+// with tracks.
+QString playlistModeForClass(int classId)
+{
+    if (classId % 5 == 0)
+        return QStringLiteral("OPEN");
+    if (classId % 5 == 1)
+        return QStringLiteral("INTEGRATED");
+    return QStringLiteral("STANDARD");
 }
 
 QJsonObject classDetail(int id)
@@ -118,13 +134,11 @@ QJsonObject classDetail(int id)
         {QStringLiteral("updated_at"), iso(updated)},
         {QStringLiteral("artwork_url"), kBase + QStringLiteral("/artwork/class-%1.png").arg(id)},
         {QStringLiteral("routines"), routines},
-        {QStringLiteral("guide"), guide(title, id, true)}};
+        {QStringLiteral("guide"), guide(title, id, true, QStringLiteral("guide-class.webm"))}};
     if (id % 13 != 0) {
-        const QString mode = id % 7 == 0    ? QStringLiteral("OPEN")
-                             : id % 11 == 0 ? QStringLiteral("NONE")
-                                            : QStringLiteral("INTEGRATED");
-        object.insert(QStringLiteral("playlist"), QJsonObject{{QStringLiteral("id"), id + 1000},
-                                                              {QStringLiteral("mode"), mode}});
+        object.insert(QStringLiteral("playlist"),
+                      QJsonObject{{QStringLiteral("id"), id + 1000},
+                                  {QStringLiteral("mode"), playlistModeForClass(id)}});
     }
     return object;
 }

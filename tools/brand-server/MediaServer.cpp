@@ -14,10 +14,11 @@ namespace {
 std::string contentTypeFor(const QString &path)
 {
     static const QHash<QString, std::string> types{
-        {QStringLiteral("mp3"), "audio/mpeg"}, {QStringLiteral("m4a"), "audio/mp4"},
-        {QStringLiteral("wav"), "audio/wav"},  {QStringLiteral("mp4"), "video/mp4"},
-        {QStringLiteral("jpg"), "image/jpeg"}, {QStringLiteral("jpeg"), "image/jpeg"},
-        {QStringLiteral("png"), "image/png"},  {QStringLiteral("json"), "application/json"},
+        {QStringLiteral("mp3"), "audio/mpeg"},  {QStringLiteral("m4a"), "audio/mp4"},
+        {QStringLiteral("wav"), "audio/wav"},   {QStringLiteral("mp4"), "video/mp4"},
+        {QStringLiteral("jpg"), "image/jpeg"},  {QStringLiteral("jpeg"), "image/jpeg"},
+        {QStringLiteral("png"), "image/png"},   {QStringLiteral("json"), "application/json"},
+        {QStringLiteral("webm"), "video/webm"},
     };
     return types.value(QFileInfo(path).suffix().toLower(), "application/octet-stream");
 }

@@ -1,6 +1,8 @@
 // The demo brand's server for running the app against: brand-server [--port N]
-// [--fixtures DIR] [--media DIR]. Port 0 picks a free port; the chosen one is printed as
-// "listening on 127.0.0.1:PORT". Stops on SIGINT or SIGTERM.
+// [--fixtures DIR] [--media DIR] [--media-rate BYTES]. Port 0 picks a free port; the chosen one
+// is printed as "listening on 127.0.0.1:PORT". A media rate sends media files no faster than
+// that many bytes a second (downloads then take long enough to watch). Stops on SIGINT or
+// SIGTERM.
 #include "tools/brand-server/BrandServer.h"
 
 #include <QCommandLineParser>
@@ -35,7 +37,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption mediaOption(QStringLiteral("media"),
                                          QStringLiteral("Folder served under /media/."),
                                          QStringLiteral("DIR"));
-    parser.addOptions({portOption, fixturesOption, mediaOption});
+    const QCommandLineOption mediaRateOption(
+        QStringLiteral("media-rate"),
+        QStringLiteral("Bytes per second media files are sent at (0: full speed)."),
+        QStringLiteral("BYTES"), QStringLiteral("0"));
+    parser.addOptions({portOption, fixturesOption, mediaOption, mediaRateOption});
     parser.process(app);
 
     bool portOk = false;
@@ -45,7 +51,17 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    bool rateOk = false;
+    const qint64 mediaRate = parser.value(mediaRateOption).toLongLong(&rateOk);
+    if (!rateOk || mediaRate < 0) {
+        std::fprintf(stderr, "brand-server: invalid media rate\n");
+        return 2;
+    }
+
     BrandServer server(BrandServerOptions{parser.value(fixturesOption), parser.value(mediaOption)});
+    if (mediaRate > 0)
+        server.setMediaControls(QString(),
+                                pt::brandserver::MediaControls{.bytesPerSecond = mediaRate});
     if (!server.start(quint16(port))) {
         std::fprintf(stderr, "brand-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -2,6 +2,8 @@
 // phone and tablet size the launch screens ask for, and the artwork placeholders.
 // Flat shapes only, so the PNGs stay small.
 
+#include "tools/resources/BrandDrawing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -14,8 +16,9 @@
 
 namespace {
 
-const QColor kPrimary(0xe8, 0x54, 0x2a);
-const QColor kSecondary(0x2d, 0x3e, 0x50);
+using branddrawing::kPrimary;
+using branddrawing::kSecondary;
+using branddrawing::pulsePath;
 
 struct LaunchSize
 {
@@ -36,21 +39,6 @@ QString sizeText(int width, int height, int scale)
     if (scale > 1)
         text += QStringLiteral("@%1x").arg(scale);
     return text;
-}
-
-// A pulse line across the middle of the rectangle.
-QPainterPath pulsePath(const QRectF &area)
-{
-    const qreal y = area.center().y();
-    const qreal w = area.width();
-    QPainterPath path(QPointF(area.left(), y));
-    path.lineTo(area.left() + w * 0.35, y);
-    path.lineTo(area.left() + w * 0.42, y - area.height() * 0.45);
-    path.lineTo(area.left() + w * 0.50, y + area.height() * 0.45);
-    path.lineTo(area.left() + w * 0.57, y - area.height() * 0.2);
-    path.lineTo(area.left() + w * 0.62, y);
-    path.lineTo(area.right(), y);
-    return path;
 }
 
 QImage launchImage(int widthPoints, int heightPoints, int scale)

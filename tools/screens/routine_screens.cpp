@@ -28,8 +28,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -83,32 +81,6 @@ bool prepareBundle(const QString &dir, quint16 port)
                         .arg(port)
                         .toUtf8());
     return true;
-}
-
-// The demo catalogue's classes of templates C and D belong to programs 13 and 14, which the
-// demo program list leaves out; without them their pages show no exercise rows.
-void addProgramsOfEveryTemplate(pt::brandserver::Fixtures &fixtures)
-{
-    QJsonObject document = fixtures.value(QStringLiteral("programs")).toObject();
-    QJsonArray programs = document.value(QStringLiteral("programs")).toArray();
-    const auto has = [&programs](int id) {
-        for (const QJsonValue &program : std::as_const(programs)) {
-            if (program[QStringLiteral("id")].toInt() == id)
-                return true;
-        }
-        return false;
-    };
-    for (const auto &[id, key] : {std::pair{13, "TEMPLATE_C"}, std::pair{14, "TEMPLATE_D"}}) {
-        if (has(id))
-            continue;
-        programs.append(QJsonObject{{"id", id},
-                                    {"name", QStringLiteral("Essentials %1").arg(id)},
-                                    {"master_template", "ESSENTIALS"},
-                                    {"template_key", key},
-                                    {"customer_template_id", id}});
-    }
-    document.insert(QStringLiteral("programs"), programs);
-    fixtures.set(QStringLiteral("programs"), document);
 }
 
 std::unique_ptr<pt::ViewController> makeScreen(const QCommandLineParser &parser)
@@ -177,7 +149,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "routine-screens: could not prepare the server or the bundle\n");
         return 1;
     }
-    addProgramsOfEveryTemplate(server.fixtures());
     pt::AppPaths::setHome(home.path());
     pt::AppPaths::ensureDirectory(pt::AppPaths::home());
     pt::Bundle::main().setRoot(bundle.path());

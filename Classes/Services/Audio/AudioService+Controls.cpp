@@ -60,10 +60,10 @@ void AudioService::seekTimerFired()
     seek(m_seekForwards ? played + step : played - step);
 }
 
-void AudioService::remoteControlReceivedWithEvent(pt::RemoteCommand command)
+void AudioService::remoteControlReceivedWithEvent(const pt::RemoteControlEvent &event)
 {
     using pt::RemoteCommand;
-    switch (command) {
+    switch (event.command) {
     case RemoteCommand::Play:
     case RemoteCommand::Pause:
     case RemoteCommand::TogglePlayPause:
@@ -89,6 +89,12 @@ void AudioService::remoteControlReceivedWithEvent(pt::RemoteCommand command)
         break;
     case RemoteCommand::EndSeekingForward:
         endSeekingForwards();
+        break;
+    case RemoteCommand::ChangePlaybackPosition:
+        // The desktop's position bar; only a track that plays or is paused has a position.
+        if (m_engine->state() == pt::AudioEngineState::Playing ||
+            m_engine->state() == pt::AudioEngineState::Paused)
+            seek(event.positionSeconds);
         break;
     }
 }

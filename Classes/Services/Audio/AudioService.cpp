@@ -15,10 +15,19 @@ namespace {
 // Pressing previous this far into a track restarts it instead of going back.
 constexpr double kRestartThresholdSeconds = 3.0;
 
+AudioService *g_sharedForTests = nullptr; // main thread only
+
 } // namespace
+
+void AudioService::setSharedForTests(AudioService *service)
+{
+    g_sharedForTests = service;
+}
 
 AudioService &AudioService::shared()
 {
+    if (g_sharedForTests)
+        return *g_sharedForTests;
     // Kept to the end of the process on purpose: tearing the player down during static
     // destruction would run its engine and bus clean-up after the application object is gone.
     static AudioService *service = new AudioService(std::make_unique<pt::GstAudioEngine>());
@@ -200,6 +209,7 @@ void AudioService::next()
 void AudioService::seek(double seconds)
 {
     m_engine->seek(seconds);
+    Q_EMIT seeked(seconds);
     // The desktop extrapolates the elapsed time from the last report; correct it once the
     // seek has settled.
     pt::Dispatch::mainAfter(m_timings.nowPlayingAfterSeek, this, [this] {

@@ -24,6 +24,8 @@ class AudioService : public QObject, public pt::AudioEngineDelegate
 
 public:
     static AudioService &shared();
+    // Test hook: shared() answers this service (not owned) until it is set back to nullptr.
+    static void setSharedForTests(AudioService *service);
 
     // The service drives the engine and is its delegate. Used by shared() and by tests.
     explicit AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *parent = nullptr);
@@ -47,7 +49,7 @@ public:
     // Seconds one hold-to-seek step moves after the skip button has been held this long.
     static double holdToSeekStep(double heldSeconds);
 
-    void remoteControlReceivedWithEvent(pt::RemoteCommand command);
+    void remoteControlReceivedWithEvent(const pt::RemoteControlEvent &event);
     void onAudioSessionEvent(const pt::Notification &notification);
 
     bool playing() const;
@@ -85,6 +87,8 @@ public:
 
 Q_SIGNALS:
     void idleTimerDisabledChanged(bool disabled);
+    // A seek was asked of the engine (the desktop's player controls show the new position).
+    void seeked(double seconds);
 
 private:
     void initialiseAudioSession();

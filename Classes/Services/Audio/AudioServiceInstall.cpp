@@ -1,11 +1,16 @@
 #include "Services/Audio/AudioServiceInstall.h"
 
 #include "App/AppServices.h"
+#include "Platform/Media/MediaKeys.h"
+#include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
 #include "Services/Audio/AudioService.h"
 
-#ifdef PT_HAVE_MPRIS
+#include <QCoreApplication>
+
+#ifdef PT_HAVE_DESKTOP_BUS
 #include "Platform/Media/MprisService.h"
+#include "Platform/Media/ScreenSaverInhibitor.h"
 #endif
 
 namespace {
@@ -13,11 +18,32 @@ namespace {
 class AudioRemoteControls final : public RemoteControlReceiver
 {
 public:
-    void remoteControlReceivedWithEvent(RemoteControlEvent event) override
+    void remoteControlReceivedWithEvent(const RemoteControlEvent &event) override
     {
         AudioService::shared().remoteControlReceivedWithEvent(event);
     }
 };
+
+#ifdef PT_HAVE_DESKTOP_BUS
+// The desktop's side: the player over MPRIS, whose commands enter as remote-control events
+// like the media keys', and the screensaver held off while the screen has to stay on.
+void publishOnTheSessionBus(AudioService &service)
+{
+    auto *mpris = new pt::MprisService(
+        [](const pt::RemoteControlEvent &event) { pt::RemoteControlCenter::shared().send(event); },
+        &service);
+    mpris->setPositionSource([&service] { return service.engine().playedAmount(); });
+    QObject::connect(&service.engine(), &pt::AudioEngine::stateChanged, mpris,
+                     &pt::MprisService::setPlaybackState);
+    QObject::connect(&service, &AudioService::seeked, mpris, &pt::MprisService::announceSeeked);
+    mpris->start();
+
+    auto *inhibitor = new pt::ScreenSaverInhibitor(QStringLiteral("pulsetide"),
+                                                   QStringLiteral("Playing music"), &service);
+    QObject::connect(&pt::Application::shared(), &pt::Application::idleTimerDisabledChanged,
+                     inhibitor, &pt::ScreenSaverInhibitor::setInhibited);
+}
+#endif
 
 } // namespace
 
@@ -27,9 +53,18 @@ void install()
 {
     static AudioRemoteControls receiver;
     AppServices::setRemoteControls(&receiver);
+    static bool installed = false; // the process-wide parts below are made once
+    if (installed)
+        return;
+    installed = true;
     AudioService &service = AudioService::shared();
     QObject::connect(&service, &AudioService::idleTimerDisabledChanged, &pt::Application::shared(),
                      &pt::Application::setIdleTimerDisabled);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(new pt::MediaKeyFilter(&service));
+#ifdef PT_HAVE_DESKTOP_BUS
+    publishOnTheSessionBus(service);
+#endif
 }
 
 } // namespace AudioServiceInstall

@@ -1,8 +1,9 @@
 #pragma once
 
-// Puts the audio player behind the application's seams: remote-control events reach it, the
-// screen stays on while music plays, and the desktop's media controls see it (when a session
-// bus is there). Called once at start.
+// Puts the audio player behind the application's seams: remote-control events (the keyboard's
+// media keys, the desktop's player controls over MPRIS) reach it through the application
+// delegate, and the screen stays on while music plays (the desktop's screensaver is held off
+// when a session bus offers that). Called once at start.
 namespace AudioServiceInstall {
 
 void install();

@@ -6,7 +6,8 @@ Catalogue rule shared with the class fixtures: the class with id C (1..40) names
 C + 1000. That playlist holds 3 + C % 4 tracks taken in a row from a pool of 20, starting at
 track (7 * C) % 20; its mode is "OPEN" when C % 5 == 0, "INTEGRATED" when C % 5 == 1 (a class
 that wants its music paired with its routines gives itself as many routines as tracks), and
-"STANDARD" otherwise.
+"STANDARD" otherwise. The class catalogue (EssentialsCatalogue.cpp) states the same mode in each
+class's playlist reference; tests/BrandServer checks that the two agree.
 """
 import json
 import math

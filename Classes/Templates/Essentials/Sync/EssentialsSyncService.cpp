@@ -98,10 +98,13 @@ void submitPass(PassLines lines, std::function<pt::Promise<void>()> work,
 
 EssentialsSyncService &EssentialsSyncService::shared()
 {
-    static EssentialsSyncService instance;
+    // Never released, like the sync queue: its observers and its task queue live in the
+    // notification centre and the task worker, which are first built during setUp() and
+    // would therefore be torn down before a static instance at exit.
+    static EssentialsSyncService *instance = new EssentialsSyncService;
     static std::once_flag setUpOnce;
-    std::call_once(setUpOnce, [] { instance.setUp(); });
-    return instance;
+    std::call_once(setUpOnce, [] { instance->setUp(); });
+    return *instance;
 }
 
 EssentialsSyncService::EssentialsSyncService() : EssentialsSyncService(Options{}) {}

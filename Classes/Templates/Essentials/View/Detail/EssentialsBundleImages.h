@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The bundle's artwork placeholders of the Essentials screens.
+namespace EssentialsBundleImages {
+
+// The bundle image "name.type" ("essentials_discover_no_image" is a PNG); a null image when
+// the bundle has none.
+QImage named(const QString &name, const QString &type = QStringLiteral("png"));
+
+inline QImage noImage()
+{
+    return named(QStringLiteral("essentials_discover_no_image"));
+}
+
+inline QImage discoverPlaceholder()
+{
+    return named(QStringLiteral("essentials_discover_placeholder@2x"), QStringLiteral("jpg"));
+}
+
+} // namespace EssentialsBundleImages

@@ -1,0 +1,3 @@
+#include "Templates/Essentials/View/Detail/EssentialsViewLogging.h"
+
+Q_LOGGING_CATEGORY(lcEssentialsView, "pt.essentials.view")
