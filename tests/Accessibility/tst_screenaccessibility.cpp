@@ -5,12 +5,14 @@
 #include "View/Login/LoginController.h"
 #include "View/Login/RequestedPasswordResetController.h"
 #include "View/Login/UpdatePasswordController.h"
+#include "View/Settings/SettingsContentController.h"
 #include "View/Settings/SettingsViewController.h"
 #include "tests/SettingsScreens/SettingsTestEnvironment.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTextBrowser>
 
 using namespace pt;
 using namespace pt::brandserver;
@@ -126,6 +128,19 @@ private Q_SLOTS:
         QSignalSpy shown(screen, &SettingsViewController::rowsShown);
         QVERIFY(screen->model().totalRowCount() > 0 || shown.wait(5000));
         QVERIFY2(problems().isEmpty(), qPrintable(problems().join('\n')));
+    }
+
+    // A content page (privacy, terms) is read as its text, named by its title.
+    void contentPage()
+    {
+        m_env.reset();
+        pt::test::SettingsTestEnvironment settings(m_server);
+        m_navigation = settings.screens().show(std::make_unique<SettingsContentController>(
+            QStringLiteral("Privacy"), QStringLiteral("<h1>Privacy</h1><p>We keep little.</p>")));
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join('\n')));
+        auto *page = m_navigation->topViewController()->view()->findChild<QTextBrowser *>();
+        QVERIFY(page);
+        QCOMPARE(nameOf(page), QStringLiteral("Privacy"));
     }
 
 private:

@@ -79,7 +79,8 @@ class App:
         return None
 
     @staticmethod
-    def _wait(probe, timeout, what):
+    def _wait(probe, timeout, what, explain=lambda: ""):
+        """Polls probe until it answers something true; explain() tells what was there instead."""
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -89,7 +90,7 @@ class App:
             if found:
                 return found
             if time.monotonic() > deadline:
-                raise TourError("timed out waiting for " + what)
+                raise TourError("timed out waiting for %s\n%s" % (what, explain()))
             time.sleep(0.2)
 
     def frame(self):
@@ -118,8 +119,8 @@ class App:
 
     def find(self, role, name=None, timeout=30):
         what = "%s %r" % (role, name) if name is not None else role
-        return self._wait(lambda: next(iter(self.find_all(role, name)), None), timeout,
-                          what + "\n" + self.dump())
+        return self._wait(lambda: next(iter(self.find_all(role, name)), None), timeout, what,
+                          self.dump)
 
     def wait_gone(self, role, name=None, timeout=30):
         what = "%s %r to go" % (role, name)
@@ -138,6 +139,15 @@ class App:
                     raise TourError("the action of %s failed" % describe(node))
                 return
         raise TourError("%s has no press action (only %s)" % (describe(node), names))
+
+    def act(self, node, wanted):
+        """Runs the node's action of that name (a pager's "Next Page")."""
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if wanted not in names:
+            raise TourError("%s has no action %r (only %s)" % (describe(node), wanted, names))
+        if not action.doAction(names.index(wanted)):
+            raise TourError("the action %r of %s failed" % (wanted, describe(node)))
 
     def type_into(self, node, text):
         node.queryEditableText().setTextContents(text)

@@ -236,13 +236,20 @@ private Q_SLOTS:
         QVERIFY(!iface(&spinner)->state().busy);
         spinner.startAnimating();
         QVERIFY(iface(&spinner)->state().busy);
-        ProgressView progress;
-        progress.setProgress(0.25f);
-        QAccessibleValueInterface *value = iface(&progress)->valueInterface();
+        // The progress of what the button started sits inside it: the button's only child (its
+        // title is its name, no child).
+        new View(&button); // a drawing inside the button is part of its picture
+        auto *progress = new ProgressView(&button);
+        progress->setProgress(0.25f);
+        QAccessibleValueInterface *value = iface(progress)->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->currentValue().toDouble(), 0.25);
         QCOMPARE(value->maximumValue().toDouble(), 1.0);
-        QCOMPARE(iface(&progress)->text(QAccessible::Value), QStringLiteral("25%"));
+        QCOMPARE(iface(progress)->text(QAccessible::Value), QStringLiteral("25%"));
+        QCOMPARE(iface(&button)->childCount(), 1);
+        QCOMPARE(iface(&button)->child(0)->object(), progress);
+        QCOMPARE(iface(&button)->indexOfChild(iface(progress)), 0);
+        QCOMPARE(iface(progress)->parent()->object(), &button);
     }
 
     // A field is the editor inside it: named by its caption (or placeholder), never by its

@@ -5,14 +5,10 @@
 
 namespace pt {
 
-namespace {
-
 bool isDecoration(const QWidget *widget)
 {
     return qobject_cast<const ImageView *>(widget) && widget->accessibleName().isEmpty();
 }
-
-} // namespace
 
 int AccessibleContainer::childCount() const
 {

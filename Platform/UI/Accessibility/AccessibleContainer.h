@@ -16,6 +16,9 @@ template <typename T> T *enclosing(const QWidget *widget)
     return nullptr;
 }
 
+// An image nobody gave a meaning: no object of its own to a screen reader.
+bool isDecoration(const QWidget *widget);
+
 // A view that holds others. Its children are its child widgets less decoration (images
 // nobody gave a meaning), unless a subclass names them (a list names its rows).
 class AccessibleContainer : public QAccessibleWidget

@@ -1,6 +1,7 @@
 #include "Platform/UI/Accessibility/AccessibleControls.h"
 
 #include "Platform/UI/Accessibility/Accessibility.h"
+#include "Platform/UI/Accessibility/AccessibleContainer.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Indicators.h"
@@ -60,6 +61,23 @@ class ButtonInterface : public LeafControl
 public:
     explicit ButtonInterface(Button *button) : LeafControl(button, QAccessible::PushButton) {}
 
+    // The button draws its own title; views of meaning a screen put inside it (the progress of
+    // what the button started) are its children.
+    int childCount() const override { return int(addedViews().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> views = addedViews();
+        return index >= 0 && index < views.size()
+                   ? QAccessible::queryAccessibleInterface(views.at(index))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() && child->object()->isWidgetType()
+                   ? int(addedViews().indexOf(static_cast<QWidget *>(child->object())))
+                   : -1;
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
@@ -82,6 +100,20 @@ public:
 
 private:
     Button *button() const { return static_cast<Button *>(widget()); }
+    QList<QWidget *> addedViews() const
+    {
+        QList<QWidget *> views;
+        const auto children = button()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            if (child == button()->titleLabel() || child->isWindow() || isDecoration(child))
+                continue;
+            // A plain view that only draws (a play button's disc) is part of the picture.
+            const QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(child);
+            if (iface && (iface->role() != QAccessible::Client || iface->childCount() > 0))
+                views.append(child);
+        }
+        return views;
+    }
 };
 
 class LabelInterface : public LeafControl
