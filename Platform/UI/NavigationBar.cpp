@@ -250,7 +250,9 @@ void NavigationBar::layoutSubviews()
             return;
         qreal itemWidth = 0;
         if (item->kind() == BarButtonItem::Kind::FixedSpace) {
-            edge += fromRight ? -item->width() : item->width();
+            // A negative space pulls the items towards the bar's edge, never past it.
+            edge = fromRight ? qMin(barWidth, edge - item->width())
+                             : qMax<qreal>(0, edge + item->width());
             return;
         }
         if (!entry.second)

@@ -250,10 +250,13 @@ private Q_SLOTS:
         QVERIFY(AccountService().hasActiveAccount());
         QCOMPARE(navigation->topViewController(), settings);
 
+        // The mini player a host left in the toolbar while music plays...
+        navigation->setToolbarHidden(false, false);
         touch(settings, rowOf(settings, "signout"));
         QVERIFY(AlertRecorder::tapTopAlert(1));
         navigation->finishTransition();
         QCOMPARE(ScreenTestEnvironment::stackNames(navigation), QStringList{"Welcome"});
+        QVERIFY(navigation->isToolbarHidden()); // ...does not cover the welcome screen's buttons
         const AccountPtr stored = AccountService().account();
         QVERIFY(stored);
         QCOMPARE(stored->email(), test::ApiTestEnvironment::DemoEmail);
