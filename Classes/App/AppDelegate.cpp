@@ -2,6 +2,7 @@
 
 #include "App/AppDelegateHelper.h"
 #include "App/SharedData.h"
+#include "Platform/Core/Error.h"
 #ifdef PT_TEST_COMMANDS
 #include "App/TestCommands.h"
 #endif
@@ -42,7 +43,15 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     m_helper->registerCrashReporting();
     m_helper->registerAnalytics();
     m_helper->registerBetaDistribution();
-    m_helper->initialiseDatabase();
+    pt::Error databaseError;
+    if (!m_helper->initialiseDatabase(&databaseError)) {
+        // Nothing may run against a closed store, and the file is left as it is: start-up
+        // stops here and the caller shows why.
+        m_startupFailure = QStringLiteral("The database %1 cannot be opened: %2")
+                               .arg(StorageService::databasePath(), databaseError.message);
+        pt::SystemLog::write(m_startupFailure);
+        return false;
+    }
     pt::Application::shared().setIdleTimerDisabled(false);
     AppServices::downloads().didFinishLaunching();
     // Media keys and the desktop's player controls reach the player through this delegate.
@@ -91,21 +100,25 @@ void AppDelegate::applicationWillTerminate()
     QPointer<AppDelegate> self(this);
     m_terminationTask = BackgroundTasks::shared().begin([self] {
         if (self)
-            self->finishTermination(QStringLiteral("Expired termination"));
+            self->finishTermination(QStringLiteral("Expired termination"), true);
     });
     AppServices::downloads().willTerminateCompletion([self] {
         if (self)
-            self->finishTermination(QStringLiteral("Ready to terminate"));
+            self->finishTermination(QStringLiteral("Ready to terminate"), false);
     });
 }
 
-void AppDelegate::finishTermination(const QString &logLine)
+void AppDelegate::finishTermination(const QString &logLine, bool expired)
 {
     // Whichever comes first, the downloads' completion or the expiry, closes the database;
     // the other finds the work done.
     if (m_terminationFinished)
         return;
     pt::SystemLog::write(logLine);
+    // An expired wait never reached the downloads' own end: they still journal their
+    // background tasks, before the database goes.
+    if (expired)
+        AppServices::downloads().terminationWaitExpired();
     StorageService::close();
     BackgroundTasks::shared().end(m_terminationTask);
     m_terminationTask = BackgroundTasks::InvalidId;

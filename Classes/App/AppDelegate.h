@@ -28,8 +28,10 @@ public:
     // Connects the application's life-cycle signals to the handlers below.
     void attach(pt::Application &application);
 
-    // The start-up sequence. Answers YES, whatever the outcome of its steps.
+    // The start-up sequence. Answers NO only when the database cannot be opened: start-up then
+    // stops before anything reads it, and startupFailure() says why.
     bool applicationDidFinishLaunchingWithOptions();
+    const QString &startupFailure() const { return m_startupFailure; }
     void saveLaunchScreenMetadata();
 
     bool canBecomeFirstResponder() const { return true; }
@@ -54,10 +56,11 @@ Q_SIGNALS:
     void terminationFinished();
 
 private:
-    void finishTermination(const QString &logLine);
+    void finishTermination(const QString &logLine, bool expired);
 
     std::unique_ptr<AppDelegateHelper> m_helper;
     BackgroundTasks::Id m_terminationTask = BackgroundTasks::InvalidId;
+    QString m_startupFailure;
     bool m_terminating = false;
     bool m_terminationFinished = false;
     bool m_receivingRemoteControl = false;

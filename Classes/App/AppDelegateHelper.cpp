@@ -97,9 +97,9 @@ void AppDelegateHelper::registerBetaDistribution()
             config->keyForName(QStringLiteral("beta_distribution_token")));
 }
 
-bool AppDelegateHelper::initialiseDatabase()
+bool AppDelegateHelper::initialiseDatabase(pt::Error *error)
 {
-    return StorageService().open();
+    return StorageService().open(error);
 }
 
 void AppDelegateHelper::handleResetOpenWithURL(const QUrl &url)

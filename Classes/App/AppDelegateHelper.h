@@ -7,7 +7,8 @@
 
 namespace pt {
 class Reachability;
-}
+struct Error;
+} // namespace pt
 
 // The start-up steps the application delegate runs once, in a fixed order.
 class AppDelegateHelper : public QObject
@@ -25,8 +26,8 @@ public:
     void registerCrashReporting();
     void registerAnalytics();
     void registerBetaDistribution();
-    // Answers whether the database is open with its schema.
-    bool initialiseDatabase();
+    // Answers whether the database is open with its schema; `error` (when given) says why not.
+    bool initialiseDatabase(pt::Error *error = nullptr);
 
     void handleResetOpenWithURL(const QUrl &url);
 

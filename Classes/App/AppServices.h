@@ -26,6 +26,9 @@ public:
     virtual void didEnterForeground() {}
     // Calls completion on the main thread once no download is left in a foreground session.
     virtual void willTerminateCompletion(std::function<void()> completion) { completion(); }
+    // The termination wait ran out before its completion: keep what can be kept now, while
+    // the database is still open, and touch it no more afterwards.
+    virtual void terminationWaitExpired() {}
     virtual void handleEventsForBackgroundURLSession(const QString &identifier,
                                                      std::function<void()> completionHandler)
     {

@@ -3,6 +3,7 @@
 #include "App/MainInterface.h"
 #include "App/ServiceRegistration.h"
 #include "App/SingleInstance.h"
+#include "App/StartupFailure.h"
 #include "App/TerminationSignals.h"
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     ::umask(077);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pulsetide"));
+    pt::Logging::useDefaultLevels();
     // Closing the window starts the termination wait; the application quits after it.
     app.setQuitOnLastWindowClosed(false);
 
@@ -112,7 +114,20 @@ int main(int argc, char *argv[])
     // Finished transfers that the last run did not see through: the sessions hand them over
     // one main-thread turn after start-up, so their completion handlers must be stored now.
     const QStringList pendingSessions = pt::UrlSession::identifiersWithUndeliveredEvents();
-    delegate.applicationDidFinishLaunchingWithOptions();
+    if (!delegate.applicationDidFinishLaunchingWithOptions()) {
+        // Start-up stopped before anything could read the database: no termination wait
+        // either, only the message.
+        QObject::disconnect(&application, nullptr, &delegate, nullptr);
+        StartupFailure::Options failure;
+        failure.exitAfterSeconds = options.exitAfterSeconds;
+        failure.beforeExit = [&options] {
+            if (!options.screenshot.isEmpty())
+                writeScreenshot(options.screenshot);
+            pt::Logging::flush();
+            pt::Application::shared().resetForTests();
+        };
+        return StartupFailure::show(delegate.startupFailure(), failure);
+    }
     for (const QString &identifier : pendingSessions) {
         delegate.applicationHandleEventsForBackgroundURLSessionCompletionHandler(identifier, [identifier] {
             pt::SystemLog::write(QStringLiteral("Background session events handled: ") + identifier);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Core/Error.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -24,6 +26,14 @@ public:
     QString pathForResource(const QString &name, const QString &type) const;
     // The file's bytes, or nothing when missing or unreadable.
     std::optional<QByteArray> dataForResource(const QString &name, const QString &type) const;
+
+    enum JsonFileError { Missing = 1, Unreadable, NotJson, NotAnObject };
+    // The top-level object of a JSON file, or why there is none (domain "bundle", a
+    // JsonFileError code and a message a person can act on).
+    Result<QJsonObject> jsonObjectForResource(const QString &name, const QString &type) const;
+    // The one log line for a bundle file that cannot be used: which file and why.
+    static void logUnreadable(const QString &fileName, const QString &reason);
+
     // A value of Info.json; an invalid variant when absent.
     QVariant infoValue(const QString &key) const;
     QString infoString(const QString &key) const { return infoValue(key).toString(); }

@@ -1,5 +1,7 @@
 #include "Platform/Core/CssColor.h"
 
+#include <algorithm>
+
 namespace pt::CssColor {
 
 std::optional<QColor> parse(const QString &text)
@@ -7,6 +9,13 @@ std::optional<QColor> parse(const QString &text)
     QString hex = text.trimmed();
     if (hex.startsWith(QLatin1Char('#')))
         hex.remove(0, 1);
+    // Hexadecimal digits only: the number parser would also take a "0x" prefix, a sign or
+    // stop at an embedded NUL.
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (!std::all_of(hex.cbegin(), hex.cend(), isHexDigit))
+        return std::nullopt;
     bool ok = false;
     const uint value = hex.toUInt(&ok, 16);
     if (!ok)

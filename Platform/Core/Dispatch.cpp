@@ -1,19 +1,103 @@
 #include "Platform/Core/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-
 #include <future>
+#include <memory>
+
+#if defined(__SANITIZE_THREAD__)
+#define PT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PT_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef PT_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+#endif
 
 namespace pt {
 
 namespace {
+
 thread_local const DispatchQueue *tl_currentQueue = nullptr;
+
+// Qt's event queue and thread pool order a hand-over before the block runs with locks that a
+// thread checker built into our code cannot see (Qt is not built with it); these two tell it.
+// Everything written before handedOver(token) is visible after takenOver(token).
+void handedOver([[maybe_unused]] void *token)
+{
+#ifdef PT_THREAD_SANITIZER
+    __tsan_release(token);
+#endif
 }
+
+void takenOver([[maybe_unused]] void *token)
+{
+#ifdef PT_THREAD_SANITIZER
+    __tsan_acquire(token);
+#endif
+}
+
+// A block for the main thread, complete before it is posted: Qt only passes it on.
+class BlockEvent final : public QEvent
+{
+public:
+    explicit BlockEvent(Block block) : QEvent(type()), m_block(std::move(block)) {}
+
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    void run()
+    {
+        takenOver(this);
+        m_block();
+    }
+
+private:
+    Block m_block;
+};
+
+// Receives the blocks posted to the main thread; lives there for the whole process.
+class MainThreadRunner final : public QObject
+{
+public:
+    static MainThreadRunner &instance(QCoreApplication &app)
+    {
+        static MainThreadRunner *const runner = [&app] {
+            auto *made = new MainThreadRunner;
+            made->moveToThread(app.thread());
+            return made;
+        }();
+        return *runner;
+    }
+
+    void post(Block block)
+    {
+        auto *event = new BlockEvent(std::move(block));
+        handedOver(event);
+        QCoreApplication::postEvent(this, event);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != BlockEvent::type())
+            return QObject::event(event);
+        static_cast<BlockEvent *>(event)->run();
+        return true;
+    }
+};
+
+} // namespace
 
 DispatchQueue::DispatchQueue(QString label) : m_label(std::move(label))
 {
@@ -95,7 +179,7 @@ void main(Block block)
     auto *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+    MainThreadRunner::instance(*app).post(std::move(block));
 }
 
 void mainAfter(std::chrono::milliseconds delay, QObject *context, Block block)
@@ -112,7 +196,12 @@ void mainAfter(std::chrono::milliseconds delay, QObject *context, Block block)
 
 void global(Block block)
 {
-    QThreadPool::globalInstance()->start(std::move(block));
+    auto handOver = std::make_shared<Block>(std::move(block));
+    handedOver(handOver.get());
+    QThreadPool::globalInstance()->start([handOver] {
+        takenOver(handOver.get());
+        (*handOver)();
+    });
 }
 
 } // namespace Dispatch
@@ -124,7 +213,15 @@ void pt_executeOnMainThread(const Block &block)
         block();
         return;
     }
-    QMetaObject::invokeMethod(app, [&block] { block(); }, Qt::BlockingQueuedConnection);
+    // Waits on a promise of ours rather than Qt's blocking connection: the same wait, but one
+    // whose hand-back a thread checker can see (Qt's own semaphore is invisible to it).
+    std::promise<void> done;
+    auto finished = done.get_future();
+    MainThreadRunner::instance(*app).post([&block, &done] {
+        block();
+        done.set_value();
+    });
+    finished.wait();
 }
 
 void DispatchGroup::enter()
@@ -142,8 +239,10 @@ void DispatchGroup::leave()
             --m_count;
         if (m_count == 0)
             ready.swap(m_notify);
+        // Under the lock: a waiter that wakes may destroy the group as soon as it can take
+        // the mutex, so nothing of the group may be touched after it is released.
+        m_zero.notify_all();
     }
-    m_zero.notify_all();
     for (auto &block : ready)
         Dispatch::main(std::move(block));
 }

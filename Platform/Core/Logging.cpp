@@ -73,8 +73,8 @@ QString format(QtMsgType type, const QMessageLogContext &ctx, const QString &msg
         file = slash + 1;
     return QStringLiteral("[%1] %2 %3:%4 %5: %6")
         .arg(QLatin1String(levelName(type)), QLatin1String(ctx.category ? ctx.category : "default"),
-             QLatin1String(file), QString::number(ctx.line),
-             QLatin1String(ctx.function ? ctx.function : ""), msg);
+             QLatin1String(file), QString::number(ctx.line), Logging::functionName(ctx.function),
+             msg);
 }
 
 void writeOut(QtMsgType type, const QString &line, bool toSyslog, bool toConsole)
@@ -120,6 +120,45 @@ void installHandler()
 } // namespace
 
 namespace Logging {
+
+void useDefaultLevels()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+}
+
+QString functionName(const char *signature)
+{
+    if (!signature)
+        return {};
+    const QLatin1String text(signature);
+    // The parameter list opens at the first parenthesis outside template arguments; the
+    // return type ends at the last space before it, outside them too.
+    int depth = 0;
+    qsizetype open = text.size();
+    qsizetype nameStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i).toLatin1();
+        if (c == '<')
+            ++depth;
+        else if (c == '>' && depth > 0)
+            --depth;
+        else if (depth == 0 && c == ' ')
+            nameStart = i + 1;
+        else if (depth == 0 && c == '(') {
+            // "operator()" names a function whose parameters come after its own parentheses.
+            if (text.first(i).endsWith(QLatin1String("operator")) && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char(')')) {
+                ++i;
+                continue;
+            }
+            open = i;
+            break;
+        }
+    }
+    if (nameStart > open)
+        nameStart = 0;
+    return QString(text.sliced(nameStart, open - nameStart));
+}
 
 void attachSystemLogSink()
 {

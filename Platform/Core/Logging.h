@@ -14,6 +14,14 @@ namespace pt {
 // feeds the attached sinks; errors are written synchronously, the rest on a writer thread.
 namespace Logging {
 
+// Info and above for every category; debug lines only where QT_LOGGING_RULES asks for them
+// (for example "pt.*.debug=true": the environment's rules win over these). Called once at
+// the start of the process, before anything logs.
+void useDefaultLevels();
+
+// "void pt::A::run(int) const" as "pt::A::run": what a log line names as its function.
+QString functionName(const char *signature);
+
 void attachSystemLogSink();
 void attachConsoleSink();
 void detachAllSinks();

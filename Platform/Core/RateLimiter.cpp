@@ -1,6 +1,8 @@
 #include "Platform/Core/RateLimiter.h"
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace pt {
 
@@ -9,6 +11,22 @@ RateLimiter &RateLimiter::shared()
     static RateLimiter limiter;
     return limiter;
 }
+
+namespace {
+
+// A limit from a setting may be any double: one beyond the 64-bit range of milliseconds holds
+// for ever, one that is not a number not at all.
+qint64 limitInMilliseconds(double seconds)
+{
+    const double milliseconds = seconds * 1000.0;
+    if (std::isnan(milliseconds) || milliseconds <= 0)
+        return 0;
+    if (milliseconds >= 0x1p63)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(milliseconds);
+}
+
+} // namespace
 
 RateLimiter::RateLimiter() = default;
 
@@ -27,7 +45,7 @@ bool RateLimiter::execute(const QString &name, double limitSeconds,
         std::lock_guard lock(m_mutex);
         const qint64 now = nowLocked();
         const auto last = m_lastRun.constFind(name);
-        const auto limitMs = static_cast<qint64>(limitSeconds * 1000.0);
+        const qint64 limitMs = limitInMilliseconds(limitSeconds);
         if (last != m_lastRun.constEnd() && now - *last < limitMs)
             return false;
         // Recorded before the block runs, so a second caller racing this one is declined.

@@ -22,7 +22,8 @@ class Store final : public TransactionListener
 public:
     ~Store() override { closeNow(); }
 
-    bool openAt(const QString &path, const SchemaBuilder &builder);
+    // On failure `error` says why (when given).
+    bool openAt(const QString &path, const SchemaBuilder &builder, Error *error);
     void closeNow();
 
     RecordTable *table(const QMetaObject &meta);
@@ -52,29 +53,38 @@ Store &store()
     return instance;
 }
 
-bool Store::openAt(const QString &path, const SchemaBuilder &builder)
+bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *error)
 {
     closeNow();
+    const auto failed = [this, error](int code, const QString &message) {
+        qCWarning(lcStorage) << "Cannot open the database:" << message;
+        if (error)
+            *error = Error{QStringLiteral("sqlite"), code, message};
+        closeNow();
+        return false;
+    };
     // Owner-only before SQLite opens it: its journal and WAL files take the database's mode.
     PrivateFiles::prepareFile(path);
     sqlite3 *handle = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) {
-        qCWarning(lcStorage) << "Cannot open the database:" << sqlite3_errstr(code);
         sqlite3_close_v2(handle);
-        return false;
+        return failed(code, QString::fromUtf8(sqlite3_errstr(code)));
     }
     sqlite3_busy_timeout(handle, 10000);
     m_handle = handle;
     database = std::make_unique<Database>(handle, this);
+    // SQLite quietly falls back to reading when the file is write-protected; every save would
+    // then fail later, one by one.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        return failed(SQLITE_READONLY, QStringLiteral("the database file is read-only"));
 
     const int stored = database->userVersion();
     if (stored < 0) {
-        qCWarning(lcStorage) << "Cannot read the schema version:"
-                             << database->lastError().toString();
-        closeNow();
-        return false;
+        // SQLite's own words say it best here ("file is not a database").
+        const Error &cause = database->lastError();
+        return failed(cause.code, cause.message);
     }
     int version = stored;
     bool built = !builder || builder(*database, version);
@@ -84,14 +94,16 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder)
         built = false;
     }
     if (!built) {
-        qCWarning(lcStorage) << "Building the schema failed at version" << stored;
-        closeNow();
-        return false;
+        return failed(database->lastError().code,
+                      QStringLiteral("building the schema failed at version %1: %2")
+                          .arg(stored)
+                          .arg(database->lastError().message));
     }
     // The builder may have written the version inside its own transaction already.
     if (version != database->userVersion() && !database->setUserVersion(version)) {
-        closeNow();
-        return false;
+        const Error &cause = database->lastError();
+        return failed(cause.code,
+                      QStringLiteral("cannot store the schema version: %1").arg(cause.message));
     }
     return true;
 }
@@ -304,10 +316,10 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
 
 } // namespace
 
-bool RecordStore::open(const QString &path, const SchemaBuilder &builder)
+bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error *error)
 {
     bool opened = false;
-    store().queue.sync([&] { opened = store().openAt(path, builder); });
+    store().queue.sync([&] { opened = store().openAt(path, builder, error); });
     return opened;
 }
 

@@ -33,7 +33,9 @@ enum class InstanceLookup {
 class RecordStore
 {
 public:
-    static bool open(const QString &path, const SchemaBuilder &builder = {});
+    // On failure the connection is closed again and `error` (when given) says why.
+    static bool open(const QString &path, const SchemaBuilder &builder = {},
+                     Error *error = nullptr);
     // Closes the connection (a transaction left open is rolled back); safe to call again.
     static void close();
     static bool isOpen();

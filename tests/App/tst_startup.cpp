@@ -59,6 +59,11 @@ public:
         else
             heldCompletion = std::move(completion);
     }
+    void terminationWaitExpired() override
+    {
+        g_trace << QStringLiteral("downloads.terminationWaitExpired(database %1)")
+                       .arg(pt::RecordStore::isOpen() ? "open" : "closed");
+    }
 };
 
 class RecordingRemoteControls : public RemoteControlReceiver
@@ -295,7 +300,10 @@ private Q_SLOTS:
         delegate.applicationWillTerminate();
         QVERIFY(pt::RecordStore::isOpen());
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(g_trace.last(), QStringLiteral("Expired termination"));
+        // The downloads still keep what they can, before the database goes.
+        QCOMPARE(g_trace.mid(g_trace.size() - 2),
+                 (QStringList{QStringLiteral("Expired termination"),
+                              QStringLiteral("downloads.terminationWaitExpired(database open)")}));
         QVERIFY(!pt::RecordStore::isOpen());
         QCOMPARE(BackgroundTasks::shared().activeCount(), 0);
         m_downloads.heldCompletion(); // the downloads finish after all

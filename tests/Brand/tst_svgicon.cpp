@@ -1,8 +1,10 @@
 #include "Services/Brand/SvgIcon.h"
 #include "Services/Brand/SvgPathData.h"
 
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -63,6 +65,36 @@ private Q_SLOTS:
                                                                    .arg(actual.y())
                                                                    .arg(actual.width())
                                                                    .arg(actual.height())));
+    }
+
+    // Numbers beyond a double, and coordinates beyond what a painter path holds (Qt ignores
+    // them with a warning), end the path data like a malformed command; so does an arc whose
+    // ellipse cannot be computed in finite numbers. What came before stays.
+    void outOfRangeGeometryIsDropped_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("elementsKept");
+        QTest::newRow("number beyond a double") << "M0 0 L10 10 L1e999 0" << 2;
+        QTest::newRow("coordinate beyond a path's range") << "M0 0 L10 10 L1e200 0" << 2;
+        QTest::newRow("relative step beyond the range") << "M0 0 L9e127 0 l9e127 0" << 2;
+        QTest::newRow("horizontal step beyond the range") << "M0 0 L-9e127 0 h-9e127" << 2;
+        QTest::newRow("arc to near the largest double")
+            << "M0 0 L10 10 A1 1 0 0 1 1.7e308 -1.7e308" << 2;
+        QTest::newRow("arc with radii near the largest double")
+            << "M0 0 L10 10 A1e308 1e308 0 1 1 -10 10" << 2;
+        QTest::newRow("smooth reflection beyond the range")
+            << "M0 0 L9e127 0 C0 0 -9e127 0 9e127 0 S0 0 1 1" << 5;
+    }
+    void outOfRangeGeometryIsDropped()
+    {
+        QFETCH(QString, data);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainterPath")));
+        const QPainterPath path = SvgPathData::parse(data);
+        QTEST(path.elementCount(), "elementsKept");
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element element = path.elementAt(i);
+            QVERIFY(std::isfinite(element.x) && std::isfinite(element.y));
+        }
     }
 
     void emptyOrNumberlessDataIsNoPath()
@@ -126,6 +158,27 @@ private Q_SLOTS:
         QTest::newRow("not xml") << QByteArray("M0 0 L10 10");
         QTest::newRow("another root") << QByteArray("<html><path d=\"M0 0h1v1z\"/></html>");
         QTest::newRow("cut short") << QByteArray("<svg viewBox=\"0 0 1 1\"><path d=\"M0 0h1v1z\"");
+    }
+
+    // The back indicator comes from the bundle: a hostile picture draws what it can, or
+    // nothing, and never scales by something that is not a number.
+    void hostilePicturesDrawNothingOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::newRow("view box beyond a double")
+            << svg("viewBox=\"0 0 1e999 1e999\"", "<path d=\"M0 0h1v1z\"/>");
+        QTest::newRow("tiny view box")
+            << svg("viewBox=\"0 0 1e-320 1e-320\"", "<path d=\"M0 0h1v1z\"/>");
+        QTest::newRow("arc near the largest double")
+            << svg("", "<path d=\"M0 0 A1 1 0 0 1 1.7e308 -1.7e308\"/>");
+        QTest::newRow("bounds beyond a double")
+            << svg("", "<path d=\"M-1.7e308 -1.7e308 L1.7e308 1.7e308 L0 1z\"/>");
+    }
+    void hostilePicturesDrawNothingOutOfRange()
+    {
+        QFETCH(QByteArray, picture);
+        const QImage image = SvgIcon::render(picture, QSizeF(22, 22), 2, Qt::red);
+        QCOMPARE(image.size(), QSize(44, 44));
     }
     void notAPictureRendersNothing()
     {

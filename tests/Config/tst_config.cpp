@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <limits>
 
 namespace {
 
@@ -70,6 +71,10 @@ QVariant ask(const QString &query)
         const auto n = config->intSettingForKey(key);
         return n ? QVariant(*n) : QVariant();
     }
+    if (section == QLatin1String("seconds")) {
+        const auto n = config->secondsSettingForKey(key);
+        return n ? QVariant(qint64(n->count())) : QVariant();
+    }
     if (section == QLatin1String("key"))
         return config->keys ? config->keys->value(key) : QVariant();
     return QStringLiteral("<unknown query>");
@@ -100,7 +105,10 @@ private Q_SLOTS:
                                      " 'features': {'skip_login': true, 'rotation': true},"
                                      " 'settings': {'sync_retry_attempts': 3, 'flag': 1,"
                                      "   'text_number': '5', 'ratio': 2.7,"
-                                     "   'sync_prefetch_artwork': false}}");
+                                     "   'huge': 1e19, 'pow63': 9223372036854775808,"
+                                     "   'minimum': -9223372036854775808,"
+                                     "   'sync_retry_interval_seconds': 9.2e18,"
+                                     "   'negative': -5, 'sync_prefetch_artwork': false}}");
         const QByteArray noSections = json("{'development': true, 'endpoint': 'local'}");
         const QVariantMap none;
 
@@ -159,6 +167,22 @@ private Q_SLOTS:
         QTest::newRow("int setting of a fraction is cut")
             << base << QByteArray() << "debug" << none << none << "intSetting.ratio"
             << QVariant(qint64(2));
+        // Numbers beyond the 64-bit range are refused, not cast.
+        QTest::newRow("int setting above 2^63 is nothing")
+            << base << QByteArray() << "debug" << none << none << "intSetting.huge" << QVariant();
+        QTest::newRow("int setting of 2^63 is nothing")
+            << base << QByteArray() << "debug" << none << none << "intSetting.pow63" << QVariant();
+        QTest::newRow("int setting of -2^63 fits")
+            << base << QByteArray() << "debug" << none << none << "intSetting.minimum"
+            << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("seconds near 2^63 count a year")
+            << base << QByteArray() << "debug" << none << none
+            << "seconds.sync_retry_interval_seconds"
+            << QVariant(qint64(365 * 24 * 3600));
+        QTest::newRow("negative seconds count 0") << base << QByteArray() << "debug" << none << none
+                                                  << "seconds.negative" << QVariant(qint64(0));
+        QTest::newRow("seconds beyond the range are nothing")
+            << base << QByteArray() << "debug" << none << none << "seconds.huge" << QVariant();
         QTest::newRow("absent int setting is nothing")
             << base << QByteArray() << "debug" << none << none << "intSetting.missing"
             << QVariant();

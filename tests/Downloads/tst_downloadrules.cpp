@@ -80,8 +80,46 @@ private Q_SLOTS:
         QTest::newRow("unknown names add nothing")
             << two << QStringList{"a", "x"} << qint64(400) << qint64(100) << 0.25f;
         QTest::newRow("empty list") << two << QStringList{} << qint64(0) << qint64(0) << 0.0f;
+        // A total of -1 counted into the sums made the fraction run past 1.
         QTest::newRow("no length sent") << QList<DownloadProgress>{entry("a", 50, -1)}
-                                        << QStringList{"a"} << qint64(-1) << qint64(50) << 0.0f;
+                                        << QStringList{"a"} << qint64(0) << qint64(0) << 0.0f;
+        QTest::newRow("no length beside a known one")
+            << QList<DownloadProgress>{entry("a", 500, -1), entry("b", 100, 400)}
+            << QStringList{"a", "b"} << qint64(400) << qint64(100) << 0.25f;
+    }
+
+    // One file of a playlist comes without a length: the sum moves with the other file only,
+    // never passes 1, and reaches exactly 1 once both are in place.
+    void unknownTotalsCountOnceFinished()
+    {
+        DownloadTables tables;
+        tables.insertProgress(entry("known", 0, 400));
+        tables.insertProgress(entry("unknown", 0, 300));
+        auto known = std::make_shared<Download>();
+        known->setIdentifier("known");
+        auto unknown = std::make_shared<Download>();
+        unknown->setIdentifier("unknown");
+        const QStringList playlist{"known", "unknown"};
+
+        tables.recordWrite("unknown", unknown, 200, -1);
+        tables.recordWrite("known", known, 100, 400);
+        QCOMPARE(tables.sumOfProgress(playlist).downloadProgress, 0.25f);
+        tables.recordWrite("unknown", unknown, 900, -1);
+        tables.recordWrite("known", known, 400, 400);
+        QCOMPARE(tables.sumOfProgress(playlist).downloadProgress, 1.0f);
+        QCOMPARE(tables.sumOfProgress(playlist).expectedFileSizeBytes, 400);
+
+        tables.recordFinished("unknown");
+        const DownloadProgress finished = *tables.progress("unknown");
+        QCOMPARE(finished.expectedFileSizeBytes, 900);
+        QCOMPARE(finished.receivedFileSizeBytes, 900);
+        QCOMPARE(finished.downloadProgress, 1.0f);
+        const DownloadProgress sum = tables.sumOfProgress(playlist);
+        QCOMPARE(sum.expectedFileSizeBytes, 1300);
+        QCOMPARE(sum.receivedFileSizeBytes, 1300);
+        QCOMPARE(sum.downloadProgress, 1.0f);
+        tables.recordFinished("never started"); // no entry: nothing made up
+        QVERIFY(!tables.progress("never started"));
     }
     void progressSums()
     {

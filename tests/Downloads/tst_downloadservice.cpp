@@ -1,6 +1,7 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
+#include "Platform/Net/UrlSession/ResumeData.h"
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Download/DownloadFiles.h"
@@ -11,6 +12,7 @@
 #include "tools/brand-server/BrandServer.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <future>
 #include <mutex>
 
 using namespace pt;
@@ -261,11 +264,19 @@ private Q_SLOTS:
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
         m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
         QTRY_VERIFY(received() > 0);
+        // The first move waits on the foreground session's queue until the first check has
+        // counted, so that the wait has to check again (otherwise a fast move may be done
+        // before the first count).
+        std::promise<void> firstCheckDone;
+        m_service->sessionForSessionName(DownloadService::ForegroundWifi)
+            ->delegateQueue()
+            .async([counted = firstCheckDone.get_future().share()] { counted.wait(); });
         bool done = false;
         m_service->willTerminateCompletion([this, &done] {
             SystemLog::write(QStringLiteral("Ready to terminate"));
             done = true;
         });
+        firstCheckDone.set_value();
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         const QString move =
             QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.");
@@ -285,6 +296,90 @@ private Q_SLOTS:
         m_service->didFinishLaunching();
         QTRY_COMPARE(readAll(finalPath()), m_body);
         QTRY_COMPARE(storedRowCount(), 0);
+    }
+
+    // A download that failed in the foreground keeps its row there, so the termination wait
+    // runs into its grace period. The background sessions are journaled all the same, the
+    // re-check stops, nothing reaches the closed database, and the next start goes on with
+    // Range from where the transfer stopped.
+    void expiredTerminationJournalsTheBackgroundTasks()
+    {
+        startService(std::chrono::milliseconds(50));
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
+        const QUrl missing = m_server->url(QStringLiteral("/media/missing.mp3"));
+        m_service->beginDownloadingFilesForRequests(
+            {{trackUrl(), quint64(m_body.size())}, {missing, 1000}});
+        const QString retryFailed =
+            QStringLiteral("BackgroundWifi: Completed here: %1").arg(missing.toString());
+        QTRY_VERIFY(!m_log->lines().filter(retryFailed).isEmpty());
+        QCOMPARE(storedRow(DownloadService::identifierForURL(missing)).session,
+                 DownloadService::ForegroundWifi);
+        QTRY_VERIFY(received() > 0);
+
+        bool completed = false;
+        m_service->willTerminateCompletion([&completed] { completed = true; });
+        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        const QString recheck =
+            QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.");
+        QTRY_VERIFY(m_log->count(recheck) >= 3); // the failed row keeps the wait going
+        m_service->terminationWaitExpired();
+        StorageService::close();
+        m_log->clear();
+        test::spin(300);
+        QVERIFY(!completed);
+        QVERIFY(m_service->isTerminated());
+        // No re-check, no save, no delete after the database closed.
+        QVERIFY2(m_log->lines().isEmpty(), qPrintable(m_log->lines().join(QLatin1Char('\n'))));
+
+        const QJsonArray paused = journal(DownloadService::BackgroundWifiIdentifier)
+                                      .value(QStringLiteral("paused"))
+                                      .toArray();
+        QCOMPARE(paused.size(), 1);
+        QCOMPARE(QUrl(paused.at(0)[QStringLiteral("url")].toString()), trackUrl());
+        const auto resume = ResumeData::decode(QByteArray::fromBase64(
+            paused.at(0)[QStringLiteral("resumeData")].toString().toLatin1()));
+        QVERIFY(resume && resume->bytesReceived > 0);
+
+        m_service.reset();
+        QVERIFY(StorageService().open());
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_server->clearRequests();
+        startService();
+        m_service->didFinishLaunching();
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        const QByteArray range = "bytes=" + QByteArray::number(resume->bytesReceived) + "-";
+        bool resumed = false;
+        for (const ServerRequest &request : requests())
+            resumed = resumed || request.header("Range") == range;
+        QVERIFY2(resumed, "the journaled task went on from where it stopped");
+    }
+
+    // One file of the playlist comes without a length: the sum of both never passes 1, and
+    // reaches exactly 1 when both are in place.
+    void unknownLengthKeepsTheFractionWithinOne()
+    {
+        QFile copy(QDir(m_media->path()).filePath(QStringLiteral("chunked.mp3")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(m_body.left(100 * 1024));
+        copy.close();
+        m_server->setMediaControls(QStringLiteral("chunked.mp3"),
+                                   {.bytesPerSecond = kSlow * 4, .omitContentLength = true});
+        const QUrl chunked = m_server->url(QStringLiteral("/media/chunked.mp3"));
+        m_service->beginDownloadingFilesForRequests(
+            {{trackUrl(), quint64(m_body.size())}, {chunked, 100 * 1024}});
+        const QList<QUrl> playlist{trackUrl(), chunked};
+        float highest = 0;
+        QDeadlineTimer deadline(20000);
+        while (m_service->isDownloadRequiredForURLs(playlist) && !deadline.hasExpired()) {
+            highest = std::max(highest, m_service->progressForURLs(playlist).downloadProgress);
+            test::spin(5);
+        }
+        QVERIFY(!m_service->isDownloadRequiredForURLs(playlist));
+        QVERIFY2(highest <= 1.0f, qPrintable(QString::number(highest)));
+        // The file without a length counts once it is in place.
+        QTRY_COMPARE(m_service->progressForURLs(playlist).expectedFileSizeBytes,
+                     m_body.size() + 100 * 1024);
+        QCOMPARE(m_service->progressForURLs(playlist).downloadProgress, 1.0f);
     }
 
     // A file finished by a background session while the process was gone is handed over at
@@ -323,11 +418,20 @@ private Q_SLOTS:
     }
 
 private:
-    void startService()
+    void startService(std::chrono::milliseconds recheck = std::chrono::milliseconds(1000))
     {
         DownloadService::Options options;
         options.networkMonitor = m_monitor.get();
+        options.terminationRecheckInterval = recheck;
         m_service = std::make_unique<DownloadService>(options);
+    }
+    QJsonObject journal(const QString &identifier) const
+    {
+        return QJsonDocument::fromJson(
+                   readAll(QDir(m_home->documents())
+                               .filePath(QStringLiteral("UrlSessions/") + identifier +
+                                         QStringLiteral(".journal.json"))))
+            .object();
     }
     QUrl trackUrl() const
     {

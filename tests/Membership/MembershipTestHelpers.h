@@ -39,7 +39,7 @@ public:
         };
         for (const auto &[name, kind] : kinds) {
             m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
-                name, [this, kind](const Notification &notice) {
+                name, [this, kind = kind](const Notification &notice) {
                     m_entries.append(kind + QLatin1Char(':') + notice.object.toString());
                 }));
         }

@@ -30,6 +30,11 @@ private Q_SLOTS:
         QTest::newRow("date only") << "2015-03-01" << false << qint64(0);
         QTest::newRow("garbage") << "yesterday" << false << qint64(0);
         QTest::newRow("empty") << "" << false << qint64(0);
+        // Dates whose UTC time has no four-digit year could never be written back.
+        QTest::newRow("last UTC second") << "9999-12-31T23:59:59Z" << true << qint64(253402300799);
+        QTest::newRow("offset into year 10000")
+            << "9999-12-31T23:00:00-10:00" << false << qint64(0);
+        QTest::newRow("offset into year 0") << "0001-01-01T00:30:00+01:00" << false << qint64(0);
     }
     void iso8601Parse()
     {
@@ -38,8 +43,19 @@ private Q_SLOTS:
         QFETCH(qint64, epoch);
         const auto parsed = Iso8601::parse(text);
         QCOMPARE(parsed.has_value(), valid);
-        if (valid)
+        if (valid) {
             QCOMPARE(parsed->toSecsSinceEpoch(), epoch);
+            // What is accepted is written and read back as the same instant.
+            QCOMPARE(Iso8601::parse(Iso8601::format(*parsed))->toSecsSinceEpoch(), epoch);
+        }
+    }
+
+    void iso8601FormatsOnlyFourDigitYears()
+    {
+        const QDateTime late(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc());
+        QVERIFY(late.isValid());
+        QVERIFY(Iso8601::format(late).isEmpty());
+        QVERIFY(Iso8601::format(QDateTime()).isEmpty());
     }
 
     void iso8601WithoutZoneIsLocal()
@@ -63,6 +79,12 @@ private Q_SLOTS:
         QTest::newRow("five digits") << "#12345" << false << QColor();
         QTest::newRow("not hex") << "#zzzzzz" << false << QColor();
         QTest::newRow("empty") << "" << false << QColor();
+        // The number parser takes more than digits; a colour does not.
+        QTest::newRow("0x prefix") << "0x1" << false << QColor();
+        QTest::newRow("0x prefix, six") << "#0x1234" << false << QColor();
+        QTest::newRow("embedded NUL") << QString::fromUtf8("#ab\0", 4) << false << QColor();
+        QTest::newRow("sign") << "+ff" << false << QColor();
+        QTest::newRow("inner space") << "#ff ff00" << false << QColor();
     }
     void cssColors()
     {

@@ -4,6 +4,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 
 using namespace pt;
 
@@ -83,6 +85,20 @@ private Q_SLOTS:
         group.notify([&] { notified = Dispatch::isMainThread() && done == 4; });
         QVERIFY(group.wait(std::chrono::seconds(5)));
         QTRY_VERIFY(notified);
+    }
+
+    // The waiter owns the group and frees it the moment its wait returns, while the thread
+    // that left may still be inside leave(): the sanitizer builds catch any touch after that.
+    void groupMayBeFreedAsSoonAsItsWaitReturns()
+    {
+        for (int round = 0; round < 200; ++round) {
+            auto group = std::make_unique<DispatchGroup>();
+            group->enter();
+            std::thread leaver([raw = group.get()] { raw->leave(); });
+            QVERIFY(group->wait(std::chrono::seconds(5)));
+            group.reset();
+            leaver.join();
+        }
     }
 };
 

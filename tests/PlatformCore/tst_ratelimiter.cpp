@@ -1,6 +1,8 @@
 #include "Platform/Core/RateLimiter.h"
 #include "Support/TestSupport.h"
 
+#include <limits>
+
 using namespace pt;
 
 class TestRateLimiter : public QObject
@@ -47,6 +49,28 @@ private Q_SLOTS:
         limiter.reset(QStringLiteral("a"));
         QVERIFY(limiter.execute(QStringLiteral("a"), 10, {}));
         QVERIFY(!limiter.execute(QStringLiteral("b"), 10, {}));
+    }
+
+    // Limits come from settings: one past the milliseconds a 64-bit count holds never expires,
+    // one that is no number never holds.
+    void limitsBeyondTheRange_data()
+    {
+        QTest::addColumn<double>("limitSeconds");
+        QTest::addColumn<bool>("secondRuns");
+        QTest::newRow("9.3e18 s") << 9.3e18 << false;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << true;
+        QTest::newRow("negative") << -1e300 << true;
+    }
+    void limitsBeyondTheRange()
+    {
+        QFETCH(double, limitSeconds);
+        RateLimiter limiter;
+        qint64 now = 1000;
+        limiter.setClock([&now] { return now; });
+        QVERIFY(limiter.execute(QStringLiteral("s"), limitSeconds, {}));
+        now = std::numeric_limits<qint64>::max() / 2;
+        QTEST(limiter.execute(QStringLiteral("s"), limitSeconds, {}), "secondRuns");
     }
 
     // The block may call back into the limiter (a sync that starts another sync).

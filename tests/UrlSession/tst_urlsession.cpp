@@ -1,5 +1,6 @@
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/ResumeData.h"
+#include "Platform/Net/UrlSession/SessionJournal.h"
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Support/TestSupport.h"
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
 #include <mutex>
 
 using namespace pt;
@@ -99,6 +101,32 @@ QStringList partialFiles(const QString &stateDir)
 {
     return QDir(UrlSession::partialDirectory(stateDir)).entryList(QDir::Files);
 }
+
+// Counts Qt's warnings that contain a text, from any thread, while it lives.
+class WarningCounter
+{
+public:
+    explicit WarningCounter(QByteArray text)
+    {
+        s_text = std::move(text);
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&WarningCounter::handle);
+    }
+    ~WarningCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count.load(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message.toUtf8().contains(s_text))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QByteArray s_text;
+    static inline std::atomic_int s_count{0}; // any thread that logs
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -225,11 +253,48 @@ private Q_SLOTS:
             url.setPort(closed.serverPort());
             closed.close();
         }
+        // An error status must not make Qt complain about our handling of its reply.
+        const WarningCounter internalProblems("Internal problem");
         auto session = makeSession(false, true);
         session->downloadTaskWithUrl(url)->resume();
         QTRY_COMPARE(m_delegate->completions(), QList<int>{code});
         QVERIFY(m_delegate->finished().isEmpty());
         QVERIFY(partialFiles(m_home->documents() + "/UrlSessions").isEmpty());
+        test::spin(50);
+        QCOMPARE(internalProblems.count(), 0);
+    }
+
+    // At start, partial files that no journal continues are left over from an earlier run
+    // (a crash, a kill, an expired termination) and go; those a journal names stay.
+    void startRemovesPartialFilesNothingContinues()
+    {
+        const QString state = m_home->documents() + "/UrlSessions";
+        QDir().mkpath(UrlSession::partialDirectory(state));
+        const auto writePartial = [&state](const QString &name) {
+            QFile file(QDir(UrlSession::partialDirectory(state)).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("partial body");
+        };
+        for (const char *name : {"orphan.part", "paused.part", "finished.part", "stray.tmp"})
+            writePartial(QString::fromLatin1(name));
+        ResumeData resume;
+        resume.url = mediaUrl();
+        resume.partialFile = QStringLiteral("paused.part");
+        resume.bytesReceived = 12;
+        SessionJournal journal;
+        journal.setFile(SessionJournal::pathFor(state, QStringLiteral("test.background")),
+                        QStringLiteral("test.background"));
+        journal.setPausedTasks({{mediaUrl(), resume.encode()}});
+        journal.addFinishedFile(mediaUrl(), QStringLiteral("finished.part"));
+
+        // Not while a session of the folder runs: its files are in use.
+        {
+            auto running = makeSession(false, true);
+            QCOMPARE(UrlSession::removeOrphanedPartialFiles(state), 0);
+            m_session.reset();
+        }
+        QCOMPARE(UrlSession::removeOrphanedPartialFiles(state), 2);
+        QCOMPARE(partialFiles(state), (QStringList{"finished.part", "paused.part"}));
     }
 
     void wifiOnlySessionsDoNotTransferOnCellular()

@@ -99,26 +99,37 @@ void BrandService::loadFontConfig()
 {
     // The offsets name fonts; the bundle's own are registered before anything asks for them.
     registerBundleFonts();
-    const auto bytes =
-        pt::Bundle::main().dataForResource(QStringLiteral("fonts"), QStringLiteral("json"));
-    if (!bytes)
+    // Without the file every offset is 0; a damaged one is named in the log.
+    auto json =
+        pt::Bundle::main().jsonObjectForResource(QStringLiteral("fonts"), QStringLiteral("json"));
+    if (!json) {
+        if (json.error().code != pt::Bundle::Missing)
+            pt::Bundle::logUnreadable(QStringLiteral("fonts.json"), json.error().message);
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isObject())
-        return;
+    }
+    for (auto it = json.value().constBegin(); it != json.value().constEnd(); ++it) {
+        if (!it->isDouble()) {
+            pt::Bundle::logUnreadable(
+                QStringLiteral("fonts.json"),
+                QStringLiteral("%1 is not a number; it adds 0").arg(it.key()));
+        }
+    }
     std::lock_guard lock(m_mutex);
-    m_fontOffsets = document.object().toVariantMap();
+    m_fontOffsets = json.value().toVariantMap();
 }
 
 void BrandService::loadBrandConfig()
 {
-    const auto bytes = pt::Bundle::main().dataForResource(QStringLiteral("customer"), QStringLiteral("json"));
-    if (!bytes)
+    auto json = pt::Bundle::main().jsonObjectForResource(QStringLiteral("customer"),
+                                                         QStringLiteral("json"));
+    if (!json) {
+        pt::Bundle::logUnreadable(QStringLiteral("customer.json"), json.error().message);
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    auto brand = pt::JsonMapper::fromJson<Brand>(QJsonValue(document.object()));
-    if (!document.isObject() || !brand) {
-        qCWarning(lcBrand) << "the brand file could not be read";
+    }
+    auto brand = pt::JsonMapper::fromJson<Brand>(json.value());
+    if (!brand) {
+        // The mapping error names the key whose value did not fit.
+        pt::Bundle::logUnreadable(QStringLiteral("customer.json"), brand.error().message);
         return;
     }
     std::lock_guard lock(m_mutex);

@@ -51,7 +51,11 @@ QImage backIndicatorImage(const BrandService &brand)
         qCInfo(lcBrandStyle) << "no back-indicator picture in the bundle:" << name;
         return {};
     }
-    return SvgIcon::render(*svg, kBackIndicatorSize, pt::Screen::main().scale(), *primary);
+    QImage image = SvgIcon::render(*svg, kBackIndicatorSize, pt::Screen::main().scale(), *primary);
+    if (image.isNull())
+        pt::Bundle::logUnreadable(name + QStringLiteral(".svg"),
+                                  QStringLiteral("it is no SVG picture"));
+    return image;
 }
 
 } // namespace

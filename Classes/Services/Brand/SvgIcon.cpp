@@ -2,14 +2,12 @@
 
 #include "Services/Brand/SvgPathData.h"
 
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QStringList>
+#include <cmath>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcSvgIcon, "pt.brand.svg")
 
 namespace {
 
@@ -43,7 +41,8 @@ qreal length(const QString &text)
     QString number = text.trimmed();
     while (!number.isEmpty() && number.back().isLetter())
         number.chop(1);
-    return number.toDouble();
+    const qreal value = number.toDouble();
+    return std::isfinite(value) ? value : 0;
 }
 
 QRectF viewBox(const QString &text)
@@ -53,8 +52,14 @@ QRectF viewBox(const QString &text)
     const QStringList parts = separated.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 4)
         return {};
-    const QRectF box(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(),
-                     parts[3].toDouble());
+    qreal numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toDouble(&ok);
+        if (!ok || !std::isfinite(numbers[i]))
+            return {};
+    }
+    const QRectF box(numbers[0], numbers[1], numbers[2], numbers[3]);
     return box.isValid() ? box : QRectF();
 }
 
@@ -116,10 +121,8 @@ std::optional<Picture> read(const QByteArray &svg)
 QImage render(const QByteArray &svg, const QSizeF &size, qreal scale, const QColor &color)
 {
     const auto picture = read(svg);
-    if (!picture) {
-        qCWarning(lcSvgIcon) << "the icon is no SVG picture";
-        return {};
-    }
+    if (!picture)
+        return {}; // the caller names the file
     const QSize pixels = (size * scale).toSize();
     if (pixels.isEmpty())
         return {};
@@ -131,6 +134,8 @@ QImage render(const QByteArray &svg, const QSizeF &size, qreal scale, const QCol
     if (extent.isEmpty())
         return image;
     const qreal factor = std::min(size.width() / extent.width(), size.height() / extent.height());
+    if (!std::isfinite(factor) || !std::isfinite(extent.right()) || !std::isfinite(extent.bottom()))
+        return image; // a picture no painter can scale: nothing drawn
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate((size.width() - extent.width() * factor) / 2,

@@ -1,10 +1,26 @@
 #include "Services/Brand/SvgPathData.h"
 
+#include <QList>
 #include <QtMath>
+#include <array>
 #include <cmath>
 #include <optional>
 
 namespace {
+
+// Painter paths ignore coordinates from 1e128 on (with a warning); the path data treats them,
+// and anything not finite, as out of range.
+constexpr qreal kLargestCoordinate = 1e128;
+
+bool inRange(qreal value)
+{
+    return std::isfinite(value) && std::abs(value) < kLargestCoordinate;
+}
+
+bool inRange(QPointF point)
+{
+    return inRange(point.x()) && inRange(point.y());
+}
 
 class Tokens
 {
@@ -76,7 +92,7 @@ public:
         }
         bool ok = false;
         const qreal value = m_data.sliced(start, m_pos - start).toDouble(&ok);
-        if (!ok) {
+        if (!ok || !inRange(value)) {
             m_pos = start;
             return std::nullopt;
         }
@@ -98,18 +114,19 @@ private:
 };
 
 // An elliptical arc from the current point, in the endpoint form SVG uses, drawn as cubic
-// curves of at most a quarter turn each.
-void arcTo(QPainterPath &path, QPointF to, qreal rx, qreal ry, qreal rotationDegrees, bool largeArc,
+// curves of at most a quarter turn each. False, drawing nothing, when the ellipse cannot be
+// computed in finite numbers (end points near the largest double make the radii overflow).
+bool arcTo(QPainterPath &path, QPointF to, qreal rx, qreal ry, qreal rotationDegrees, bool largeArc,
            bool sweep)
 {
     const QPointF from = path.currentPosition();
     if (from == to)
-        return;
+        return true;
     rx = std::abs(rx);
     ry = std::abs(ry);
     if (rx == 0 || ry == 0) {
         path.lineTo(to);
-        return;
+        return true;
     }
     const qreal phi = qDegreesToRadians(rotationDegrees);
     const qreal cosPhi = std::cos(phi);
@@ -139,6 +156,9 @@ void arcTo(QPainterPath &path, QPointF to, qreal rx, qreal ry, qreal rotationDeg
     };
     const qreal theta1 = angle(1, 0, (x1 - cx1) / rx, (y1 - cy1) / ry);
     qreal delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(cx) || !std::isfinite(cy) ||
+        !std::isfinite(theta1) || !std::isfinite(delta))
+        return false;
     if (!sweep && delta > 0)
         delta -= 2 * M_PI;
     else if (sweep && delta < 0)
@@ -153,13 +173,21 @@ void arcTo(QPainterPath &path, QPointF to, qreal rx, qreal ry, qreal rotationDeg
         const qreal ey = ry * (std::sin(t) + offsetSign * scale * std::cos(t));
         return QPointF(cosPhi * ex - sinPhi * ey + cx, sinPhi * ex + cosPhi * ey + cy);
     };
+    // Finite inputs can still give handles beyond the largest double.
+    QList<std::array<QPointF, 3>> curves;
     qreal t = theta1;
     for (int i = 0; i < segments; ++i) {
         const qreal next = t + step;
-        const QPointF end = i == segments - 1 ? to : onEllipse(next, 0, 0);
-        path.cubicTo(onEllipse(t, handle, 1), onEllipse(next, handle, -1), end);
+        const std::array<QPointF, 3> curve{onEllipse(t, handle, 1), onEllipse(next, handle, -1),
+                                           i == segments - 1 ? to : onEllipse(next, 0, 0)};
+        if (!inRange(curve[0]) || !inRange(curve[1]) || !inRange(curve[2]))
+            return false;
+        curves.append(curve);
         t = next;
     }
+    for (const auto &curve : std::as_const(curves))
+        path.cubicTo(curve[0], curve[1], curve[2]);
+    return true;
 }
 
 } // namespace
@@ -190,7 +218,9 @@ QPainterPath parse(QStringView data)
                 const auto y = x ? tokens.number() : std::nullopt;
                 if (!y)
                     return std::nullopt;
-                return QPointF(*x, *y) + origin;
+                // A relative step can still overflow; such geometry is dropped.
+                const QPointF absolute = QPointF(*x, *y) + origin;
+                return inRange(absolute) ? std::optional<QPointF>(absolute) : std::nullopt;
             };
             if (upper == u'Z') {
                 path.closeSubpath();
@@ -222,10 +252,14 @@ QPainterPath parse(QStringView data)
                 const auto value = tokens.number();
                 if (!value)
                     return path;
+                QPointF to = current;
                 if (upper == u'H')
-                    current.setX(*value + (relative ? current.x() : 0));
+                    to.setX(*value + (relative ? current.x() : 0));
                 else
-                    current.setY(*value + (relative ? current.y() : 0));
+                    to.setY(*value + (relative ? current.y() : 0));
+                if (!inRange(to))
+                    return path;
+                current = to;
                 path.lineTo(current);
             } else if (upper == u'C' || upper == u'S') {
                 QPointF control1;
@@ -237,6 +271,8 @@ QPainterPath parse(QStringView data)
                 } else {
                     const bool follows = previous == u'C' || previous == u'S';
                     control1 = follows ? 2 * current - lastControl : current;
+                    if (!inRange(control1))
+                        return path;
                 }
                 const auto control2 = point();
                 const auto to = control2 ? point() : std::nullopt;
@@ -255,6 +291,8 @@ QPainterPath parse(QStringView data)
                 } else {
                     const bool follows = previous == u'Q' || previous == u'T';
                     control = follows ? 2 * current - lastControl : current;
+                    if (!inRange(control))
+                        return path;
                 }
                 const auto to = point();
                 if (!to)
@@ -269,9 +307,8 @@ QPainterPath parse(QStringView data)
                 const auto largeArc = rotation ? tokens.flag() : std::nullopt;
                 const auto sweep = largeArc ? tokens.flag() : std::nullopt;
                 const auto to = sweep ? point() : std::nullopt;
-                if (!to)
+                if (!to || !arcTo(path, *to, *rx, *ry, *rotation, *largeArc, *sweep))
                     return path;
-                arcTo(path, *to, *rx, *ry, *rotation, *largeArc, *sweep);
                 current = *to;
             } else {
                 return path; // an unknown command ends the path data

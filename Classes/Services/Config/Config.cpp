@@ -1,5 +1,11 @@
 #include "Services/Config/Config.h"
 
+#include <QLoggingCategory>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcConfig, "pt.config")
+
 namespace {
 
 bool isNumber(const QVariant &value)
@@ -66,9 +72,33 @@ std::optional<qint64> Config::intSettingForKey(const QString &key) const
     const QVariant value = entry(settings, key);
     if (!isNumber(value))
         return std::nullopt;
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        return static_cast<qint64>(value.toDouble());
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double number = value.toDouble();
+        // 2^63 itself is out of range: the largest double below it is the last that fits.
+        if (!std::isfinite(number) || number >= 0x1p63 || number < -0x1p63) {
+            qCWarning(lcConfig) << "setting" << key << "is out of range and not used:" << number;
+            return std::nullopt;
+        }
+        return static_cast<qint64>(number);
+    }
+    if (value.typeId() == QMetaType::ULongLong &&
+        value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+        qCWarning(lcConfig) << "setting" << key << "is out of range and not used";
+        return std::nullopt;
+    }
     return value.toLongLong();
+}
+
+std::optional<std::chrono::seconds> Config::secondsSettingForKey(const QString &key) const
+{
+    const auto value = intSettingForKey(key);
+    if (!value)
+        return std::nullopt;
+    if (*value > kMaximumSettingSeconds.count()) {
+        qCWarning(lcConfig) << "setting" << key << "is longer than a year; a year is used";
+        return kMaximumSettingSeconds;
+    }
+    return std::chrono::seconds(std::max<qint64>(*value, 0));
 }
 
 bool Config::hasSetting(const QString &key) const

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <chrono>
 #include <optional>
 
 // The merged configuration of the build. Each property comes from the JSON key of its own
@@ -34,8 +35,14 @@ public:
     // false, 0, text and an absent entry are NO.
     bool boolSettingForKey(const QString &key) const;
     bool boolFeatureForKey(const QString &key) const;
-    // The settings entry when it is a number (a fraction is cut towards zero), else nothing.
+    // The settings entry when it is a number (a fraction is cut towards zero), else nothing;
+    // also nothing, with a log line, for a number beyond the signed 64-bit range.
     std::optional<qint64> intSettingForKey(const QString &key) const;
+    // A number of seconds for waits and intervals: negative counts 0, and anything beyond a
+    // year counts a year (with a log line), so that it stays finite in milliseconds and in
+    // every sum with the current time.
+    std::optional<std::chrono::seconds> secondsSettingForKey(const QString &key) const;
+    static constexpr std::chrono::seconds kMaximumSettingSeconds{365LL * 24 * 3600};
 
     // Raw entries, for readers that go by presence or read their own types.
     bool hasSetting(const QString &key) const;

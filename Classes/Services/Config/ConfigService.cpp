@@ -2,9 +2,6 @@
 
 #include "Platform/Core/Bundle.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
 namespace {
 
 const QString kReleaseBuildType = QStringLiteral("release");
@@ -29,16 +26,34 @@ void mergeBrandSection(std::optional<QVariantMap> &section, const QVariantMap &b
         ConfigService::mergeIntoDictionary(brandSection.value(buildType).toMap(), *section);
 }
 
-std::optional<QJsonObject> readJsonObject(const QString &name)
+const QString kJsonType = QStringLiteral("json");
+
+QString fileName(const QString &name)
 {
-    const auto bytes = pt::Bundle::main().dataForResource(name, QStringLiteral("json"));
-    if (!bytes)
+    return name + QLatin1Char('.') + kJsonType;
+}
+
+// The file's object; a file that is there but cannot be used is named in the log, and so is a
+// missing one the application cannot do without.
+std::optional<QJsonObject> readJsonObject(const QString &name, bool required)
+{
+    auto json = pt::Bundle::main().jsonObjectForResource(name, kJsonType);
+    if (json)
+        return std::move(json).value();
+    if (required || json.error().code != pt::Bundle::Missing)
+        pt::Bundle::logUnreadable(fileName(name), json.error().message);
+    return std::nullopt;
+}
+
+template <typename M> std::optional<M> mapFile(const QString &name, const QJsonObject &json)
+{
+    auto mapped = pt::JsonMapper::fromJson<M>(json);
+    if (!mapped) {
+        // The mapping error names the key whose value did not fit.
+        pt::Bundle::logUnreadable(fileName(name), mapped.error().message);
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    }
+    return std::move(mapped).value();
 }
 
 } // namespace
@@ -74,26 +89,25 @@ void ConfigService::loadConfig()
 
 std::optional<Config> ConfigService::loadConfigForFilename(const QString &name) const
 {
-    const auto json = readJsonObject(name);
+    // The overlay of a build type is optional; the base is not.
+    const auto json = readJsonObject(name, name == QLatin1String("config"));
     if (!json)
         return std::nullopt;
-    auto mapped = pt::JsonMapper::fromJson<Config>(*json);
-    if (!mapped)
-        return std::nullopt;
-    return std::move(mapped).value();
+    return mapFile<Config>(name, *json);
 }
 
 void ConfigService::loadEndpoints()
 {
-    const auto json = readJsonObject(QStringLiteral("endpoints"));
+    const QString name = QStringLiteral("endpoints");
+    const auto json = readJsonObject(name, true);
     if (!json)
         return;
-    auto table = pt::JsonMapper::fromJson<Endpoints>(*json);
+    auto table = mapFile<Endpoints>(name, *json);
     if (!table)
         return;
     std::lock_guard lock(m_mutex);
     if (m_config)
-        m_config->endpoints = std::move(table).value();
+        m_config->endpoints = std::move(*table);
 }
 
 void ConfigService::applyConfig(const Config &overlay)

@@ -1,5 +1,7 @@
 #include "Services/Config/Endpoint.h"
 
+#include "Platform/Core/Bundle.h"
+
 std::optional<pt::JsonTransformer> Endpoints::JSONTransformerForKey(QByteArrayView key)
 {
     if (key == "endpoints")
@@ -20,8 +22,14 @@ pt::JsonTransformer Endpoints::endpointsJSONTransformer()
                 const QJsonObject members = json->toObject();
                 for (auto it = members.begin(); it != members.end(); ++it) {
                     auto endpoint = pt::JsonMapper::fromJson<Endpoint>(it.value());
-                    if (endpoint)
+                    if (endpoint) {
                         table.insert(it.key(), std::move(endpoint).value());
+                    } else {
+                        // Left out; the other endpoints stay usable.
+                        pt::Bundle::logUnreadable(QStringLiteral("endpoints.json"),
+                                                  QStringLiteral("endpoint \"%1\" is left out: %2")
+                                                      .arg(it.key(), endpoint.error().message));
+                    }
                 }
                 return QVariant::fromValue(table);
             },

@@ -50,6 +50,8 @@ DownloadService::DownloadService(Options options) : m_options(std::move(options)
     m_configObserver = pt::NotificationCenter::defaultCenter().addObserver(
         UserConfigService::UserConfigChangedNotification,
         [this](const pt::Notification &) { userConfigChanged(); });
+    // Before any session exists: what no journal continues is left over from an earlier run.
+    pt::UrlSession::removeOrphanedPartialFiles(m_options.stateDirectory);
     for (const QString &name : kSessionOrder)
         createSession(name);
     loadStoredDownloads();
@@ -151,6 +153,8 @@ void DownloadService::willTerminateCompletion(std::function<void()> completion)
 
 void DownloadService::terminationCheck(std::function<void()> completion)
 {
+    if (m_terminated)
+        return; // the wait expired meanwhile
     didEnterBackground();
     if (downloadsInForegroundSession() > 0) {
         QTimer::singleShot(m_options.terminationRecheckInterval, &m_mainContext,
@@ -159,14 +163,61 @@ void DownloadService::terminationCheck(std::function<void()> completion)
                            });
         return;
     }
-    // The background sessions' tasks outlive the process only through their journals.
-    for (const QString &name : {BackgroundCellular, BackgroundWifi}) {
-        if (const auto session = sessionForSessionName(name))
-            session->suspendTasksIntoJournal();
-    }
-    m_tables.removeAllDownloads();
+    finishTermination();
     if (completion)
         completion();
+}
+
+void DownloadService::terminationWaitExpired()
+{
+    if (!m_terminated)
+        finishTermination();
+}
+
+void DownloadService::finishTermination()
+{
+    // Moves under way end in their target session first, so that every task lies where it
+    // is journaled.
+    settlePendingMoves();
+    // The background sessions' tasks outlive the process only through their journals. A task
+    // still in a foreground session (its move never came) goes into its background twin's.
+    QList<pt::SessionJournal::PausedTask> adopted[2];
+    const QString twins[2] = {BackgroundCellular, BackgroundWifi};
+    const QString foreground[2] = {ForegroundCellular, ForegroundWifi};
+    for (int i = 0; i < 2; ++i) {
+        if (const auto session = sessionForSessionName(foreground[i]))
+            adopted[i] = session->suspendTasks();
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (const auto session = sessionForSessionName(twins[i]))
+            session->suspendTasksIntoJournal(adopted[i]);
+    }
+    m_tables.removeAllDownloads();
+    m_terminated = true;
+    // A callback that looked at the flag just before is through once its queue has turned;
+    // every later one sees it set. The database closes after this returns.
+    for (const QString &name : kSessionOrder) {
+        if (const auto session = sessionForSessionName(name))
+            session->delegateQueue().sync([] {});
+    }
+}
+
+void DownloadService::settlePendingMoves()
+{
+    // A move runs through four hops: the source's task list (delegate queue), the cancel
+    // (session thread), the resume data handler (delegate queue), the new task's start (the
+    // target's thread). Two rounds over every session see each hop through.
+    QList<std::shared_ptr<pt::UrlSession>> sessions;
+    for (const QString &name : kSessionOrder) {
+        if (auto session = sessionForSessionName(name))
+            sessions.append(std::move(session));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &session : std::as_const(sessions))
+            session->delegateQueue().sync([] {});
+        for (const auto &session : std::as_const(sessions))
+            session->waitForSessionThread();
+    }
 }
 
 void DownloadService::handleEventsForBackgroundURLSession(const QString &identifier,
@@ -323,7 +374,8 @@ void DownloadService::removeDownload(const DownloadPtr &download)
         return;
     if (!download->identifier().isEmpty())
         m_tables.removeDownload(download->identifier());
-    download->remove();
+    if (!m_terminated) // the database is closed after termination
+        download->remove();
 }
 
 int DownloadService::downloadsInForegroundSession() const
@@ -443,6 +495,8 @@ void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, co
         if (!moved)
             moved = session->downloadTaskWithUrl(task->originalRequestUrl());
         moved->resume();
+        if (m_terminated)
+            return; // the database is closed after termination
         if (const DownloadPtr download = downloadForTask(task)) {
             download->setSession(target);
             DownloadLog::saveResult(int(download->save()));

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -65,6 +66,11 @@ public:
     void didEnterBackground() override;
     void didEnterForeground() override;
     void willTerminateCompletion(std::function<void()> completion) override;
+    // The wait for the foreground sessions ran out (a failed foreground download keeps its
+    // row there): the background sessions are journaled all the same, the re-check stops and
+    // the service touches the database no more.
+    void terminationWaitExpired() override;
+    bool isTerminated() const { return m_terminated.load(); }
     void handleEventsForBackgroundURLSession(const QString &identifier,
                                              std::function<void()> completionHandler) override;
 
@@ -111,6 +117,8 @@ private:
     void migrateTaskForDownloadToSession(const DownloadPtr &download, const QString &target);
     void migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target);
     void terminationCheck(std::function<void()> completion);
+    void finishTermination();
+    void settlePendingMoves();
     void onMain(std::function<void()> block);
 
     // Session callbacks (on the sessions' delegate queues).
@@ -131,6 +139,9 @@ private:
     DownloadTables m_tables;
     pt::NotificationObserver m_configObserver;
     QObject m_mainContext; // main-thread blocks and timers of this service die with it
+    // Set when the termination wait is over, either way; the database is closed after it.
+    // Written on the main thread, read by the delegate queues before they save or delete rows.
+    std::atomic_bool m_terminated{false};
 
     mutable std::mutex m_sessionsMutex; // guards the sessions and the handlers; main thread and
                                         // delegate queues

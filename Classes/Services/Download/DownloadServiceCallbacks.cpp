@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -53,8 +54,14 @@ void DownloadService::didFinishDownloadingToFile(pt::UrlSession &,
     // A rename within one file system: the file appears under its final name whole or not at
     // all, and one already in place is left as it is.
     QFile body(location);
-    if (!body.rename(destination))
+    if (body.rename(destination)) {
+        // The name too must survive a power cut once the row that waited for it is gone.
+        DownloadFiles::syncDirectory(folder);
+    } else {
         DownloadLog::moveError(body.errorString());
+    }
+    if (QFileInfo::exists(destination))
+        m_tables.recordFinished(fileName);
     DownloadFiles::addSkipBackupAttribute(destination);
     removeDownload(download);
 }
@@ -73,6 +80,8 @@ void DownloadService::didCompleteWithError(pt::UrlSession &session,
     DownloadLog::thereWasAnError(errorText(error));
     if (error->domain == pt::UrlError::domain && error->code == pt::UrlError::Cancelled)
         return;
+    if (m_terminated)
+        return; // the database is closed after termination, and nothing moves any more
     int result = 0;
     if (download) {
         download->setError(true);

@@ -17,6 +17,7 @@ public:
     {
         DownloadService::shared().willTerminateCompletion(std::move(completion));
     }
+    void terminationWaitExpired() override { DownloadService::shared().terminationWaitExpired(); }
     void handleEventsForBackgroundURLSession(const QString &identifier,
                                              std::function<void()> completionHandler) override
     {

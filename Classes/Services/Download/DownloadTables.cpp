@@ -80,7 +80,7 @@ DownloadProgress DownloadTables::sumOfProgress(const QStringList &identifiers) c
         std::lock_guard lock(m_mutex);
         for (const QString &identifier : identifiers) {
             const auto it = m_progress.constFind(identifier);
-            if (it == m_progress.constEnd())
+            if (it == m_progress.constEnd() || it->expectedFileSizeBytes < 0)
                 continue;
             sum.expectedFileSizeBytes += it->expectedFileSizeBytes;
             sum.receivedFileSizeBytes += it->receivedFileSizeBytes;
@@ -88,6 +88,18 @@ DownloadProgress DownloadTables::sumOfProgress(const QStringList &identifiers) c
     }
     sum.downloadProgress = fraction(sum.receivedFileSizeBytes, sum.expectedFileSizeBytes);
     return sum;
+}
+
+void DownloadTables::recordFinished(const QString &identifier)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_progress.find(identifier);
+    if (identifier.isEmpty() || it == m_progress.end())
+        return;
+    if (it->expectedFileSizeBytes < 0)
+        it->expectedFileSizeBytes = it->receivedFileSizeBytes;
+    it->receivedFileSizeBytes = it->expectedFileSizeBytes;
+    it->downloadProgress = fraction(it->receivedFileSizeBytes, it->expectedFileSizeBytes);
 }
 
 std::optional<qint64> DownloadTables::apply(DownloadProgress &entry, qint64 received,

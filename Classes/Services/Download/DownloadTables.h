@@ -26,8 +26,13 @@ public:
     int countInSessions(const QStringList &sessionNames) const;
 
     std::optional<DownloadProgress> progress(const QString &identifier) const;
-    // The sums over the names, in 32-bit float for the fraction; unknown names add nothing.
+    // The sums over the names, in 32-bit float for the fraction. Unknown names add nothing,
+    // and neither does an entry whose total is not known yet (a response without a length):
+    // its bytes would count against a size of -1.
     DownloadProgress sumOfProgress(const QStringList &identifiers) const;
+    // The file is in place: the entry counts as complete from now on, its total being the
+    // bytes received when the server never said.
+    void recordFinished(const QString &identifier);
 
     // A task reported bytes written. Creates the entry when missing (under entryKey, with the
     // download's identifier and URL when there is one). Answers the expected size it replaced

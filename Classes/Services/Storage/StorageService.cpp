@@ -43,11 +43,11 @@ bool buildSchema(pt::Database &database, int &schemaVersion)
 
 } // namespace
 
-bool StorageService::open()
+bool StorageService::open(pt::Error *error)
 {
     const QString path = databasePath();
     pt::SystemLog::write(QStringLiteral("DB path: %1").arg(path));
-    return pt::RecordStore::open(path, buildSchema);
+    return pt::RecordStore::open(path, buildSchema, error);
 }
 
 int StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(pt::Database &database,

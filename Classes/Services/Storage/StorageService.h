@@ -5,7 +5,8 @@
 
 namespace pt {
 class Database;
-}
+struct Error;
+} // namespace pt
 
 // Opens the application's database and builds its schema. Created for one call and dropped.
 class StorageService
@@ -15,9 +16,10 @@ public:
     using FailureRoutine = std::function<void(int failedStatements)>;
 
     // Opens "pulsetide.sqlite3" in the Documents folder and creates schema version 1 when the
-    // stored version is below 1. False when the file cannot be opened or the schema cannot be
-    // built; nothing of a failed build is kept, so the next start tries again.
-    bool open();
+    // stored version is below 1. False when the file cannot be opened for writing or the schema
+    // cannot be built (`error`, when given, says why); nothing of a failed build is kept, so the
+    // next start tries again.
+    bool open(pt::Error *error = nullptr);
 
     // Runs the schema statements from `position` when `schemaVersion` is below 1 and raises
     // it to 1 (in the database too). Stops at the first failing statement, after calling

@@ -42,6 +42,22 @@ QString SessionJournal::identifierWithFinishedFiles(const QString &path)
     return root.value(kIdentifierKey).toString();
 }
 
+QStringList SessionJournal::partialFilesNamedIn(const QString &path)
+{
+    SessionJournal journal;
+    journal.setFile(path, {});
+    journal.load();
+    QStringList names;
+    for (const PausedTask &task : std::as_const(journal.m_paused)) {
+        if (const auto resume = ResumeData::decode(task.resumeData);
+            resume && !resume->partialFile.isEmpty())
+            names.append(resume->partialFile);
+    }
+    for (const FinishedFile &file : std::as_const(journal.m_finished))
+        names.append(file.partialFile);
+    return names;
+}
+
 QString SessionJournal::pathFor(const QString &stateDirectory, const QString &identifier)
 {
     // The identifier names a file: keep it to characters that cannot leave the folder.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <mutex>
 
@@ -33,6 +34,9 @@ public:
     static QString pathFor(const QString &stateDirectory, const QString &identifier);
     // The session identifier a journal file names, when it holds undelivered finished files.
     static QString identifierWithFinishedFiles(const QString &path);
+    // The partial files a journal file still needs: those of its paused tasks' resume data
+    // and of its finished files.
+    static QStringList partialFilesNamedIn(const QString &path);
 
     bool isEnabled() const { return !m_path.isEmpty(); }
     void load();

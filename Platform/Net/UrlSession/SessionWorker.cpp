@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUuid>
+#include <unistd.h>
 
 namespace pt {
 
@@ -59,6 +60,11 @@ Error errorForReply(QNetworkReply::NetworkError error)
     default:
         return UrlError::make(UrlError::NetworkConnectionLost);
     }
+}
+
+bool syncToDisk(QFile &file)
+{
+    return ::fsync(file.handle()) == 0;
 }
 
 bool isHttpUrl(const QUrl &url)
@@ -392,8 +398,14 @@ void SessionWorker::stopReply(Transfer &transfer)
 {
     if (transfer.reply) {
         disconnect(transfer.reply, nullptr, this, nullptr);
-        transfer.reply->abort();
-        transfer.reply->deleteLater();
+        // Qt reports an HTTP error status (404, 500, 416) by itself once the response ends;
+        // aborting such a reply first makes it set a second error and warn. It, and a reply
+        // that failed or finished already, is only let go: deleting it ends the transfer.
+        QNetworkReply *reply = transfer.reply;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!reply->isFinished() && reply->error() == QNetworkReply::NoError && status < 400)
+            reply->abort();
+        reply->deleteLater();
         transfer.reply = nullptr;
     }
     if (transfer.idle)
@@ -447,11 +459,18 @@ void SessionWorker::fail(quint64 id, const Error &error)
 
 void SessionWorker::succeed(quint64 id)
 {
-    auto transfer = take(id);
-    if (!transfer)
+    Transfer *finished = find(id);
+    if (!finished)
         return;
+    // On disk before anyone renames it into place: a power cut must never leave a short
+    // file under a final name.
+    if (!finished->file->flush() || !syncToDisk(*finished->file)) {
+        fail(id, UrlError::make(UrlError::CannotWriteToFile,
+                                QStringLiteral("the body could not be written to disk")));
+        return;
+    }
+    auto transfer = take(id);
     stopReply(*transfer);
-    transfer->file->flush();
     transfer->file.reset();
     const QString path = partialPath(transfer->partialName);
     const UrlSessionTaskPtr task = transfer->task;

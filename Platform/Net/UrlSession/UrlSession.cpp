@@ -10,8 +10,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace pt {
+
+namespace {
+
+// How many sessions of each state directory exist in this process: their partial files are
+// in use and no sweep may touch them.
+struct LiveSessions
+{
+    std::mutex mutex; // guards counts; any thread that creates or destroys a session
+    QHash<QString, int> counts;
+};
+
+LiveSessions &liveSessions()
+{
+    static LiveSessions sessions;
+    return sessions;
+}
+
+QString liveKeyFor(const QString &stateDirectory)
+{
+    return QDir::cleanPath(QDir(stateDirectory).absolutePath());
+}
+
+} // namespace
 
 QString UrlSession::defaultStateDirectory()
 {
@@ -37,6 +62,36 @@ QStringList UrlSession::identifiersWithUndeliveredEvents(const QString &stateDir
     return identifiers;
 }
 
+int UrlSession::removeOrphanedPartialFiles(const QString &stateDirectory)
+{
+    const QString directory = stateDirectory.isEmpty() ? defaultStateDirectory() : stateDirectory;
+    {
+        auto &live = liveSessions();
+        std::lock_guard lock(live.mutex);
+        if (live.counts.value(liveKeyFor(directory)) > 0) {
+            qCWarning(lcUrlSession) << "partial files not swept: sessions are running";
+            return 0;
+        }
+    }
+    const QDir dir(directory);
+    QSet<QString> named;
+    const auto journals = dir.entryList({QStringLiteral("*.journal.json")}, QDir::Files);
+    for (const QString &journal : journals) {
+        const QStringList names = SessionJournal::partialFilesNamedIn(dir.filePath(journal));
+        named.unite(QSet<QString>(names.begin(), names.end()));
+    }
+    QDir partials(partialDirectory(directory));
+    int removed = 0;
+    const auto files = partials.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files) {
+        if (!named.contains(name) && partials.remove(name))
+            ++removed;
+    }
+    if (removed > 0)
+        qCInfo(lcUrlSession) << "removed" << removed << "partial files that nothing continues";
+    return removed;
+}
+
 std::shared_ptr<UrlSession> UrlSession::create(UrlSessionConfiguration configuration,
                                                UrlSessionDelegate *delegate)
 {
@@ -50,6 +105,12 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, UrlSessionDelegate
 {
     if (m_configuration.stateDirectory.isEmpty())
         m_configuration.stateDirectory = defaultStateDirectory();
+    m_liveKey = liveKeyFor(m_configuration.stateDirectory);
+    {
+        auto &live = liveSessions();
+        std::lock_guard lock(live.mutex);
+        ++live.counts[m_liveKey];
+    }
     const QString name = m_configuration.identifier.isEmpty() ? QStringLiteral("default")
                                                               : m_configuration.identifier;
     m_delegateQueue = std::make_unique<DispatchQueue>(name + QStringLiteral(".delegate"));
@@ -89,6 +150,10 @@ UrlSession::~UrlSession()
         m_thread.wait();
     }
     m_delegateQueue.reset(); // runs the calls already queued
+    auto &live = liveSessions();
+    std::lock_guard lock(live.mutex);
+    if (--live.counts[m_liveKey] <= 0)
+        live.counts.remove(m_liveKey);
 }
 
 QString UrlSession::sessionDescription() const
@@ -190,21 +255,36 @@ void UrlSession::forgetTask(const UrlSessionTaskPtr &task)
     m_tasks.removeAll(task);
 }
 
-void UrlSession::suspendTasksIntoJournal()
+QList<SessionJournal::PausedTask> UrlSession::suspendTasks()
 {
-    if (!m_journal.isEnabled() || !m_thread.isRunning())
-        return;
+    if (!m_thread.isRunning())
+        return {};
     QList<SessionJournal::PausedTask> paused;
     SessionWorker *worker = m_worker;
     QMetaObject::invokeMethod(
         worker, [worker, &paused] { paused = worker->suspendAll(); }, Qt::BlockingQueuedConnection);
-    {
-        // Resumed tasks are all in the journal now; those never resumed are dropped.
-        std::lock_guard lock(m_mutex);
-        m_tasks.clear();
-    }
+    // Resumed tasks are all in the answer now; those never resumed are dropped.
+    std::lock_guard lock(m_mutex);
+    m_tasks.clear();
+    return paused;
+}
+
+void UrlSession::suspendTasksIntoJournal(const QList<SessionJournal::PausedTask> &adopted)
+{
+    if (!m_journal.isEnabled() || !m_thread.isRunning())
+        return;
+    const QList<SessionJournal::PausedTask> paused = suspendTasks() + adopted;
     m_journal.setPausedTasks(paused);
     qCDebug(lcUrlSession) << m_configuration.identifier << "journaled" << paused.size() << "tasks";
+}
+
+void UrlSession::waitForSessionThread()
+{
+    Q_ASSERT(!m_delegateQueue->isCurrent());
+    if (!m_thread.isRunning() || QThread::currentThread() == &m_thread)
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void UrlSession::invalidateAndCancel()

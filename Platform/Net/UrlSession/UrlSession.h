@@ -58,8 +58,16 @@ public:
     void getTasksWithCompletionHandler(TasksHandler handler);
 
     // Background sessions, at termination: stops every task and journals it with its resume
-    // data; the tasks make no further delegate calls. Returns once the journal is written.
-    void suspendTasksIntoJournal();
+    // data, together with `adopted` (tasks suspended from another session that this one is to
+    // continue); the tasks make no further delegate calls. Returns once the journal is written.
+    void suspendTasksIntoJournal(const QList<SessionJournal::PausedTask> &adopted = {});
+    // Stops every task and answers what is needed to go on with each one later; the tasks
+    // make no further delegate calls. Any session; nothing is journaled.
+    QList<SessionJournal::PausedTask> suspendTasks();
+
+    // Blocks until the session's thread has handled what was handed to it so far (starts,
+    // cancels). Never from that thread or from the delegate queue.
+    void waitForSessionThread();
 
     // Cancels every task, then tells the delegate that the session became invalid. New tasks
     // of an invalid session complete at once with UrlError::Cancelled.
@@ -73,6 +81,11 @@ public:
     // Identifiers of background sessions whose journal holds finished files the delegate has
     // not yet received: start-up hands them to the background-events handling.
     static QStringList identifiersWithUndeliveredEvents(const QString &stateDirectory = {});
+    // Removes the partial files that no journal of the directory names: bodies of transfers
+    // that ended with an earlier process (a crash, a kill, tasks never resumed). Call at start,
+    // before any session of the directory exists; while one does, it removes nothing. Answers
+    // how many files it removed.
+    static int removeOrphanedPartialFiles(const QString &stateDirectory = {});
 
 private:
     friend class UrlSessionTask;
@@ -94,6 +107,7 @@ private:
     template <typename F> void toDelegate(F &&call);
 
     UrlSessionConfiguration m_configuration;
+    QString m_liveKey; // the state directory, as counted among the live sessions
     UrlSessionDelegate *const m_delegate;
     std::unique_ptr<DispatchQueue> m_delegateQueue;
     QThread m_thread;

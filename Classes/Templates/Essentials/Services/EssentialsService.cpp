@@ -26,8 +26,8 @@ bool hasSetting(const QString &key)
 std::chrono::milliseconds retryInterval()
 {
     const auto config = ConfigService::shared().config();
-    const qint64 seconds = config ? config->intSettingForKey(kRetryInterval).value_or(0) : 0;
-    return std::chrono::seconds(std::max<qint64>(seconds, 0));
+    const auto seconds = config ? config->secondsSettingForKey(kRetryInterval) : std::nullopt;
+    return seconds.value_or(std::chrono::seconds(0));
 }
 
 } // namespace

@@ -55,7 +55,12 @@ quint8 retryAttempts()
 
 qint64 retryIntervalSeconds()
 {
-    return qint64(unsignedSetting(QStringLiteral("sync_retry_interval_seconds"), 0));
+    // Capped, so that it stays finite once turned into milliseconds.
+    const auto config = ConfigService::shared().config();
+    const auto value =
+        config ? config->secondsSettingForKey(QStringLiteral("sync_retry_interval_seconds"))
+               : std::nullopt;
+    return value ? value->count() : 0;
 }
 
 } // namespace EssentialsSyncSettings

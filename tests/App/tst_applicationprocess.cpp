@@ -1,0 +1,187 @@
+// The application binary run as a member runs it: a process of its own, offscreen.
+
+#include "Support/TestSupport.h"
+#include "tools/brand-server/BrandServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString output; // standard error: the console sink and the plain system-log lines
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList listing(const QString &dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(dir).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestApplicationProcess : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("PT_APPLICATION_BINARY"))
+            QSKIP("PT_APPLICATION_BINARY names no application binary (run it through ctest)");
+    }
+    void init()
+    {
+        m_homeDir.emplace();
+        m_bundleDir.emplace();
+        QVERIFY(home().isValid());
+        QVERIFY(bundle().isValid());
+        QDir().mkpath(documents());
+        // The shipped bundle, pointed at the in-process server.
+        QDir source(pt::test::sourceBundleDir());
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString target = bundle().filePath(source.relativeFilePath(path));
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QVERIFY(QFile::copy(path, target));
+        }
+        m_server.emplace();
+        QVERIFY(m_server->start());
+        QFile endpoints(bundle().filePath(QStringLiteral("endpoints.json")));
+        QVERIFY(endpoints.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        endpoints.write(QStringLiteral("{\"endpoints\": {\"local\": {\"host\": \"127.0.0.1:%1\", "
+                                       "\"secure\": false}}}")
+                            .arg(m_server->port())
+                            .toUtf8());
+    }
+    void cleanup() { m_server.reset(); }
+
+    // A database that cannot be opened: the system log says why, the window shows it, the
+    // process ends non-zero, and neither the file nor the data folder is touched further.
+    void unopenableDatabaseStopsStartUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a database") << "garbage"
+                                        << "file is not a database";
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "unable to open database file";
+        QTest::newRow("write-protected") << "read-only"
+                                         << "read-only";
+    }
+    void unopenableDatabaseStopsStartUp()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString database = QDir(documents()).filePath(QStringLiteral("pulsetide.sqlite3"));
+        const QByteArray garbage = QByteArray("this is no database\n").repeated(300);
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(database));
+        } else {
+            if (kind == QLatin1String("read-only") && ::geteuid() == 0)
+                QSKIP("root writes to write-protected files");
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("garbage"))
+                file.write(garbage);
+            file.close();
+            if (kind == QLatin1String("read-only"))
+                QVERIFY(file.setPermissions(QFile::ReadOwner));
+        }
+        const QStringList before = listing(documents());
+        const QString screenshot = home().filePath(QStringLiteral("failure.png"));
+
+        const Run run = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1"),
+                                        QStringLiteral("--screenshot"), screenshot});
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output)); // ended by itself, not crashed
+        const QString why = QStringLiteral("The database %1 cannot be opened: ").arg(database);
+        QVERIFY2(run.output.contains(why + reason), qPrintable(run.output));
+        QCOMPARE(listing(documents()), before);
+        if (kind == QLatin1String("garbage"))
+            QCOMPARE(readAll(database), garbage);
+        // Nothing ran against the store: no downloads loaded, no termination wait.
+        QVERIFY(!run.output.contains(QLatin1String("existing downloads")));
+        QVERIFY(!run.output.contains(QLatin1String("Ready to terminate")));
+        const QImage shot(screenshot);
+        QVERIFY(!shot.isNull());
+    }
+
+    // What a member sees on the console: info and above, no Qt warnings about our own use of
+    // Qt; debug lines come back through QT_LOGGING_RULES.
+    void consoleShowsInfoAndAboveUnlessAsked()
+    {
+        const Run plain = runApplication({QStringLiteral("--exit-after"), QStringLiteral("2")});
+        QVERIFY2(plain.exitCode == 0, qPrintable(plain.output));
+        QVERIFY2(plain.output.contains(QLatin1String("Ready to terminate")),
+                 qPrintable(plain.output));
+        QVERIFY2(!plain.output.contains(QLatin1String("[debug]")), qPrintable(plain.output));
+        QVERIFY2(!plain.output.contains(QLatin1String("Internal problem")),
+                 qPrintable(plain.output));
+
+        const Run verbose = runApplication({QStringLiteral("--exit-after"), QStringLiteral("2")},
+                                           QStringLiteral("pt.*.debug=true"));
+        QVERIFY2(verbose.exitCode == 0, qPrintable(verbose.output));
+        QVERIFY2(verbose.output.contains(QLatin1String("[debug] pt.")), qPrintable(verbose.output));
+    }
+
+private:
+    QString documents() const { return home().filePath(QStringLiteral("Documents")); }
+
+    Run runApplication(const QStringList &arguments, const QString &loggingRules = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("PULSETIDE_HOME"));
+        if (loggingRules.isEmpty())
+            environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        else
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        process.setProcessEnvironment(environment);
+        process.setProgram(qEnvironmentVariable("PT_APPLICATION_BINARY"));
+        process.setArguments(QStringList{QStringLiteral("--home"), home().path(),
+                                         QStringLiteral("--bundle"), bundle().path()} +
+                             arguments);
+        process.start();
+        Run run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            run.output = QStringLiteral("the application did not end");
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.output = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    // Fresh for every test and every row.
+    QTemporaryDir &home() { return *m_homeDir; }
+    QTemporaryDir &bundle() { return *m_bundleDir; }
+    const QTemporaryDir &home() const { return *m_homeDir; }
+    std::optional<QTemporaryDir> m_homeDir;
+    std::optional<QTemporaryDir> m_bundleDir;
+    std::optional<pt::brandserver::BrandServer> m_server;
+};
+
+QTEST_GUILESS_MAIN(TestApplicationProcess)
+#include "tst_applicationprocess.moc"

@@ -1,0 +1,184 @@
+#include "App/AppDelegateHelper.h"
+#include "App/AppServices.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/Logging.h"
+#include "Services/Brand/BrandSetupService.h"
+#include "Services/Config/ConfigService.h"
+#include "Support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <mutex>
+
+namespace {
+
+// The files of the shipped bundle that start-up reads.
+const QStringList kBundleFiles{
+    "Info.json",      "config.json", "config_debug.json",      "customer.json",
+    "endpoints.json", "fonts.json",  "PulsetideIcons-back.svg"};
+
+// Every "Bundle file ..." warning, from whichever thread writes it.
+class BundleWarnings
+{
+public:
+    BundleWarnings()
+    {
+        pt::Logging::setCapture([this](QtMsgType type, const QString &line) {
+            if (type != QtWarningMsg || !line.contains(QLatin1String("Bundle file")))
+                return;
+            std::lock_guard lock(m_mutex);
+            m_lines.append(line);
+        });
+    }
+    ~BundleWarnings()
+    {
+        pt::Logging::setCapture({});
+        pt::Logging::detachAllSinks();
+    }
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex; // guards m_lines; any thread that logs and the test
+    QStringList m_lines;
+};
+
+} // namespace
+
+class TestBundleFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        ConfigService::shared().reset();
+        AppServices::setBrand(&BrandSetupService::shared());
+        QVERIFY(m_bundle.isValid());
+        const QDir source(pt::test::sourceBundleDir());
+        for (const QString &name : kBundleFiles) {
+            QFile::remove(m_bundle.filePath(name));
+            QVERIFY(QFile::copy(source.filePath(name), m_bundle.filePath(name)));
+        }
+    }
+    void cleanup()
+    {
+        AppServices::resetAll();
+        pt::Bundle::main().setRoot(pt::test::sourceBundleDir());
+    }
+
+    // One file of the bundle is damaged; start-up names it in one warning with the reason (and
+    // the key whose value made it unusable), and carries on.
+    void damagedFileIsNamedWithItsReason_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("config truncated")
+            << "config.json" << QByteArray("{\"development\": true, \"endp") << "not JSON";
+        QTest::newRow("config development as text")
+            << "config.json"
+            << QByteArray("{\"development\": \"yes\", \"endpoint\": \"local\", \"keys\": {}}")
+            << "development";
+        QTest::newRow("config keys as a list")
+            << "config.json" << QByteArray("{\"development\": true, \"keys\": []}") << "keys";
+        QTest::newRow("config is a list")
+            << "config.json" << QByteArray("[]") << "top level is not an object";
+        QTest::newRow("overlay of the build type")
+            << "config_debug.json" << QByteArray("{\"settings\": 5}") << "settings";
+        QTest::newRow("endpoints truncated")
+            << "endpoints.json" << QByteArray("{\"endpoints\": {\"local\": {") << "not JSON";
+        QTest::newRow("endpoints of the wrong type")
+            << "endpoints.json" << QByteArray("{\"endpoints\": []}") << "endpoints";
+        QTest::newRow("one endpoint's flag as text")
+            << "endpoints.json"
+            << QByteArray("{\"endpoints\": {\"local\": {\"host\": \"h\", \"secure\": \"yes\"}}}")
+            << "endpoint \"local\" is left out: secure";
+        QTest::newRow("customer truncated")
+            << "customer.json" << QByteArray("{\"name\": \"Pulse") << "not JSON";
+        QTest::newRow("customer colour of the wrong type")
+            << "customer.json" << QByteArray("{\"theme\": {\"primary_color_css\": 5}}")
+            << "primary";
+        QTest::newRow("fonts a list")
+            << "fonts.json" << QByteArray("[1]") << "top level is not an object";
+        QTest::newRow("font offset as text")
+            << "fonts.json" << QByteArray("{\"DejaVu Sans\": \"two\"}")
+            << "DejaVu Sans is not a number";
+        QTest::newRow("information truncated")
+            << "Info.json" << QByteArray("{\"PT_BUILD_TYPE\": \"deb") << "not JSON";
+        QTest::newRow("build number as a list")
+            << "Info.json" << QByteArray("{\"PT_BUILD_TYPE\": \"debug\", \"CFBundleVersion\": [1]}")
+            << "CFBundleVersion is not text";
+        QTest::newRow("back indicator not a picture")
+            << "PulsetideIcons-back.svg" << QByteArray("<svg viewBox=") << "no SVG picture";
+    }
+    void damagedFileIsNamedWithItsReason()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, reason);
+        QFile damaged(m_bundle.filePath(file));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(contents);
+        damaged.close();
+
+        BundleWarnings warnings;
+        loadAsStartUpDoes();
+        const QStringList lines = warnings.lines();
+        QVERIFY2(lines.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            lines.first().contains(QStringLiteral("Bundle file \"%1\" cannot be read").arg(file)),
+            qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    }
+
+    void intactBundleNamesNothing()
+    {
+        BundleWarnings warnings;
+        loadAsStartUpDoes();
+        QVERIFY2(warnings.lines().isEmpty(), qPrintable(warnings.lines().join(QLatin1Char('\n'))));
+        QVERIFY(ConfigService::shared().config()->currentEndpoint());
+    }
+
+    // Missing files the application needs are named too; an overlay it can do without is not.
+    void missingFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("config") << "config.json" << true;
+        QTest::newRow("endpoints") << "endpoints.json" << true;
+        QTest::newRow("customer") << "customer.json" << true;
+        QTest::newRow("information") << "Info.json" << true;
+        QTest::newRow("overlay") << "config_debug.json" << false;
+        QTest::newRow("fonts") << "fonts.json" << false;
+    }
+    void missingFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, named);
+        QVERIFY(QFile::remove(m_bundle.filePath(file)));
+        BundleWarnings warnings;
+        loadAsStartUpDoes();
+        const QStringList lines = warnings.lines().filter(QStringLiteral("\"%1\"").arg(file));
+        QCOMPARE(lines.size(), named ? 1 : 0);
+        if (named)
+            QVERIFY(lines.first().contains(QLatin1String("missing")));
+    }
+
+private:
+    void loadAsStartUpDoes()
+    {
+        pt::Bundle::main().setRoot(m_bundle.path());
+        AppDelegateHelper helper;
+        helper.loadConfiguration();
+        helper.applyTheme();
+    }
+
+    QTemporaryDir m_bundle;
+};
+
+QTEST_MAIN(TestBundleFiles)
+#include "tst_bundlefiles.moc"
