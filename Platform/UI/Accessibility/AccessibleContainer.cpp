@@ -15,18 +15,28 @@ int AccessibleContainer::childCount() const
     return int(children().size());
 }
 
+QAccessibleInterface *interfaceAmong(const QList<QWidget *> &children, int index)
+{
+    return index >= 0 && index < children.size()
+               ? QAccessible::queryAccessibleInterface(children.at(index))
+               : nullptr;
+}
+
+int indexAmong(const QList<QWidget *> &children, const QAccessibleInterface *child)
+{
+    return child && child->object() && child->object()->isWidgetType()
+               ? int(children.indexOf(static_cast<QWidget *>(child->object())))
+               : -1;
+}
+
 QAccessibleInterface *AccessibleContainer::child(int index) const
 {
-    const QList<QWidget *> list = children();
-    return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index))
-                                             : nullptr;
+    return interfaceAmong(children(), index);
 }
 
 int AccessibleContainer::indexOfChild(const QAccessibleInterface *child) const
 {
-    return child && child->object() && child->object()->isWidgetType()
-               ? int(children().indexOf(static_cast<QWidget *>(child->object())))
-               : -1;
+    return indexAmong(children(), child);
 }
 
 QList<QWidget *> AccessibleContainer::children() const

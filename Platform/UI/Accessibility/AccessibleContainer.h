@@ -18,6 +18,10 @@ template <typename T> T *enclosing(const QWidget *widget)
 
 // An image nobody gave a meaning: no object of its own to a screen reader.
 bool isDecoration(const QWidget *widget);
+// The interface of the widget at that index of a list of children, or nothing.
+QAccessibleInterface *interfaceAmong(const QList<QWidget *> &children, int index);
+// Where the child's widget stands among the children, or -1.
+int indexAmong(const QList<QWidget *> &children, const QAccessibleInterface *child);
 
 // A view that holds others. Its children are its child widgets less decoration (images
 // nobody gave a meaning), unless a subclass names them (a list names its rows).

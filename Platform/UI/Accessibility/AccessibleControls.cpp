@@ -66,16 +66,11 @@ public:
     int childCount() const override { return int(addedViews().size()); }
     QAccessibleInterface *child(int index) const override
     {
-        const QList<QWidget *> views = addedViews();
-        return index >= 0 && index < views.size()
-                   ? QAccessible::queryAccessibleInterface(views.at(index))
-                   : nullptr;
+        return interfaceAmong(addedViews(), index);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return child && child->object() && child->object()->isWidgetType()
-                   ? int(addedViews().indexOf(static_cast<QWidget *>(child->object())))
-                   : -1;
+        return indexAmong(addedViews(), child);
     }
 
     QString text(QAccessible::Text kind) const override
