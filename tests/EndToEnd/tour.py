@@ -30,7 +30,7 @@ RESET_LINK = "pulsetidedemo-debug://reset/demo-reset-token"
 CLASS_NAME = "Stretch 31"
 # Bytes a second the server sends media at: its tracks take a few seconds, so that the
 # download's progress can be seen moving.
-MEDIA_RATE = 16000
+MEDIA_RATE = 8000
 TIME = re.compile(r"^\d+:\d\d$")
 
 STEPS = []
