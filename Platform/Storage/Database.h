@@ -44,8 +44,9 @@ public:
     // An exclusive transaction. Transactions do not nest: begin fails while one is open.
     bool beginTransaction();
     bool commit();
-    // Rolls back; the layer restores the stored values of the instances saved or deleted
-    // inside, forgets those inserted inside and drops the transaction's change notices.
+    // Rolls back; the layer restores the instances the transaction touched (their stored
+    // values and memory-only children, also after saves that failed), forgets those inserted
+    // inside and drops the transaction's change notices.
     bool rollback();
     bool inTransaction() const { return m_inTransaction; }
     // Runs block if the current transaction is rolled back (on the database queue); dropped

@@ -34,6 +34,11 @@ SaveResult Record::remove()
     return self ? RecordStore::remove(self) : SaveResult::Failed;
 }
 
+void Record::willChangeMemoryOnlyState()
+{
+    RecordStore::willChangeMemoryOnlyState(*this);
+}
+
 QVariant Record::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
                                                                          const QString &)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -75,6 +76,13 @@ public:
     QVariant value(const char *propertyName) const;
     bool setValue(const char *propertyName, const QVariant &value);
 
+    // Memory-only state: fields without a column that still mirror stored rows (the child
+    // records a repository attached). Answers a block that puts those fields back to their
+    // present values, or nothing when the record has none. The layer keeps the block while a
+    // transaction runs, together with the record itself, and runs it if the transaction rolls
+    // back. Write such fields with setMemoryOnly().
+    virtual std::function<void()> memoryOnlyStateRestorer() { return {}; }
+
 protected:
     // Field access for subclasses' getters and setters.
     [[nodiscard]] std::unique_lock<std::recursive_mutex> fieldLock() const
@@ -91,10 +99,19 @@ protected:
         auto lock = fieldLock();
         field = std::forward<W>(value);
     }
+    // Writes a memory-only field. On the database queue inside a transaction the layer first
+    // notes the record as it is, so that a rollback restores these fields as well.
+    template <typename V, typename W> void setMemoryOnly(V &field, W &&value)
+    {
+        willChangeMemoryOnlyState();
+        set(field, std::forward<W>(value));
+    }
 
 private:
     friend class RecordStore;
     friend struct RecordAccess;
+
+    void willChangeMemoryOnlyState();
 
     // Guards every field of the subclass; readers and writers on any thread, the layer on the
     // database queue. Recursive so that a hook may use the accessors while the layer holds it.
@@ -105,6 +122,8 @@ private:
     // stored under; touched only on the database queue.
     std::vector<QVariant> m_storedValues;
     QString m_storedKey;
+    // The transaction that last noted this record in the layer's journal; database queue only.
+    quint64 m_journalledIn = 0;
 };
 
 using RecordPtr = std::shared_ptr<Record>;

@@ -3,17 +3,33 @@
 #include "Platform/Core/Dispatch.h"
 
 #include <QHash>
+#include <QSet>
 #include <mutex>
 
 namespace pt::RecordNotices {
 
 namespace {
 
+// Records in the order they first changed, each once.
+struct RecordSet
+{
+    RecordList records;
+    QSet<const Record *> members;
+
+    void add(const RecordPtr &record)
+    {
+        if (!members.contains(record.get())) {
+            members.insert(record.get());
+            records.append(record);
+        }
+    }
+};
+
 struct ClassChanges
 {
-    RecordList inserted;
-    RecordList updated;
-    RecordList deleted;
+    RecordSet inserted;
+    RecordSet updated;
+    RecordSet deleted;
 };
 
 struct Collected
@@ -35,12 +51,6 @@ BatchState &state()
     return batchState;
 }
 
-void appendOnce(RecordList &list, const RecordPtr &record)
-{
-    if (!list.contains(record))
-        list.append(record);
-}
-
 void collect(Collected &collected, const QString &className, RecordChange change,
              const RecordPtr &record)
 {
@@ -49,13 +59,13 @@ void collect(Collected &collected, const QString &className, RecordChange change
     ClassChanges &changes = collected.changes[className];
     switch (change) {
     case RecordChange::Insert:
-        appendOnce(changes.inserted, record);
+        changes.inserted.add(record);
         break;
     case RecordChange::Update:
-        appendOnce(changes.updated, record);
+        changes.updated.add(record);
         break;
     case RecordChange::Delete:
-        appendOnce(changes.deleted, record);
+        changes.deleted.add(record);
         break;
     }
 }
@@ -70,20 +80,20 @@ void postAll(const Collected &collected)
 {
     for (const QString &className : collected.classOrder) {
         const ClassChanges &changes = collected.changes.value(className);
-        RecordList all;
+        RecordSet all;
         const std::pair<const QString &, const RecordList &> kinds[] = {
-            {RecordInsertNotification, changes.inserted},
-            {RecordUpdateNotification, changes.updated},
-            {RecordDeleteNotification, changes.deleted},
+            {RecordInsertNotification, changes.inserted.records},
+            {RecordUpdateNotification, changes.updated.records},
+            {RecordDeleteNotification, changes.deleted.records},
         };
         for (const auto &[name, records] : kinds) {
             if (records.isEmpty())
                 continue;
             postNotice(name, className, records);
             for (const RecordPtr &record : records)
-                appendOnce(all, record);
+                all.add(record);
         }
-        postNotice(RecordAnyChangeNotification, className, all);
+        postNotice(RecordAnyChangeNotification, className, all.records);
     }
 }
 

@@ -12,6 +12,10 @@
 #include <sqlite3.h>
 #include <unordered_map>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
+
 namespace pt {
 
 namespace {
@@ -20,7 +24,17 @@ namespace {
 class Store final : public TransactionListener
 {
 public:
-    ~Store() override { closeNow(); }
+    Store()
+    {
+#ifdef Q_OS_LINUX
+        // Named so that profiles and thread lists tell the database queue apart.
+        queue.async([] { pthread_setname_np(pthread_self(), "pt.database"); });
+#endif
+    }
+    ~Store() override
+    {
+        closeNow();
+    }
 
     // On failure `error` says why (when given).
     bool openAt(const QString &path, const SchemaBuilder &builder, Error *error);
@@ -31,9 +45,18 @@ public:
     SaveResult remove(const RecordPtr &record);
     RecordList rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table);
     RecordPtr createWithKey(RecordPtr (*create)(), const RecordTable &table, const QVariant &key);
+    void willChangeMemoryOnlyState(Record &record);
+
+    // Prepared queries, kept by their SQL for the next call. A statement in use is out of the
+    // cache, so a query made while another one steps prepares its own.
+    SqlStatement takeStatement(const QString &sql);
+    void putBack(const QString &sql, SqlStatement statement);
 
     void transactionCommitted() override;
-    void transactionRolledBack() override { m_journal.restore(m_identities); }
+    void transactionRolledBack() override
+    {
+        m_journal.restore(m_identities);
+    }
 
     DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database")};
     std::unique_ptr<Database> database;
@@ -44,6 +67,7 @@ private:
 
     sqlite3 *m_handle = nullptr;
     std::unordered_map<const QMetaObject *, std::unique_ptr<RecordTable>> m_tables;
+    std::unordered_map<QString, SqlStatement> m_statements;
     RecordJournal m_journal;
 };
 
@@ -73,6 +97,10 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
         return failed(code, QString::fromUtf8(sqlite3_errstr(code)));
     }
     sqlite3_busy_timeout(handle, 10000);
+    // Room for a catalogue of some thousand classes with its indexes, so that the queries that
+    // scan a table (the summary anchors) read it from memory rather than page by page from
+    // the file again; SQLite's default is 2 MiB.
+    sqlite3_exec(handle, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     m_handle = handle;
     database = std::make_unique<Database>(handle, this);
     // SQLite quietly falls back to reading when the file is write-protected; every save would
@@ -115,7 +143,8 @@ void Store::closeNow()
     if (database->inTransaction())
         database->rollback();
     m_journal.clear();
-    m_tables.clear(); // finalizes the cached statements before the connection goes
+    m_statements.clear(); // finalizes the cached statements before the connection goes
+    m_tables.clear();
     m_identities.clear();
     database.reset();
     sqlite3_close_v2(m_handle);
@@ -159,9 +188,18 @@ SaveResult Store::save(const RecordPtr &record)
     auto lock = RecordAccess::lock(*record);
     Q_ASSERT(dynamic_cast<void *>(record.get()) == static_cast<void *>(record.get()));
 
-    if (RecordAccess::keyText(RecordAccess::serializeColumn(*record, *table, 0)).isEmpty()) {
+    // Whatever goes wrong from here on, the record reads what its row holds again.
+    const auto unsaved = [&](SaveResult result) {
+        RecordAccess::restoreStoredValues(*record, *table);
+        return result;
+    };
+    // The key as the record holds it, before any hook runs; the key as stored is checked again
+    // once the row is serialized.
+    const QVariant heldKey =
+        record->recordMetaObject()->property(table->properties.first()).readOnGadget(record.get());
+    if (heldKey.isNull() || heldKey.toString().isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
-        return SaveResult::Failed;
+        return unsaved(SaveResult::Failed);
     }
     const bool exists = record->existsInDatabase();
     if (exists) {
@@ -173,13 +211,17 @@ SaveResult Store::save(const RecordPtr &record)
         if (unchanged)
             return SaveResult::NoChanges;
     }
+    // Noted before the hooks and the statement, so that a rollback also undoes a save that
+    // failed after the caller had changed the record.
+    if (database->inTransaction())
+        m_journal.noteBeforeChange(record, *table);
     if (!(exists ? record->shouldUpdate() : record->shouldInsert()))
-        return SaveResult::Refused;
+        return unsaved(SaveResult::Refused);
     std::vector<QVariant> row =
         RecordAccess::serializeRow(*record, *table); // after the hook's stamps
     const QString key = RecordAccess::keyText(row.front());
     if (key.isEmpty())
-        return SaveResult::Failed;
+        return unsaved(SaveResult::Failed);
 
     SqlStatement &statement = exists ? table->update : table->insert;
     QVariantList arguments(row.begin(), row.end());
@@ -189,15 +231,13 @@ SaveResult Store::save(const RecordPtr &record)
         database->setLastError(statement.error());
         qCWarning(lcStorage) << "Saving a" << table->name
                              << "failed:" << statement.error().toString();
-        return SaveResult::Failed;
+        return unsaved(SaveResult::Failed);
     }
     if (exists && database->changes() == 0) {
         qCWarning(lcStorage) << "Saving a" << table->name << "found no stored row";
-        return SaveResult::Failed;
+        return unsaved(SaveResult::Failed);
     }
 
-    if (database->inTransaction())
-        m_journal.noteBeforeChange(record, *table);
     if (exists && RecordAccess::storedKey(*record) != key)
         m_identities.removeIf(table->name, RecordAccess::storedKey(*record), record.get());
     RecordAccess::storedValues(*record) = std::move(row);
@@ -221,28 +261,33 @@ SaveResult Store::remove(const RecordPtr &record)
     const QString key = RecordAccess::keyText(keyValue);
     if (key.isEmpty())
         return SaveResult::Failed;
-    if (!table->remove.bind({keyValue}) || !table->remove.run()) {
-        database->setLastError(table->remove.error());
-        qCWarning(lcStorage) << "Deleting a" << table->name
-                             << "failed:" << table->remove.error().toString();
-        return SaveResult::Failed;
-    }
     lock.unlock();
-    if (database->changes() == 0) {
-        RecordAccess::setExists(*record, false);
-        m_identities.removeIf(table->name, key, record.get());
-        return SaveResult::NoChanges;
-    }
 
     // The caller may hold a server copy; the live instance is the one that leaves the map.
     const RecordPtr live = m_identities.find(table->name, key);
     std::vector<RecordPtr> instances{record};
     if (live && live != record)
         instances.push_back(live);
+    if (database->inTransaction()) {
+        for (const RecordPtr &instance : instances) {
+            auto instanceLock = RecordAccess::lock(*instance);
+            m_journal.noteBeforeChange(instance, *table);
+        }
+    }
+    if (!table->remove.bind({keyValue}) || !table->remove.run()) {
+        database->setLastError(table->remove.error());
+        qCWarning(lcStorage) << "Deleting a" << table->name
+                             << "failed:" << table->remove.error().toString();
+        return SaveResult::Failed;
+    }
+    if (database->changes() == 0) {
+        RecordAccess::setExists(*record, false);
+        m_identities.removeIf(table->name, key, record.get());
+        return SaveResult::NoChanges;
+    }
+
     for (const RecordPtr &instance : instances) {
         auto instanceLock = RecordAccess::lock(*instance);
-        if (database->inTransaction())
-            m_journal.noteBeforeChange(instance, *table);
         RecordAccess::setExists(*instance, false);
         RecordAccess::storedValues(*instance).clear();
         RecordAccess::storedKey(*instance).clear();
@@ -301,6 +346,38 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
     return records;
 }
 
+SqlStatement Store::takeStatement(const QString &sql)
+{
+    if (auto cached = m_statements.find(sql); cached != m_statements.end()) {
+        SqlStatement statement = std::move(cached->second);
+        m_statements.erase(cached);
+        return statement;
+    }
+    return database->prepare(sql);
+}
+
+void Store::putBack(const QString &sql, SqlStatement statement)
+{
+    // The program's own conditions are few; a flood of distinct texts is not kept.
+    constexpr size_t kCachedStatements = 64;
+    if (!statement.isValid() || m_statements.size() >= kCachedStatements)
+        return;
+    statement.reset(); // a statement left mid-way would hold its read lock
+    m_statements.emplace(sql, std::move(statement));
+}
+
+void Store::willChangeMemoryOnlyState(Record &record)
+{
+    if (!database || !database->inTransaction())
+        return;
+    const RecordPtr self = record.weak_from_this().lock();
+    RecordTable *table = self ? this->table(*record.recordMetaObject()) : nullptr;
+    if (!table)
+        return;
+    auto lock = RecordAccess::lock(record);
+    m_journal.noteBeforeChange(self, *table);
+}
+
 RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, const QVariant &key)
 {
     RecordPtr record = create();
@@ -345,6 +422,13 @@ void RecordStore::inDatabase(const std::function<void(Database &)> &block)
     });
 }
 
+void RecordStore::willChangeMemoryOnlyState(Record &record)
+{
+    // Only the transaction's own block changes what the transaction may have to undo.
+    if (store().queue.isCurrent())
+        store().willChangeMemoryOnlyState(record);
+}
+
 QString RecordStore::newPrimaryKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -382,15 +466,15 @@ RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, In
             found = live;
             return;
         }
-        SqlStatement statement =
-            store().database->prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?")
-                                          .arg(table->name, table->columns.first()));
-        if (statement.bind({key})) {
-            const RecordList rows = store().rows(kind.create, statement, *table);
-            if (!rows.isEmpty()) {
-                found = rows.first();
-                return;
-            }
+        const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?")
+                                .arg(table->name, table->columns.first());
+        SqlStatement statement = store().takeStatement(sql);
+        const RecordList rows =
+            statement.bind({key}) ? store().rows(kind.create, statement, *table) : RecordList();
+        store().putBack(sql, std::move(statement));
+        if (!rows.isEmpty()) {
+            found = rows.first();
+            return;
         }
         if (lookup == InstanceLookup::CreateIfMissing)
             found = live ? live : store().createWithKey(kind.create, *table, key);
@@ -406,14 +490,14 @@ RecordList RecordStore::query(const Kind &kind, const QString &clause,
         RecordTable *table = store().table(*kind.meta);
         if (!table)
             return;
-        SqlStatement statement = store().database->prepare(
-            QStringLiteral("SELECT * FROM \"%1\" %2").arg(table->name, clause));
-        if (!statement.isValid() || !statement.bind(arguments)) {
+        const QString sql = QStringLiteral("SELECT * FROM \"%1\" %2").arg(table->name, clause);
+        SqlStatement statement = store().takeStatement(sql);
+        if (statement.isValid() && statement.bind(arguments))
+            records = store().rows(kind.create, statement, *table);
+        else
             qCWarning(lcStorage) << "Query of" << table->name
                                  << "failed:" << statement.error().toString();
-            return;
-        }
-        records = store().rows(kind.create, statement, *table);
+        store().putBack(sql, std::move(statement));
     });
     return records;
 }

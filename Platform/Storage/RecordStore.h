@@ -95,12 +95,22 @@ public:
     // Inserts a record that is not yet stored, or updates the stored row. Failed for an empty
     // key, a closed store or an SQLite error; Refused when a hook said no; NoChanges when no
     // column differs from the last stored values (tested before the update hook).
+    //
+    // Memory follows the database: a stored record whose save fails or is refused reads its
+    // stored values again at once, and inside a transaction the record is noted before its
+    // statement runs, so a rollback puts back its columns and its memory-only state as they
+    // were before the transaction touched it.
     static SaveResult save(const RecordPtr &record);
     // Deletes the row with the record's key and takes the live instance out of the identity
     // map. NoChanges when no row had that key.
     static SaveResult remove(const RecordPtr &record);
 
 private:
+    friend class Record;
+    // Notes the record in the open transaction's journal when called from that transaction's
+    // block (see Record::setMemoryOnly).
+    static void willChangeMemoryOnlyState(Record &record);
+
     struct Kind
     {
         const QMetaObject *meta;

@@ -85,10 +85,10 @@ std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTab
 QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
 {
     const QMetaProperty property = record.recordMetaObject()->property(table.properties.at(column));
-    const QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
+    QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
         property.readOnGadget(&record), table.columns.at(column));
     // Hooks may answer any value; statements and comparisons see only SQLite's forms.
-    return SqlValue::fromProperty(stored);
+    return SqlValue::isStoredForm(stored) ? stored : SqlValue::fromProperty(stored);
 }
 
 void RecordAccess::writeRow(Record &record, const RecordTable &table,
@@ -101,6 +101,12 @@ void RecordAccess::writeRow(Record &record, const RecordTable &table,
             stored.at(size_t(i)), table.columns.at(i));
         property.writeOnGadget(&record, value);
     }
+}
+
+void RecordAccess::restoreStoredValues(Record &record, const RecordTable &table)
+{
+    if (record.existsInDatabase())
+        writeRow(record, table, record.m_storedValues);
 }
 
 RecordPtr IdentityMap::find(const QString &table, const QString &key) const
@@ -138,13 +144,15 @@ void IdentityMap::removeIf(const QString &table, const QString &key, const Recor
 
 void RecordJournal::noteBeforeChange(const RecordPtr &record, const RecordTable &table)
 {
-    for (const Entry &entry : m_entries) {
-        if (entry.record == record)
-            return;
-    }
-    m_entries.push_back(Entry{record, &table, record->existsInDatabase(),
-                              RecordAccess::storedValues(*record),
-                              RecordAccess::storedKey(*record)});
+    quint64 &noted = RecordAccess::journalledIn(*record);
+    if (noted == m_transaction)
+        return;
+    noted = m_transaction;
+    const bool existed = record->existsInDatabase();
+    m_entries.push_back(
+        Entry{record, &table, existed,
+              existed ? RecordAccess::storedValues(*record) : std::vector<QVariant>{},
+              RecordAccess::storedKey(*record), record->memoryOnlyStateRestorer()});
 }
 
 void RecordJournal::holdNotice(const QString &className, RecordChange change,
@@ -156,6 +164,7 @@ void RecordJournal::holdNotice(const QString &className, RecordChange change,
 std::vector<RecordJournal::Notice> RecordJournal::takeNotices()
 {
     m_entries.clear();
+    ++m_transaction;
     return std::exchange(m_notices, {});
 }
 
@@ -186,6 +195,10 @@ void RecordJournal::restore(IdentityMap &identities)
         RecordAccess::setExists(record, true);
         identities.put(entry.table->name, entry.storedKey, entry.record);
     }
+    for (const Entry &entry : m_entries) {
+        if (entry.restoreMemoryOnlyState)
+            entry.restoreMemoryOnlyState();
+    }
     clear();
 }
 
@@ -193,6 +206,7 @@ void RecordJournal::clear()
 {
     m_entries.clear();
     m_notices.clear();
+    ++m_transaction;
 }
 
 } // namespace pt

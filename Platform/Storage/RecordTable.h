@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct RecordAccess
 
     static std::vector<QVariant> &storedValues(Record &record) { return record.m_storedValues; }
     static QString &storedKey(Record &record) { return record.m_storedKey; }
+    static quint64 &journalledIn(Record &record) { return record.m_journalledIn; }
+    // Puts the stored values back into the properties of a record that is stored; a record
+    // that is not keeps what it holds.
+    static void restoreStoredValues(Record &record, const RecordTable &table);
     static void setExists(Record &record, bool exists) { record.m_existsInDatabase = exists; }
     static auto lock(const Record &record) { return record.fieldLock(); }
 };
@@ -68,11 +73,13 @@ private:
 };
 
 // What the open transaction changed, so that a rollback can restore memory and its notices can
-// be held back until commit.
+// be held back until commit. Each record is noted once per transaction, the first time the
+// transaction touches it: before its first statement, or before its first memory-only change.
+// The journal holds the records it noted, so none of them can be released and read again
+// with uncommitted values while the transaction runs.
 class RecordJournal
 {
 public:
-    // Notes a record's state before its first change inside the transaction.
     void noteBeforeChange(const RecordPtr &record, const RecordTable &table);
     void holdNotice(const QString &className, RecordChange change, const RecordPtr &record);
 
@@ -96,9 +103,12 @@ private:
         bool existed;
         std::vector<QVariant> storedValues;
         QString storedKey;
+        std::function<void()> restoreMemoryOnlyState;
     };
     std::vector<Entry> m_entries;
     std::vector<Notice> m_notices;
+    // Told apart per transaction; a record noted in the current one carries this number.
+    quint64 m_transaction = 1;
 };
 
 } // namespace pt

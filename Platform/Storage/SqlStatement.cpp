@@ -1,6 +1,5 @@
 #include "Platform/Storage/SqlStatement.h"
 
-
 #include <sqlite3.h>
 #include <utility>
 
@@ -24,7 +23,8 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
 
 SqlStatement::SqlStatement(SqlStatement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)),
-      m_statement(std::exchange(other.m_statement, nullptr)), m_error(std::move(other.m_error))
+      m_statement(std::exchange(other.m_statement, nullptr)), m_error(std::move(other.m_error)),
+      m_boundBytes(std::move(other.m_boundBytes))
 {
 }
 
@@ -35,6 +35,7 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_statement = std::exchange(other.m_statement, nullptr);
         m_error = std::move(other.m_error);
+        m_boundBytes = std::move(other.m_boundBytes);
     }
     return *this;
 }
@@ -55,7 +56,6 @@ bool SqlStatement::bind(const QVariantList &values)
     if (!m_statement)
         return false;
     sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
     if (values.size() != sqlite3_bind_parameter_count(m_statement)) {
         m_error = Error{QStringLiteral("sqlite"), SQLITE_RANGE,
                         QStringLiteral("expected %1 arguments, got %2")
@@ -63,6 +63,9 @@ bool SqlStatement::bind(const QVariantList &values)
                             .arg(values.size())};
         return false;
     }
+    // Every parameter is bound anew below; the bytes of the last binding may go only now.
+    m_boundBytes.clear();
+    m_boundBytes.reserve(values.size());
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &value = values.at(i);
         const int index = i + 1;
@@ -83,20 +86,21 @@ bool SqlStatement::bind(const QVariantList &values)
             code = sqlite3_bind_double(m_statement, index, value.toDouble());
             break;
         case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
+            const QByteArray &bytes = m_boundBytes.emplace_back(value.toByteArray());
             code = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
-                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                                       sqlite3_uint64(bytes.size()), SQLITE_STATIC);
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray &text = m_boundBytes.emplace_back(value.toString().toUtf8());
             code = sqlite3_bind_text64(m_statement, index, text.constData(),
-                                       sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                                       sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
         }
         if (code != SQLITE_OK) {
             fail(code);
+            sqlite3_clear_bindings(m_statement); // none may point at the bytes let go above
             return false;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Error.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,7 +33,8 @@ public:
     bool isValid() const { return m_statement != nullptr; }
     const Error &error() const { return m_error; }
 
-    // Binds positional values (1-based in SQL, index 0 here); clears earlier bindings first.
+    // Binds positional values (1-based in SQL, index 0 here), one for every parameter; they
+    // replace the earlier bindings.
     bool bind(const QVariantList &values);
     Step step();
     // Steps until done; answers whether no step failed.
@@ -52,6 +55,8 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     Error m_error;
+    // The bytes of the bound texts and blobs, which SQLite reads in place until the next bind.
+    QList<QByteArray> m_boundBytes;
 };
 
 } // namespace pt

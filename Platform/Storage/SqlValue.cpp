@@ -147,6 +147,22 @@ QVariant toProperty(const QVariant &stored, QMetaType type)
     return QVariant(type);
 }
 
+bool isStoredForm(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    case QMetaType::QString:
+        return !static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return !static_cast<const QByteArray *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
 bool equal(const QVariant &a, const QVariant &b)
 {
     if (!a.isValid() || !b.isValid())

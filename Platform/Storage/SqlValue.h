@@ -17,6 +17,9 @@ QVariant fromProperty(const QVariant &value);
 // value; JSON text that does not hold the expected kind gives an empty list or map.
 QVariant toProperty(const QVariant &stored, QMetaType type);
 
+// Whether the value is already one of the stored forms (and would convert to itself).
+bool isStoredForm(const QVariant &value);
+
 // Equality of two stored forms; integers and reals compare by value.
 bool equal(const QVariant &a, const QVariant &b);
 

@@ -1,9 +1,11 @@
 // Four 20 MB files downloaded in parallel from the loopback media server: our URL session
-// against curl fetching the same files in parallel. Prints both and their ratio at the end.
+// against curl fetching the same files in parallel. Each side is warmed up once (the server's
+// first answers and the page cache) and repeated; the end prints medians, spread and ratio.
 
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
+#include "bench/Support/Comparison.h"
 #include "tools/brand-server/BrandServer.h"
 
 #include <QCoreApplication>
@@ -13,11 +15,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "bench/Support/RatioReporter.h"
-
 #include <benchmark/benchmark.h>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 
 using namespace pt;
@@ -89,7 +88,6 @@ public:
     bool failed = false;
 };
 
-
 void BM_UrlSessionParallel(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -98,12 +96,15 @@ void BM_UrlSessionParallel(benchmark::State &state)
     configuration.networkMonitor = &f.monitor;
     auto session = UrlSession::create(configuration, &delegate);
     int expected = 0;
-    for (auto _ : state) {
+    const auto downloadAll = [&] {
         for (int i = 0; i < kFiles; ++i)
             session->downloadTaskWithUrl(f.url(i))->resume();
         expected += kFiles;
         delegate.waitFor(expected);
-    }
+    };
+    pt::bench::warmUpOnce("session", downloadAll);
+    for (auto _ : state)
+        downloadAll();
     if (delegate.failed)
         state.SkipWithError("a download failed");
     state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
@@ -125,10 +126,14 @@ void BM_CurlParallel(benchmark::State &state)
     for (int i = 0; i < kFiles; ++i)
         arguments << f.url(i).toString() << QStringLiteral("-o")
                   << out.filePath(QStringLiteral("curl-%1.bin").arg(i));
-    for (auto _ : state) {
+    const auto downloadAll = [&] {
         QProcess process;
         process.start(curl, arguments);
-        if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        return process.waitForFinished(-1) && process.exitCode() == 0;
+    };
+    pt::bench::warmUpOnce("curl", downloadAll);
+    for (auto _ : state) {
+        if (!downloadAll()) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -138,16 +143,24 @@ void BM_CurlParallel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UrlSessionParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_UrlSessionParallel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7);
+BENCHMARK(BM_CurlParallel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    pt::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("4 x 20 MB in parallel", "UrlSession", "URL session", "Curl", "curl");
+    pt::bench::ComparisonReporter reporter;
+    pt::bench::runInterleaved(argc, argv, reporter);
+    reporter.printComparison("4 x 20 MB in parallel", {"URL session", "BM_UrlSessionParallel"},
+                             {"curl", "BM_CurlParallel"});
     benchmark::Shutdown();
     return 0;
 }

@@ -1,30 +1,26 @@
-// Saving a page-sized run of class summaries in one transaction through the record layer,
-// against the same rows inserted with a bare prepared SQLite statement.
+// Saving 10,000 class summaries in one transaction through the record layer, against the same
+// rows inserted with a bare prepared SQLite statement (dates formatted the same way). Both sides
+// are warmed up and repeated; the end prints their medians, spread and ratio, and the CPU time
+// per row of the threads that did the work (the layer's database queue and the caller's
+// thread; the bare side's one thread).
 
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
+#include "bench/Support/BareSummaryTable.h"
+#include "bench/Support/Comparison.h"
+#include "bench/Support/ThreadCpu.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include "bench/Support/RatioReporter.h"
-
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <sqlite3.h>
 #include <string>
 
 namespace {
 
 constexpr int kRows = 10000;
-
-const char *const kCreateTable =
-    "CREATE TABLE EssentialsClassSummary (identifier TEXT PRIMARY KEY, title TEXT NOT NULL, "
-    "releaseDate TEXT NOT NULL, artworkURL TEXT, programIdentifier TEXT NOT NULL, createdAt TEXT "
-    "NOT NULL, updatedAt TEXT NOT NULL, serverCreatedAt TEXT NOT NULL, serverUpdatedAt TEXT NOT "
-    "NULL)";
 
 struct Row
 {
@@ -57,94 +53,146 @@ const std::vector<Row> &rows()
     return all;
 }
 
+std::vector<std::shared_ptr<EssentialsClassSummary>> unsavedRecords()
+{
+    std::vector<std::shared_ptr<EssentialsClassSummary>> records;
+    records.reserve(kRows);
+    for (const Row &row : rows()) {
+        auto record = pt::RecordStore::make<EssentialsClassSummary>();
+        record->setIdentifier(row.identifier);
+        record->setTitle(row.title);
+        record->setReleaseDate(row.releaseDate);
+        record->setArtworkURL(row.artworkURL);
+        record->setProgramIdentifier(row.programIdentifier);
+        record->setServerCreatedAt(row.serverCreatedAt);
+        record->setServerUpdatedAt(row.serverUpdatedAt);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+bool saveThroughRecordLayer(const std::vector<std::shared_ptr<EssentialsClassSummary>> &records)
+{
+    bool ok = true;
+    pt::RecordNotificationBatch batch;
+    pt::RecordStore::inDatabase([&](pt::Database &db) {
+        ok = db.beginTransaction();
+        for (const auto &record : records)
+            ok = ok && pt::RecordStore::save(record) == pt::SaveResult::Succeeded;
+        ok = ok && db.commit();
+    });
+    return ok;
+}
+
+bool openLayerStore(const QString &path)
+{
+    return pt::RecordStore::open(path, [](pt::Database &db, int &version) {
+        version = 1;
+        return db.execute(QString::fromLatin1(pt::bench::kSummaryTableSql));
+    });
+}
+
+void closeLayerStore()
+{
+    pt::RecordStore::close();
+    QCoreApplication::processEvents(); // the batch's notices
+}
+
+bool insertBare(sqlite3 *db)
+{
+    pt::bench::BareSummaryInsert insert(db);
+    bool ok =
+        sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const Row &row : rows()) {
+        const QByteArray now = pt::Iso8601::format(QDateTime::currentDateTimeUtc()).toUtf8();
+        ok = ok && insert.insert({
+                       row.identifier.toUtf8(),
+                       row.title.toUtf8(),
+                       pt::Iso8601::format(row.releaseDate).toUtf8(),
+                       row.artworkURL.toString(QUrl::FullyEncoded).toUtf8(),
+                       row.programIdentifier.toUtf8(),
+                       now,
+                       now,
+                       pt::Iso8601::format(row.serverCreatedAt).toUtf8(),
+                       pt::Iso8601::format(row.serverUpdatedAt).toUtf8(),
+                   });
+    }
+    return ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3 *openBare(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, pt::bench::kSummaryTableSql, nullptr, nullptr, nullptr);
+    return db;
+}
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString freshPath(const char *prefix)
+{
+    static int run = 0;
+    return scratch().filePath(
+        QStringLiteral("%1-%2.sqlite3").arg(QLatin1String(prefix)).arg(run++));
+}
+
 void BM_RecordLayerSave(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    int run = 0;
+    pt::bench::warmUpOnce("layer", [] {
+        openLayerStore(freshPath("warm-layer"));
+        saveThroughRecordLayer(unsavedRecords());
+        closeLayerStore();
+    });
+    pt::bench::ThreadCpuMeter meter;
+    meter.addThread("caller", pt::bench::ThreadCpuMeter::currentThreadId());
+    int database = 0;
+    pt::RecordStore::databaseQueue().sync(
+        [&database] { database = pt::bench::ThreadCpuMeter::currentThreadId(); });
+    meter.addThread("database", database);
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = dir.filePath(QStringLiteral("layer-%1.sqlite3").arg(run++));
-        pt::RecordStore::open(path, [](pt::Database &db, int &version) {
-            version = 1;
-            return db.execute(QString::fromLatin1(kCreateTable));
-        });
-        std::vector<std::shared_ptr<EssentialsClassSummary>> records;
-        records.reserve(kRows);
-        for (const Row &row : rows()) {
-            auto record = pt::RecordStore::make<EssentialsClassSummary>();
-            record->setIdentifier(row.identifier);
-            record->setTitle(row.title);
-            record->setReleaseDate(row.releaseDate);
-            record->setArtworkURL(row.artworkURL);
-            record->setProgramIdentifier(row.programIdentifier);
-            record->setServerCreatedAt(row.serverCreatedAt);
-            record->setServerUpdatedAt(row.serverUpdatedAt);
-            records.push_back(std::move(record));
-        }
+        openLayerStore(freshPath("layer"));
+        auto records = unsavedRecords();
         state.ResumeTiming();
 
-        bool ok = true;
-        pt::RecordNotificationBatch batch;
-        pt::RecordStore::inDatabase([&](pt::Database &db) {
-            ok = db.beginTransaction();
-            for (const auto &record : records)
-                ok = ok && pt::RecordStore::save(record) == pt::SaveResult::Succeeded;
-            ok = ok && db.commit();
-        });
-        if (!ok)
+        meter.start();
+        const bool saved = saveThroughRecordLayer(records);
+        meter.stop();
+        if (!saved)
             state.SkipWithError("saving through the record layer failed");
 
         state.PauseTiming();
         records.clear();
-        pt::RecordStore::close();
-        QCoreApplication::processEvents(); // the batch's notices
+        closeLayerStore();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    pt::bench::setCpuCounters(state, meter, kRows);
 }
 
 void BM_BareSqliteInsert(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    int run = 0;
+    pt::bench::warmUpOnce("bare", [] {
+        sqlite3 *db = openBare(freshPath("warm-bare"));
+        insertBare(db);
+        sqlite3_close(db);
+    });
+    pt::bench::ThreadCpuMeter meter;
+    meter.addThread("caller", pt::bench::ThreadCpuMeter::currentThreadId());
     for (auto _ : state) {
         state.PauseTiming();
-        const QByteArray path = dir.filePath(QStringLiteral("bare-%1.sqlite3").arg(run++)).toUtf8();
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.constData(), &db);
-        sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+        sqlite3 *db = openBare(freshPath("bare"));
         state.ResumeTiming();
 
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO EssentialsClassSummary (identifier, title, releaseDate, "
-                           "artworkURL, programIdentifier, createdAt, updatedAt, serverCreatedAt, "
-                           "serverUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        bool ok =
-            sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (const Row &row : rows()) {
-            const QString now = pt::Iso8601::format(QDateTime::currentDateTimeUtc());
-            const QByteArray values[] = {
-                row.identifier.toUtf8(),
-                row.title.toUtf8(),
-                pt::Iso8601::format(row.releaseDate).toUtf8(),
-                row.artworkURL.toString(QUrl::FullyEncoded).toUtf8(),
-                row.programIdentifier.toUtf8(),
-                now.toUtf8(),
-                now.toUtf8(),
-                pt::Iso8601::format(row.serverCreatedAt).toUtf8(),
-                pt::Iso8601::format(row.serverUpdatedAt).toUtf8(),
-            };
-            sqlite3_reset(insert);
-            for (int i = 0; i < 9; ++i)
-                sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()),
-                                  SQLITE_TRANSIENT);
-            ok = ok && sqlite3_step(insert) == SQLITE_DONE;
-        }
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_finalize(insert);
-        if (!ok)
+        meter.start();
+        const bool inserted = insertBare(db);
+        meter.stop();
+        if (!inserted)
             state.SkipWithError("bare SQLite insert failed");
 
         state.PauseTiming();
@@ -152,21 +200,33 @@ void BM_BareSqliteInsert(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    pt::bench::setCpuCounters(state, meter, kRows);
 }
 
-BENCHMARK(BM_RecordLayerSave)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RecordLayerSave)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(9);
+BENCHMARK(BM_BareSqliteInsert)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(9);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    pt::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string what = "Saving " + std::to_string(kRows) + " summaries in one transaction";
-    reporter.printRatio(what.c_str(), "BM_RecordLayerSave", "record layer", "BM_BareSqliteInsert", "bare SQLite");
+    pt::bench::ComparisonReporter reporter;
+    pt::bench::runInterleaved(argc, argv, reporter);
+    const pt::bench::ComparisonReporter::Side layer{"record layer", "BM_RecordLayerSave"};
+    const pt::bench::ComparisonReporter::Side bare{"bare SQLite", "BM_BareSqliteInsert"};
+    reporter.printComparison("Saving " + std::to_string(kRows) + " summaries in one transaction",
+                             layer, bare);
+    reporter.printCounters("CPU per row in microseconds", {layer, bare},
+                           {"caller_us", "database_us", "threads_us"});
     benchmark::Shutdown();
     return 0;
 }

@@ -1,17 +1,24 @@
 // A full summary sync of 10,000 classes from the loopback fake server into an empty store,
-// against the floor of the same work done bare: the same pages fetched with one HTTP client,
-// the JSON parsed, and the same rows inserted with a prepared statement in one transaction per
-// page. Prints both and their ratio at the end. Also one class detail sync of a class with 40
-// routines of 10 exercises.
+// against the floor of the same work done bare: the same pages fetched with one HTTP client
+// asking for the same content encoding as the engine, the JSON parsed, and the same rows
+// inserted with a prepared statement in one transaction per page. Both sides are warmed up and
+// repeated; the end prints their medians, spread and ratio, and the CPU time per class of the
+// threads that did the work (the engine's main, database and network threads; the floor's one
+// thread). Also one class detail sync of a class with 40 routines of 10 exercises.
 
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Core/MemoryWarning.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
+#include "Templates/Essentials/API/EssentialsClassAPI.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
+#include "bench/Support/BareSummaryTable.h"
+#include "bench/Support/Comparison.h"
+#include "bench/Support/ThreadCpu.h"
 #include "tools/brand-server/BrandServer.h"
 
 #include <QCoreApplication>
@@ -20,10 +27,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include "bench/Support/RatioReporter.h"
-
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <httplib.h>
 #include <sqlite3.h>
 
@@ -33,12 +37,6 @@ constexpr int kClasses = 10000;
 constexpr int kPageSize = 50;
 constexpr int kRoutines = 40;
 constexpr int kExercises = 10;
-
-const char *const kCreateTable =
-    "CREATE TABLE EssentialsClassSummary (identifier TEXT PRIMARY KEY, title TEXT NOT NULL, "
-    "releaseDate TEXT NOT NULL, artworkURL TEXT, programIdentifier TEXT NOT NULL, createdAt TEXT "
-    "NOT NULL, updatedAt TEXT NOT NULL, serverCreatedAt TEXT NOT NULL, serverUpdatedAt TEXT NOT "
-    "NULL)";
 
 QDateTime minute(int n)
 {
@@ -121,11 +119,49 @@ bool settle(const pt::Promise<void> &promise)
     return pt::test::waitForSettled(promise, 600000) && promise.isFulfilled();
 }
 
+// The content encoding the engine's HTTP client asks for, as the server saw it; the floor asks
+// for the same, so both sides have their pages encoded and decoded alike.
+std::string engineAcceptEncoding()
+{
+    static std::string accepted;
+    if (!accepted.empty())
+        return accepted;
+    Fixture &f = fixture();
+    f.server.clearRequests();
+    const auto page = EssentialsClassAPI().v1_fetchClassSummariesUpdatedAfterLimit(
+        QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()), kPageSize);
+    pt::test::waitForSettled(page, 60000);
+    for (const auto &request : f.server.requests(QStringLiteral("/essentials/classes")))
+        accepted = request.header("Accept-Encoding").toStdString();
+    f.server.clearRequests();
+    return accepted;
+}
+
+const char *const kMain = "main";
+const char *const kDatabase = "database";
+const char *const kNetwork = "network";
+
+// The engine's own threads: the main thread, the record layer's database queue and the
+// network thread. (Built after the warm-up, which starts the network thread.)
+pt::bench::ThreadCpuMeter engineThreads()
+{
+    pt::bench::ThreadCpuMeter meter;
+    meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
+    int database = 0;
+    pt::RecordStore::databaseQueue().sync(
+        [&database] { database = pt::bench::ThreadCpuMeter::currentThreadId(); });
+    meter.addThread(kDatabase, database);
+    for (const int network : pt::bench::ThreadCpuMeter::threadsNamed("pt.network"))
+        meter.addThread(kNetwork, network);
+    return meter;
+}
 
 void BM_SummarySync(benchmark::State &state)
 {
     Fixture &f = fixture();
+    engineAcceptEncoding();       // the warm-up: the server's first answers and the network thread
     EssentialsSyncService engine; // the summary sync needs nothing of the second phase
+    pt::bench::ThreadCpuMeter meter = engineThreads();
     for (auto _ : state) {
         state.PauseTiming();
         if (!f.freshStore()) {
@@ -133,15 +169,18 @@ void BM_SummarySync(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
+        meter.start();
         const bool synced =
             settle(engine.sync(true)) && settle(EssentialsSyncService::afterQueuedPasses());
+        meter.stop();
         if (!synced)
             state.SkipWithError("the sync failed");
     }
     state.SetItemsProcessed(state.iterations() * kClasses);
+    pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
-bool insertPage(sqlite3 *db, sqlite3_stmt *insert, const QJsonArray &page)
+bool insertPage(sqlite3 *db, pt::bench::BareSummaryInsert &insert, const QJsonArray &page)
 {
     if (sqlite3_exec(db, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
@@ -149,25 +188,68 @@ bool insertPage(sqlite3 *db, sqlite3_stmt *insert, const QJsonArray &page)
     bool ok = true;
     for (const QJsonValue &value : page) {
         const QJsonObject object = value.toObject();
-        const QByteArray values[] = {
-            QByteArray::number(object.value("id").toInteger()),
-            object.value("name").toString().toUtf8(),
-            object.value("release_date").toString().toUtf8(),
-            object.value("artwork_url").toString().toUtf8(),
-            QByteArray::number(object.value("program_id").toInteger()),
-            now,
-            now,
-            object.value("created_at").toString().toUtf8(),
-            object.value("updated_at").toString().toUtf8(),
-        };
-        sqlite3_reset(insert);
-        for (int i = 0; i < 9; ++i)
-            sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()),
-                              SQLITE_TRANSIENT);
-        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+        ok = ok && insert.insert({
+                       QByteArray::number(object.value("id").toInteger()),
+                       object.value("name").toString().toUtf8(),
+                       object.value("release_date").toString().toUtf8(),
+                       object.value("artwork_url").toString().toUtf8(),
+                       QByteArray::number(object.value("program_id").toInteger()),
+                       now,
+                       now,
+                       object.value("created_at").toString().toUtf8(),
+                       object.value("updated_at").toString().toUtf8(),
+                   });
     }
     return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK &&
            ok;
+}
+
+// The anchor of the next page, read from what is stored as the engine reads it: the latest
+// update time plus one second, or the start of 1970 when nothing is stored.
+QDateTime storedAnchor(sqlite3_stmt *latest)
+{
+    sqlite3_reset(latest);
+    QDateTime anchor = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    if (sqlite3_step(latest) == SQLITE_ROW && sqlite3_column_type(latest, 0) != SQLITE_NULL) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(latest, 0));
+        if (const auto stored = pt::Iso8601::parse(QString::fromUtf8(text)))
+            anchor = stored->addSecs(1);
+    }
+    return anchor;
+}
+
+// One pass of the floor: every page from the start, into a new file. Like the engine, it reads
+// each page's anchor from the store, so that a page that failed is simply fetched again.
+bool bareSync(httplib::Client &client, const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.constData(), &db);
+    sqlite3_exec(db, pt::bench::kSummaryTableSql, nullptr, nullptr, nullptr);
+    std::optional<pt::bench::BareSummaryInsert> insert(std::in_place, db);
+    sqlite3_stmt *latest = nullptr;
+    sqlite3_prepare_v2(db, "SELECT max(serverUpdatedAt) FROM EssentialsClassSummary", -1, &latest,
+                       nullptr);
+    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()}};
+    bool ok = true;
+    for (;;) {
+        const std::string query = "/essentials/classes?offset_field=updated_at&order=newer&limit=" +
+                                  std::to_string(kPageSize) + "&offset_time=" +
+                                  pt::Iso8601::format(storedAnchor(latest)).toStdString();
+        const auto reply = client.Get(query, headers);
+        if (!reply || reply->status != 200) {
+            ok = false;
+            break;
+        }
+        const QJsonObject envelope =
+            QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+        const QJsonArray page = envelope.value("response").toObject().value("classes").toArray();
+        if (page.isEmpty() || !insertPage(db, *insert, page))
+            break;
+    }
+    sqlite3_finalize(latest);
+    insert.reset();
+    sqlite3_close(db);
+    return ok;
 }
 
 void BM_BareFloor(benchmark::State &state)
@@ -175,57 +257,39 @@ void BM_BareFloor(benchmark::State &state)
     Fixture &f = fixture();
     QTemporaryDir dir;
     int run = 0;
+    httplib::Client client("127.0.0.1", f.server.port());
+    client.set_keep_alive(true); // one connection for all pages, as the engine's client keeps
+    pt::bench::warmUpOnce("floor", [&] {
+        client.Get("/essentials/classes?offset_field=updated_at&order=newer&limit=1&offset_time="
+                   "1970-01-01T00:00:00Z",
+                   httplib::Headers{{"Accept-Encoding", engineAcceptEncoding()}});
+    });
+    pt::bench::ThreadCpuMeter meter;
+    meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
     for (auto _ : state) {
-        state.PauseTiming();
         const QByteArray path = dir.filePath(QStringLiteral("bare-%1.sqlite3").arg(run++)).toUtf8();
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.constData(), &db);
-        sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO EssentialsClassSummary (identifier, title, releaseDate, "
-                           "artworkURL, programIdentifier, createdAt, updatedAt, serverCreatedAt, "
-                           "serverUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        state.ResumeTiming();
-
-        httplib::Client client("127.0.0.1", f.server.port());
-        QDateTime anchor = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
-        bool ok = true;
-        for (;;) {
-            const std::string query =
-                "/essentials/classes?offset_field=updated_at&order=newer&limit=" +
-                std::to_string(kPageSize) +
-                "&offset_time=" + pt::Iso8601::format(anchor).toStdString();
-            const auto reply = client.Get(query);
-            if (!reply || reply->status != 200) {
-                ok = false;
-                break;
-            }
-            const QJsonObject envelope =
-                QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
-            const QJsonArray page =
-                envelope.value("response").toObject().value("classes").toArray();
-            if (page.isEmpty() || !insertPage(db, insert, page))
-                break;
-            anchor = pt::Iso8601::parse(page.last().toObject().value("updated_at").toString())
-                         ->addSecs(1);
-        }
+        meter.start();
+        const bool ok = bareSync(client, path);
+        meter.stop();
         if (!ok)
             state.SkipWithError("a page failed");
-
-        state.PauseTiming();
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kClasses);
+    pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
 void BM_ClassDetailSync(benchmark::State &state)
 {
     Fixture &f = fixture();
     EssentialsSyncService engine;
+    pt::bench::warmUpOnce("detail", [&] {
+        constexpr int warmUpClass = 999999;
+        f.server.fixtures().set("essentials",
+                                QJsonObject{{"classes", QJsonArray{largeClass(warmUpClass)}},
+                                            {"archived", QJsonArray{}}});
+        if (f.freshStore())
+            settle(engine.syncClassDetailForIdentifier(QString::number(warmUpClass)));
+    });
     int id = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -248,20 +312,35 @@ void BM_ClassDetailSync(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SummarySync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ClassDetailSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SummarySync)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_BareFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_ClassDetailSync)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Page lines would only measure the console.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    pt::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pt::bench::ComparisonReporter reporter;
+    pt::bench::runInterleaved(argc, argv, reporter);
     const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
-    reporter.printRatio(what.c_str(), "SummarySync", "engine", "BareFloor", "bare floor");
+    const pt::bench::ComparisonReporter::Side engine{"engine", "BM_SummarySync"};
+    const pt::bench::ComparisonReporter::Side floor{"bare floor", "BM_BareFloor"};
+    reporter.printComparison(what, engine, floor);
+    reporter.printCounters("CPU per class in microseconds", {engine, floor},
+                           {"main_us", "database_us", "network_us", "threads_us", "process_us"});
     StorageService::close();
     benchmark::Shutdown();
     return 0;

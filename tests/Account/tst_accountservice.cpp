@@ -185,6 +185,41 @@ private Q_SLOTS:
         QCOMPARE(AccountService().cleartextTokenForAccount(stored), QStringLiteral("other-token"));
     }
 
+    // The same member, signed out, with the account held in memory: a sign-in whose answer
+    // cannot be stored changes nothing, in memory or on disk, and requests carry no token.
+    void unstorableSignInOfTheHeldMemberChangesNothing_data()
+    {
+        QTest::addColumn<QString>("missingKey");
+        QTest::newRow("answer without customer_id") << "customer_id";
+        QTest::newRow("answer without created_at") << "created_at";
+    }
+    void unstorableSignInOfTheHeldMemberChangesNothing()
+    {
+        QFETCH(QString, missingKey);
+        QVERIFY(test::settle(
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword)));
+        AccountService().signout();
+        const AccountPtr held = AccountService().account();
+        QVERIFY(held && held->encryptedAuthenticationToken().isEmpty());
+        const QString customer = held->customerIdentifier();
+        const QDateTime serverCreatedAt = held->serverCreatedAt();
+
+        QJsonObject user = demoUser(m_server);
+        user.remove(missingKey);
+        m_server.script("POST", QStringLiteral("/auth"), {.status = 200, .body = userBody(user)});
+        const auto signIn =
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
+        QCOMPARE(outcomeOf(signIn), QStringLiteral("rejected:nothing"));
+
+        QCOMPARE(AccountService().account(), held);
+        QVERIFY(held->encryptedAuthenticationToken().isEmpty());
+        QCOMPARE(held->customerIdentifier(), customer);
+        QCOMPARE(held->serverCreatedAt(), serverCreatedAt);
+        QVERIFY(!AccountService().hasActiveAccount());
+        QVERIFY(!APIHelper::managerWithVersion(1).headers().contains("TOKEN"));
+        QVERIFY(rawColumn(QStringLiteral("encryptedAuthenticationToken")).isNull());
+    }
+
     void refusedSignInStoresNothing_data()
     {
         QTest::addColumn<int>("status");

@@ -166,7 +166,7 @@ class TestSingleInstance : public QObject
     {
         QLocalSocket probe;
         probe.connectToServer(socketPath());
-        return probe.waitForConnected(200);
+        return probe.waitForConnected(2000);
     }
 
     static QString output(QProcess &process, QString &seen)

@@ -1,4 +1,5 @@
 #include "DatedRecords.h"
+#include "Platform/Core/Iso8601.h"
 #include "Platform/Storage/RecordStore.h"
 #include "PlatformStorage/SaveResultPrinting.h"
 #include "Services/Storage/ModelHelper.h"
@@ -201,6 +202,19 @@ private Q_SLOTS:
         QCOMPARE(
             RecordStore::instanceWithPrimaryKey<ReleasedThing>(QStringLiteral("r"))->releaseDate(),
             utc(QStringLiteral("2015-03-01T12:34:56Z")));
+    }
+
+    // The date text of every instant is its own, whatever was formatted just before it: the
+    // texts of recent seconds are reused, across the start of 1970 and fractions too.
+    void dateTextFollowsEveryInstant()
+    {
+        const QDateTime base = utc(QStringLiteral("1970-01-01T00:00:00Z"));
+        const qint64 steps[] = {0, 500,      999,  1000, -1,   -500,          -1000,        -1001,
+                                0, 86400000, 1000, 500,  -999, 1425213296789, 1425213297000};
+        for (const qint64 msecs : steps) {
+            const QDateTime date = base.addMSecs(msecs);
+            QCOMPARE(PTBaseRecord::dateTextForValue(date).toString(), Iso8601::format(date));
+        }
     }
 
     void successForSaveResult_data()

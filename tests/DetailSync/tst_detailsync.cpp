@@ -168,12 +168,17 @@ private Q_SLOTS:
     void failureWritesNothingAndTheNextSyncFetchesAgain_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("playlist request fails") << "playlist";
-        QTest::newRow("exercise save fails") << "exercise";
+        QTest::addColumn<int>("errorLines"); // "Error saving EssentialsClass records"
+        QTest::newRow("playlist request fails") << "playlist" << 0;
+        QTest::newRow("exercise save fails") << "exercise" << 1;
+        QTest::newRow("class update fails") << "class" << 1;
+        QTest::newRow("a routine cannot be mapped") << "routine" << 0;
+        QTest::newRow("an exercise list cannot be mapped") << "exercises" << 0;
     }
     void failureWritesNothingAndTheNextSyncFetchesAgain()
     {
         QFETCH(QString, failure);
+        QFETCH(int, errorLines);
         // A stored complete class with an older tree; the summary says the server has news.
         QVERIFY(storeSummary(7, day(6)));
         setDetail(ClassSpec{.updated = day(5), .title = "Stored title", .routines = {701, 702}});
@@ -181,17 +186,39 @@ private Q_SLOTS:
         QVERIFY(detailSync(engine).fulfilled);
         m_server.clearRequests();
         m_downloads.begun.clear();
-        EssentialsClassService::shared().classWithIdentifier("7"); // held in memory
+        const auto held = EssentialsClassService::shared().classWithIdentifier("7");
+        const auto heldRoutines = held->routines();
+        QCOMPARE(heldRoutines.size(), 2);
+        const auto heldExercises = heldRoutines.first()->exercises();
 
         setDetail(ClassSpec{.updated = day(6), .routines = {701, 702, 703}});
         m_server.fixtures().set(
             "playlists", QJsonObject{{"playlists", QJsonArray{playlistJson(12, base(), 4)}}});
         if (failure == "playlist") {
             m_server.script("GET", "/playlists/12", {.status = 500, .times = 1});
-        } else {
+        } else if (failure == "exercise") {
             QVERIFY(EssentialsTestDatabase::execute(
-                "CREATE TRIGGER refuse_7031 BEFORE INSERT ON EssentialsExercise "
+                "CREATE TRIGGER refuse BEFORE INSERT ON EssentialsExercise "
                 "WHEN NEW.identifier = '7031' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        } else if (failure == "class") {
+            QVERIFY(EssentialsTestDatabase::execute(
+                "CREATE TRIGGER refuse BEFORE UPDATE ON EssentialsClass "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        } else {
+            // One bad element costs the whole list; storing the detail without it would
+            // delete every stored routine (or exercise) as an orphan.
+            QJsonObject detail = classDetailJson(ClassSpec{.updated = day(6)});
+            QJsonArray routines = detail.value("routines").toArray();
+            if (failure == "routine") {
+                routines.replace(1, QStringLiteral("not a routine"));
+            } else {
+                QJsonObject first = routines.first().toObject();
+                first.insert("exercises", QJsonArray{QJsonObject{{"name", "no id"}}});
+                routines.replace(0, first);
+            }
+            detail.insert("routines", routines);
+            m_server.fixtures().set("essentials", QJsonObject{{"classes", QJsonArray{detail}},
+                                                              {"archived", QJsonArray{}}});
         }
         synctest::LogCapture log;
         NoticeRecorder classChanges(pt::RecordAnyChangeNotification, "EssentialsClass");
@@ -207,6 +234,10 @@ private Q_SLOTS:
         QCOMPARE(rows("EssentialsRoutine"), 2);
         QCOMPARE(rows("EssentialsExerciseColumn"), columnsBefore);
         QCOMPARE(rows("Track"), tracksBefore);
+        QCOMPARE(held->title(), QStringLiteral("Stored title"));
+        QCOMPARE(held->serverUpdatedAt(), day(5));
+        QCOMPARE(held->routines(), heldRoutines);
+        QCOMPARE(heldRoutines.first()->exercises(), heldExercises);
         const auto inMemory = EssentialsClassService::shared().classWithIdentifier("7");
         QVERIFY(inMemory);
         QCOMPARE(inMemory->title(), QStringLiteral("Stored title"));
@@ -217,15 +248,16 @@ private Q_SLOTS:
         QVERIFY(trackChanges.notices().isEmpty());
         QVERIFY(routineChanges.notices().isEmpty());
         QVERIFY(m_downloads.begun.isEmpty());
-        QCOMPARE(log.matching("Error saving EssentialsClass records").size(),
-                 failure == "exercise" ? 1 : 0);
+        QCOMPARE(log.matching("Error saving EssentialsClass records").size(), errorLines);
 
         // Not skipped as current: the next request fetches and stores it.
-        EssentialsTestDatabase::execute("DROP TRIGGER IF EXISTS refuse_7031");
+        EssentialsTestDatabase::execute("DROP TRIGGER IF EXISTS refuse");
+        setDetail(ClassSpec{.updated = day(6), .routines = {701, 702, 703}});
         QVERIFY(detailSync(engine).fulfilled);
         QCOMPARE(m_server.requests("/essentials/classes/7").size(), 2);
         QCOMPARE(raw("EssentialsClass", "title", "7"), QStringLiteral("Server title"));
         QCOMPARE(rows("EssentialsRoutine"), 3);
+        QCOMPARE(held->serverUpdatedAt(), day(6));
         // Only the track that is new reaches the automatic download.
         QCOMPARE(m_downloads.begun.size(), 1);
         QCOMPARE(m_downloads.begun.first().size(), 1);

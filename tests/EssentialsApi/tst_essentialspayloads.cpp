@@ -148,6 +148,46 @@ private Q_SLOTS:
         QCOMPARE(result.value()->playlistIdentifier(), playlist);
     }
 
+    // What the detail fetch takes: the drops above still map, but a detail that lost a list is
+    // refused whole, so that nothing of it is stored.
+    void wholeDetail_data()
+    {
+        QTest::addColumn<QJsonValue>("routines");
+        QTest::addColumn<bool>("taken");
+        const QJsonObject routine{{"id", 1}, {"exercises", QJsonArray{QJsonObject{{"id", 11}}}}};
+        QTest::newRow("every list whole") << QJsonValue(QJsonArray{routine}) << true;
+        QTest::newRow("no routines") << QJsonValue(QJsonValue::Undefined) << true;
+        QTest::newRow("null routines") << QJsonValue(QJsonValue::Null) << true;
+        QTest::newRow("empty routines") << QJsonValue(QJsonArray{}) << true;
+        QTest::newRow("routine without exercises")
+            << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}}) << true;
+        QTest::newRow("routine with empty exercises")
+            << QJsonValue(QJsonArray{QJsonObject{{"id", 1}, {"exercises", QJsonArray{}}}}) << true;
+        QTest::newRow("malformed routine element")
+            << QJsonValue(QJsonArray{routine, QStringLiteral("not a routine")}) << false;
+        QTest::newRow("routine without id")
+            << QJsonValue(QJsonArray{routine, QJsonObject{{"name", "x"}}}) << false;
+        QTest::newRow("routines not a list") << QJsonValue(QJsonObject{}) << false;
+        QTest::newRow("exercise without id")
+            << QJsonValue(QJsonArray{QJsonObject{
+                   {"id", 1}, {"exercises", QJsonArray{QJsonObject{{"id", 11}}, QJsonObject{}}}}})
+            << false;
+        QTest::newRow("exercises not a list")
+            << QJsonValue(QJsonArray{routine, QJsonObject{{"id", 2}, {"exercises", "none"}}})
+            << false;
+    }
+    void wholeDetail()
+    {
+        QFETCH(QJsonValue, routines);
+        QFETCH(bool, taken);
+        const QJsonObject envelope = withResponseValue(detailFixture(), "routines", routines);
+        QVERIFY(EssentialsClassPayloads::classDetail(envelope).ok());
+        const auto result = EssentialsClassPayloads::wholeClassDetail(envelope);
+        QCOMPARE(result.ok(), taken);
+        if (!taken)
+            QCOMPARE(result.error().domain, QStringLiteral("mapping"));
+    }
+
     void detailResponseThatIsNoObjectIsAMappingError()
     {
         QJsonObject envelope = detailFixture();

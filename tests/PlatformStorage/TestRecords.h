@@ -77,6 +77,7 @@ private:
     QString m_transient;
 };
 
+// A record with memory-only children, as the repositories attach them.
 class Note : public pt::Record
 {
     Q_GADGET
@@ -90,9 +91,22 @@ public:
     QString body() const { return get(m_body); }
     void setBody(const QString &v) { set(m_body, v); }
 
+    QList<std::shared_ptr<Note>> replies() const { return get(m_replies); }
+    void setReplies(const QList<std::shared_ptr<Note>> &v) { setMemoryOnly(m_replies, v); }
+
+    std::function<void()> memoryOnlyStateRestorer() override
+    {
+        auto lock = fieldLock();
+        return [this, replies = m_replies] {
+            auto lock = fieldLock();
+            m_replies = replies;
+        };
+    }
+
 private:
     QString m_identifier;
     QString m_body;
+    QList<std::shared_ptr<Note>> m_replies;
 };
 
 inline bool buildTestSchema(pt::Database &database, int &version)

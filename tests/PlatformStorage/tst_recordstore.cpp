@@ -139,16 +139,31 @@ private Q_SLOTS:
         QTest::addColumn<SaveResult>("expected");
         QTest::addColumn<int>("rowsAfter");
         QTest::addColumn<QString>("storedTitle");
+        // What the instance holds afterwards: a stored record that could not be saved reads
+        // its stored values again; one that was never stored keeps what it was given.
+        QTest::addColumn<QString>("heldTitle");
 
-        QTest::newRow("insert") << "insert" << SaveResult::Succeeded << 1 << "title a";
-        QTest::newRow("update") << "update" << SaveResult::Succeeded << 1 << "changed";
-        QTest::newRow("unchanged") << "unchanged" << SaveResult::NoChanges << 1 << "title a";
-        QTest::newRow("changed back") << "changedBack" << SaveResult::NoChanges << 1 << "title a";
-        QTest::newRow("insert refused") << "insertRefused" << SaveResult::Refused << 0 << "";
-        QTest::newRow("update refused") << "updateRefused" << SaveResult::Refused << 1 << "title a";
-        QTest::newRow("empty key") << "emptyKey" << SaveResult::Failed << 0 << "";
-        QTest::newRow("NOT NULL column empty") << "missingTitle" << SaveResult::Failed << 0 << "";
-        QTest::newRow("store closed") << "closed" << SaveResult::Failed << -1 << "";
+        QTest::newRow("insert") << "insert" << SaveResult::Succeeded << 1 << "title a"
+                                << "title a";
+        QTest::newRow("update") << "update" << SaveResult::Succeeded << 1 << "changed"
+                                << "changed";
+        QTest::newRow("unchanged") << "unchanged" << SaveResult::NoChanges << 1 << "title a"
+                                   << "title a";
+        QTest::newRow("changed back") << "changedBack" << SaveResult::NoChanges << 1 << "title a"
+                                      << "title a";
+        QTest::newRow("insert refused") << "insertRefused" << SaveResult::Refused << 0 << ""
+                                        << "title a";
+        QTest::newRow("update refused") << "updateRefused" << SaveResult::Refused << 1 << "title a"
+                                        << "title a";
+        QTest::newRow("empty key") << "emptyKey" << SaveResult::Failed << 0 << ""
+                                   << "title a";
+        QTest::newRow("NOT NULL column empty") << "missingTitle" << SaveResult::Failed << 0 << ""
+                                               << "";
+        QTest::newRow("update with NOT NULL column empty")
+            << "updateMissingTitle" << SaveResult::Failed << 1 << "title a"
+            << "title a";
+        QTest::newRow("store closed") << "closed" << SaveResult::Failed << -1 << ""
+                                      << "title a";
     }
 
     void saveResults()
@@ -157,11 +172,14 @@ private Q_SLOTS:
         QFETCH(SaveResult, expected);
         QFETCH(int, rowsAfter);
         QFETCH(QString, storedTitle);
+        QFETCH(QString, heldTitle);
 
         auto record = makeRecord<Gadget>(QStringLiteral("a"));
-        const bool needsStoredRow =
-            scenario == QLatin1String("update") || scenario == QLatin1String("unchanged") ||
-            scenario == QLatin1String("changedBack") || scenario == QLatin1String("updateRefused");
+        const bool needsStoredRow = scenario == QLatin1String("update") ||
+                                    scenario == QLatin1String("unchanged") ||
+                                    scenario == QLatin1String("changedBack") ||
+                                    scenario == QLatin1String("updateRefused") ||
+                                    scenario == QLatin1String("updateMissingTitle");
         if (needsStoredRow)
             QCOMPARE(record->save(), SaveResult::Succeeded);
 
@@ -177,7 +195,8 @@ private Q_SLOTS:
             record->allowUpdate = false;
         } else if (scenario == QLatin1String("emptyKey")) {
             record->setIdentifier(QString());
-        } else if (scenario == QLatin1String("missingTitle")) {
+        } else if (scenario == QLatin1String("missingTitle") ||
+                   scenario == QLatin1String("updateMissingTitle")) {
             record->setTitle(QString());
         } else if (scenario == QLatin1String("closed")) {
             RecordStore::close();
@@ -185,10 +204,13 @@ private Q_SLOTS:
 
         const int updateHooksBefore = record->updateHookCalls;
         QCOMPARE(record->save(), expected);
+        QCOMPARE(record->title(), heldTitle);
         if (expected == SaveResult::NoChanges)
             QCOMPARE(record->updateHookCalls, updateHooksBefore); // tested before the hook
-        if (expected == SaveResult::Failed && scenario != QLatin1String("closed"))
-            QCOMPARE(record->insertHookCalls, scenario == QLatin1String("emptyKey") ? 0 : 1);
+        if (expected == SaveResult::Failed && scenario == QLatin1String("missingTitle"))
+            QCOMPARE(record->insertHookCalls, 1);
+        if (expected == SaveResult::Failed && scenario == QLatin1String("emptyKey"))
+            QCOMPARE(record->insertHookCalls, 0);
         if (rowsAfter < 0)
             return;
         QCOMPARE(rowCount(QStringLiteral("Gadget")), rowsAfter);

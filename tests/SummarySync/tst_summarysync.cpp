@@ -290,6 +290,43 @@ private Q_SLOTS:
         QCOMPARE(storedSummaries(), 40);
     }
 
+    // A held summary whose update is refused keeps what is stored, so the next page starts from
+    // the stored maximum and no class updated in between is passed over.
+    void refusedUpdateOfAHeldSummaryLeavesTheAnchorAtTheStoredMaximum()
+    {
+        SyncFixture fixture(m_server);
+        fixture.setCatalogue(catalogue(40));
+        auto &engine = fixture.startEngine();
+        QVERIFY(syncAndWait(engine).fulfilled);
+        auto &summaries = EssentialsClassSummaryService::shared();
+        const auto held = summaries.summaryWithIdentifier(QStringLiteral("40"));
+        QVERIFY(held);
+        const QDateTime storedMaximum = day(40, 3600);
+        QCOMPARE(*summaries.latestUpdatedAtForClassSummary(), storedMaximum);
+
+        // Class 41 changed first, class 40 later but without the name the store requires.
+        QJsonArray changed = catalogue(39);
+        QJsonObject nameless = classJson(40, day(40), day(45));
+        nameless.insert("name", QJsonValue::Null);
+        changed.append(nameless);
+        changed.append(classJson(41, day(41), day(44)));
+        fixture.setCatalogue(changed);
+        m_server.clearRequests();
+        QVERIFY(syncAndWait(engine).rejected);
+
+        QCOMPARE(held->serverUpdatedAt(), storedMaximum);
+        QCOMPARE(held->title(), QStringLiteral("Class 40"));
+        QCOMPARE(*summaries.latestUpdatedAtForClassSummary(), storedMaximum);
+
+        changed.replace(39, classJson(40, day(40), day(45)));
+        fixture.setCatalogue(changed);
+        m_server.clearRequests();
+        QVERIFY(syncAndWait(engine).fulfilled);
+        QCOMPARE(listRequests(m_server).first(), "newer " + iso(storedMaximum.addSecs(1)) + " 50");
+        QVERIFY(summaries.summaryWithIdentifier(QStringLiteral("41")));
+        QCOMPARE(held->serverUpdatedAt(), day(45));
+    }
+
     void archivedFailureRollsBackEveryDelete()
     {
         SyncFixture fixture(m_server);

@@ -4,22 +4,34 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 namespace pt::test {
 
-// Spins the event loop until the promise settles and its continuations queued so far
-// have run; answers whether it settled within the time-out.
-template <typename T>
-bool waitForSettled(const Promise<T> &promise, int timeoutMs = 10000)
+// Runs the event loop until the promise settles and its continuations queued so far have run;
+// answers whether it settled within the time-out. The loop blocks while nothing happens (a
+// loop of processEvents() would return at once with no event pending, and spin).
+template <typename T> bool waitForSettled(const Promise<T> &promise, int timeoutMs = 10000)
 {
-    bool done = false;
-    promise.finally([&done] { done = true; });
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done;
+    // Shared with the continuation, which may still run after a time-out returned.
+    auto done = std::make_shared<bool>(false);
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    promise.finally([done, waiting] {
+        *done = true;
+        if (waiting)
+            waiting->quit();
+    });
+    if (!*done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return *done;
 }
 
 // Runs the event loop for a while (lets queued main-thread blocks run).

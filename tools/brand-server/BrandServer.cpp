@@ -213,6 +213,10 @@ bool BrandServer::start(quint16 port)
     d->server = std::make_unique<httplib::Server>();
     // Short keep-alive so that stopping does not wait long for idle client connections.
     d->server->set_keep_alive_timeout(1);
+    // The headers and the body of an answer leave in two writes; with Nagle's algorithm the
+    // body then waits for the client's delayed acknowledgement (some 40 ms) on every answer of
+    // a kept-alive connection. Web servers turn it off for the same reason.
+    d->server->set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
         d->handle(request, response);
     };

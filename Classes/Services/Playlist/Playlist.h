@@ -34,11 +34,13 @@ public:
 
     // Not stored: attached when the playlist is read, or built from the server's copy.
     TrackList tracks() const { return get(m_tracks); }
-    void setTracks(const TrackList &value) { set(m_tracks, value); }
+    void setTracks(const TrackList &value) { setMemoryOnly(m_tracks, value); }
 
     // Takes identifier, title and mode; the artwork only when the server copy has one; never
     // the tracks (they come from the stored entries).
     void apply(const Playlist &serverCopy);
+
+    std::function<void()> memoryOnlyStateRestorer() override;
 
 private:
     QString m_identifier;

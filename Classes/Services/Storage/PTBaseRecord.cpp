@@ -2,6 +2,9 @@
 
 #include "Platform/Core/Iso8601.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // The stored text has whole seconds; stamping whole seconds keeps memory equal to the row.
@@ -16,10 +19,46 @@ bool isEmptyValue(const QVariant &value)
     if (!value.isValid())
         return true;
     if (value.typeId() == QMetaType::QDateTime)
-        return !value.toDateTime().isValid();
+        return !static_cast<const QDateTime *>(value.constData())->isValid();
     if (value.typeId() == QMetaType::QString)
-        return value.toString().isEmpty();
+        return static_cast<const QString *>(value.constData())->isEmpty();
     return false;
+}
+
+// The stored text has whole seconds in UTC, so dates within one second share it. Formatting is
+// the dearest step of saving a row, and every save stamps the present second: the rows of one
+// transaction share their stamps. A few recent texts per thread are kept.
+class DateTextCache
+{
+public:
+    QString textFor(const QDateTime &date)
+    {
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        const qint64 second = msecs >= 0 ? msecs / 1000 : -((999 - msecs) / 1000);
+        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+            if (entry->second == second && !entry->text.isNull()) {
+                std::rotate(m_entries.begin(), entry, entry + 1); // most recent first
+                return m_entries.front().text;
+            }
+        }
+        std::rotate(m_entries.begin(), m_entries.end() - 1, m_entries.end());
+        m_entries.front() = Entry{second, pt::Iso8601::format(date)};
+        return m_entries.front().text;
+    }
+
+private:
+    struct Entry
+    {
+        qint64 second = 0;
+        QString text; // null: unused
+    };
+    std::array<Entry, 4> m_entries;
+};
+
+QString dateText(const QDateTime &date)
+{
+    thread_local DateTextCache cache;
+    return cache.textFor(date);
 }
 
 } // namespace
@@ -51,12 +90,18 @@ QStringList PTBaseRecord::listedDateFields() const
     return _dateFields.isEmpty() ? defaultDateFields : _dateFields;
 }
 
+bool PTBaseRecord::isListedDateField(const QString &propertyName) const
+{
+    auto lock = fieldLock();
+    return (_dateFields.isEmpty() ? defaultDateFields : _dateFields).contains(propertyName);
+}
+
 QVariant
 PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
                                                                       const QString &propertyName)
 {
     setupDateFields();
-    if (!isEmptyValue(value) && listedDateFields().contains(propertyName))
+    if (!isEmptyValue(value) && isListedDateField(propertyName))
         return dateTextForValue(value);
     return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
 }
@@ -66,7 +111,7 @@ PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QV
                                                                         const QString &propertyName)
 {
     setupDateFields();
-    if (!isEmptyValue(storedValue) && listedDateFields().contains(propertyName))
+    if (!isEmptyValue(storedValue) && isListedDateField(propertyName))
         return dateForText(storedValue);
     return pt::Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(storedValue,
                                                                                  propertyName);
@@ -75,7 +120,7 @@ PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QV
 QVariant PTBaseRecord::dateTextForValue(const QVariant &value)
 {
     const QDateTime date = value.toDateTime();
-    return date.isValid() ? QVariant(pt::Iso8601::format(date)) : QVariant();
+    return date.isValid() ? QVariant(dateText(date)) : QVariant();
 }
 
 QVariant PTBaseRecord::dateForText(const QVariant &storedValue)

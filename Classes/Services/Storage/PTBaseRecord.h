@@ -37,6 +37,7 @@ public:
 
     // The date properties stored as text: _dateFields when set, else defaultDateFields.
     QStringList listedDateFields() const;
+    bool isListedDateField(const QString &propertyName) const;
 
     // The date text conversion, for records that store dates the same way without this base.
     static QVariant dateTextForValue(const QVariant &value);

@@ -61,5 +61,5 @@ pt::Promise<EssentialsClassPtr> EssentialsClassAPI::v1_fetchClass(const QString 
     const QString path = kClassesPath + QLatin1Char('/') + APIHelper::pathSegment(identifier);
     return APICallV1::send<EssentialsClassPtr>(APICallV1::get(path),
                                                APICallV1::Settle::dropErrors(),
-                                               &EssentialsClassPayloads::classDetail);
+                                               &EssentialsClassPayloads::wholeClassDetail);
 }

@@ -22,6 +22,8 @@ public:
     pt::Promise<Summaries> v1_fetchClassSummariesReleasedBeforeLimit(const QDateTime &anchor,
                                                                      quint32 limit);
     pt::Promise<Summaries> v1_fetchArchivedClasses();
+    // Rejects a detail whose routine or exercise list cannot be mapped whole, like any other
+    // payload that cannot be mapped: nothing of it may be stored.
     pt::Promise<EssentialsClassPtr> v1_fetchClass(const QString &identifier);
 
     // The query of a summary page, as sent.

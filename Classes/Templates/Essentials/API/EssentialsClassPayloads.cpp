@@ -2,6 +2,43 @@
 
 #include "Templates/Essentials/API/EssentialsAPIModelsV1.h"
 
+namespace {
+
+// Whether a nested list of the JSON was kept whole. The models drop a list that cannot be mapped
+// whole and leave it empty, so a list that arrived with elements but was converted without any
+// was dropped; an absent or null list is no list and stays empty.
+bool keptWhole(const QJsonValue &json, qsizetype converted)
+{
+    if (json.isUndefined() || json.isNull())
+        return true;
+    return json.isArray() && json.toArray().size() == converted;
+}
+
+std::optional<pt::Error> droppedList(const QJsonObject &response, const EssentialsClass &detail)
+{
+    const QJsonValue routinesJson = response.value(QStringLiteral("routines"));
+    const QList<EssentialsRoutinePtr> routines = detail.routines();
+    if (!keptWhole(routinesJson, routines.size())) {
+        return pt::JsonMapping::makeError(
+            pt::JsonMapping::WrongValueType,
+            QStringLiteral("the routines of class %1 cannot be mapped").arg(detail.identifier()));
+    }
+    const QJsonArray routineArray = routinesJson.toArray();
+    for (qsizetype i = 0; i < routines.size(); ++i) {
+        const QJsonValue exercisesJson =
+            routineArray.at(i).toObject().value(QStringLiteral("exercises"));
+        if (!keptWhole(exercisesJson, routines.at(i)->exercises().size())) {
+            return pt::JsonMapping::makeError(
+                pt::JsonMapping::WrongValueType,
+                QStringLiteral("the exercises of routine %1 cannot be mapped")
+                    .arg(routines.at(i)->identifier()));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 namespace EssentialsClassPayloads {
 
 pt::Result<QList<EssentialsClassSummaryPtr>> summaries(const QJsonObject &envelope)
@@ -29,6 +66,17 @@ pt::Result<EssentialsClassPtr> classDetail(const QJsonObject &envelope)
     if (!model)
         return model.error();
     return model.value().classModel();
+}
+
+pt::Result<EssentialsClassPtr> wholeClassDetail(const QJsonObject &envelope)
+{
+    auto detail = classDetail(envelope);
+    if (!detail)
+        return detail;
+    const QJsonObject response = envelope.value(QStringLiteral("response")).toObject();
+    if (auto error = droppedList(response, *detail.value()))
+        return *error;
+    return detail;
 }
 
 } // namespace EssentialsClassPayloads

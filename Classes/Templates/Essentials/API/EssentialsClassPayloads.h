@@ -13,7 +13,12 @@ namespace EssentialsClassPayloads {
 
 // "response"."classes": the summary pages and the archived list.
 pt::Result<QList<EssentialsClassSummaryPtr>> summaries(const QJsonObject &envelope);
-// "response": one class with its routines, exercises, columns and guides.
+// "response": one class with its routines, exercises, columns and guides. A routine or
+// exercise list that cannot be mapped whole is dropped: the class holds an empty list there.
 pt::Result<EssentialsClassPtr> classDetail(const QJsonObject &envelope);
+// The detail as the detail fetch takes it: one that had a routine or exercise list dropped is
+// a mapping error. Stored with the empty list, it would lose every stored routine or exercise
+// of that list as orphans and count as current.
+pt::Result<EssentialsClassPtr> wholeClassDetail(const QJsonObject &envelope);
 
 } // namespace EssentialsClassPayloads

@@ -2,6 +2,17 @@
 
 #include "Templates/Essentials/Records/EssentialsDateFields.h"
 
+std::function<void()> EssentialsClass::memoryOnlyStateRestorer()
+{
+    auto lock = fieldLock();
+    // The record layer holds the record for as long as it keeps the block.
+    return [this, routines = m_routines, guide = m_guide] {
+        auto lock = fieldLock();
+        m_routines = routines;
+        m_guide = guide;
+    };
+}
+
 void EssentialsClass::setupDateFields()
 {
     auto lock = fieldLock();

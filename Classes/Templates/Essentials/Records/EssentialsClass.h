@@ -54,10 +54,11 @@ public:
     void setServerUpdatedAt(const QDateTime &value) { set(m_serverUpdatedAt, value); }
 
     QList<EssentialsRoutinePtr> routines() const { return get(m_routines); }
-    void setRoutines(const QList<EssentialsRoutinePtr> &value) { set(m_routines, value); }
+    void setRoutines(const QList<EssentialsRoutinePtr> &value) { setMemoryOnly(m_routines, value); }
     EssentialsGuidePtr guide() const { return get(m_guide); }
-    void setGuide(const EssentialsGuidePtr &value) { set(m_guide, value); }
+    void setGuide(const EssentialsGuidePtr &value) { setMemoryOnly(m_guide, value); }
 
+    std::function<void()> memoryOnlyStateRestorer() override;
     void setupDateFields() override;
     void applyServerChanges(const EssentialsClass &serverCopy);
 

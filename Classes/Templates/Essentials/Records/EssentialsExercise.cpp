@@ -15,6 +15,16 @@ int channel(float component)
 
 } // namespace
 
+std::function<void()> EssentialsExercise::memoryOnlyStateRestorer()
+{
+    auto lock = fieldLock();
+    // The record layer holds the record for as long as it keeps the block.
+    return [this, columns = m_columns] {
+        auto lock = fieldLock();
+        m_columns = columns;
+    };
+}
+
 void EssentialsExercise::applyServerChanges(const EssentialsExercise &serverCopy)
 {
     setIdentifier(serverCopy.identifier());

@@ -35,8 +35,12 @@ public:
     void setDivider(bool value) { set(m_divider, value); }
 
     QList<EssentialsExerciseColumnPtr> columns() const { return get(m_columns); }
-    void setColumns(const QList<EssentialsExerciseColumnPtr> &value) { set(m_columns, value); }
+    void setColumns(const QList<EssentialsExerciseColumnPtr> &value)
+    {
+        setMemoryOnly(m_columns, value);
+    }
 
+    std::function<void()> memoryOnlyStateRestorer() override;
     void applyServerChanges(const EssentialsExercise &serverCopy);
 
     QVariant

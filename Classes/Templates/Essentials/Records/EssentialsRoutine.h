@@ -40,10 +40,14 @@ public:
     void setVideoURL(const QUrl &value) { set(m_videoURL, value); }
 
     EssentialsGuidePtr guide() const { return get(m_guide); }
-    void setGuide(const EssentialsGuidePtr &value) { set(m_guide, value); }
+    void setGuide(const EssentialsGuidePtr &value) { setMemoryOnly(m_guide, value); }
     QList<EssentialsExercisePtr> exercises() const { return get(m_exercises); }
-    void setExercises(const QList<EssentialsExercisePtr> &value) { set(m_exercises, value); }
+    void setExercises(const QList<EssentialsExercisePtr> &value)
+    {
+        setMemoryOnly(m_exercises, value);
+    }
 
+    std::function<void()> memoryOnlyStateRestorer() override;
     void applyServerChanges(const EssentialsRoutine &serverCopy);
 
 private:

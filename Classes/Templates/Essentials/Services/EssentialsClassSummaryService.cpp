@@ -74,9 +74,20 @@ EssentialsClassSummaryService::deleteSummary(const EssentialsClassSummaryPtr &su
 
 std::optional<QDateTime> EssentialsClassSummaryService::latestUpdatedAtForClassSummary()
 {
-    const auto first = pt::RecordStore::firstInstanceOrderedBy<EssentialsClassSummary>(
-        QStringLiteral("serverUpdatedAt DESC"));
-    return first ? std::optional(first->serverUpdatedAt()) : std::nullopt;
+    // The stored column alone: no index orders it, and ordering whole rows to find the latest
+    // costs a multiple of reading one column of each, once per summary page. The stored texts
+    // are all UTC text of one form, so their largest is the latest time.
+    std::optional<QDateTime> latest;
+    pt::RecordStore::inDatabase([&latest](pt::Database &database) {
+        pt::SqlStatement statement = database.prepare(
+            QStringLiteral("SELECT max(serverUpdatedAt) FROM EssentialsClassSummary"));
+        if (statement.step() != pt::SqlStatement::Step::Row || !statement.value(0).isValid())
+            return;
+        const QDateTime date = PTBaseRecord::dateForText(statement.value(0)).toDateTime();
+        if (date.isValid())
+            latest = date;
+    });
+    return latest;
 }
 
 std::optional<QDateTime> EssentialsClassSummaryService::earliestReleaseDateForClassSummary()
