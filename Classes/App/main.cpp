@@ -11,6 +11,7 @@
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/MailComposer.h"
 #include "Platform/UI/Screen.h"
 
 #include <QApplication>
@@ -90,6 +91,8 @@ int main(int argc, char *argv[])
     }
 
     ServiceRegistration::registerAll();
+    // Asked off the main thread now, so the sign-in screen finds the answer waiting.
+    pt::MailComposer::checkMailAvailability();
 
     auto &application = pt::Application::shared();
     AppDelegate delegate;

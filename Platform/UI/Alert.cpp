@@ -4,6 +4,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -66,6 +67,10 @@ AlertOverlay *AlertOverlay::show(const AlertContent &content, Completion complet
     Window *window = Application::shared().keyWindow();
     auto *overlay = new AlertOverlay(content, std::move(completion), window);
     window->addFullSizeLayer(overlay);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent shown(overlay, QAccessible::Alert);
+        QAccessible::updateAccessibility(&shown);
+    }
     visibleList().append(overlay);
     historyList().append(content);
     return overlay;
@@ -74,9 +79,6 @@ AlertOverlay *AlertOverlay::show(const AlertContent &content, Completion complet
 AlertOverlay::AlertOverlay(const AlertContent &content, Completion completion, QWidget *parent)
     : QWidget(parent), m_content(content), m_completion(std::move(completion))
 {
-    setAccessibleName(content.kind == AlertContent::Kind::Alert ? QStringLiteral("alert")
-                                                                : QStringLiteral("action sheet"));
-    setAccessibleDescription(content.title);
     m_panel = new QWidget(this);
     m_panel->setAutoFillBackground(true);
     QPalette palette = m_panel->palette();

@@ -49,14 +49,18 @@ BarButtonItem *BarButtonItem::withCustomView(QWidget *view, QObject *parent)
     auto *item = new BarButtonItem(QString(), parent);
     item->m_kind = Kind::CustomView;
     item->m_customView = view;
-    if (view && view->accessibleName().isEmpty())
-        view->setAccessibleName(view->objectName());
     return item;
 }
 
 void BarButtonItem::setTitle(const QString &title)
 {
     m_title = title;
+    Q_EMIT changed();
+}
+
+void BarButtonItem::setAccessibilityLabel(const QString &label)
+{
+    m_accessibilityLabel = label;
     Q_EMIT changed();
 }
 

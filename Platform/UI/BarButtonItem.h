@@ -52,6 +52,10 @@ public:
     void setEnabled(bool enabled);
     QColor tintColor() const { return m_tintColor; }
     void setTintColor(const QColor &color);
+    // What the item means to a screen reader when its title does not say it (an image, or a
+    // glyph of the icon font): the translated meaning, such as "Settings".
+    QString accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(const QString &label);
 
     TextAttributes titleTextAttributes(ControlState state) const;
     void setTitleTextAttributes(const TextAttributes &attributes, ControlState state);
@@ -70,6 +74,7 @@ Q_SIGNALS:
 private:
     Kind m_kind = Kind::Plain;
     QString m_title;
+    QString m_accessibilityLabel;
     QImage m_image;
     int m_tag = 0;
     qreal m_width = 0;

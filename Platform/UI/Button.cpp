@@ -1,5 +1,7 @@
 #include "Platform/UI/Button.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,8 +44,6 @@ QString Button::title(ControlState state) const
 void Button::setTitle(const QString &title, ControlState state)
 {
     m_titles.insert(state, title);
-    if (state == ControlState::Normal && objectName().isEmpty())
-        setAccessibleName(title);
     refresh();
 }
 
@@ -99,8 +99,13 @@ void Button::setTitleFont(const QFont &font)
 
 void Button::setSelected(bool selected)
 {
+    if (m_selected == selected)
+        return;
     m_selected = selected;
     refresh();
+    QAccessible::State changed;
+    changed.selected = true;
+    Accessibility::notifyStateChanged(this, changed);
 }
 
 ControlState Button::state() const
@@ -126,7 +131,11 @@ void Button::setHighlighted(bool highlighted)
 void Button::refresh()
 {
     const ControlState current = state();
-    m_titleLabel->setText(title(current));
+    const QString shown = title(current);
+    if (shown != m_titleLabel->text()) {
+        m_titleLabel->setText(shown);
+        Accessibility::notifyNameChanged(this);
+    }
     // A colour set for the state wins; without one the label keeps the colour it has.
     const QColor color = titleColor(current);
     if (color.isValid())

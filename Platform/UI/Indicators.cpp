@@ -1,17 +1,28 @@
 #include "Platform/UI/Indicators.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 namespace pt {
 
 namespace {
+
 constexpr int kSpokes = 12;
+
+void notifyBusyChanged(QObject *indicator)
+{
+    QAccessible::State changed;
+    changed.busy = true;
+    Accessibility::notifyStateChanged(indicator, changed);
 }
+
+} // namespace
 
 ActivityIndicator::ActivityIndicator(QWidget *parent) : View(parent)
 {
-    setAccessibleName(QStringLiteral("activity"));
     setUserInteractionEnabled(false);
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -23,17 +34,21 @@ ActivityIndicator::ActivityIndicator(QWidget *parent) : View(parent)
 
 void ActivityIndicator::startAnimating()
 {
-    m_animating = true;
+    const bool was = std::exchange(m_animating, true);
     show();
     m_timer.start();
+    if (!was)
+        notifyBusyChanged(this);
 }
 
 void ActivityIndicator::stopAnimating()
 {
-    m_animating = false;
+    const bool was = std::exchange(m_animating, false);
     m_timer.stop();
     if (m_hidesWhenStopped)
         hide();
+    if (was)
+        notifyBusyChanged(this);
 }
 
 void ActivityIndicator::setHidesWhenStopped(bool hides)
@@ -65,15 +80,14 @@ void ActivityIndicator::paintEvent(QPaintEvent *event)
     }
 }
 
-ProgressView::ProgressView(QWidget *parent) : View(parent)
-{
-    setAccessibleName(QStringLiteral("progress"));
-}
+ProgressView::ProgressView(QWidget *parent) : View(parent) {}
 
 void ProgressView::setProgress(float progress)
 {
-    m_progress = std::clamp(progress, 0.0f, 1.0f);
+    const float previous = std::exchange(m_progress, std::clamp(progress, 0.0f, 1.0f));
     update();
+    if (previous != m_progress)
+        Accessibility::notifyValueChanged(this, double(m_progress));
 }
 
 void ProgressView::setProgressTintColor(const QColor &color)
@@ -98,15 +112,24 @@ void ProgressView::paintEvent(QPaintEvent *event)
 
 Switch::Switch(QWidget *parent) : View(parent)
 {
-    setAccessibleName(QStringLiteral("switch"));
     setCursor(Qt::PointingHandCursor);
     resize(51, 31);
 }
 
 void Switch::setOn(bool on, bool)
 {
+    if (m_on == on)
+        return;
     m_on = on;
     update();
+    notifyCheckedChanged();
+}
+
+void Switch::notifyCheckedChanged()
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    Accessibility::notifyStateChanged(this, changed);
 }
 
 void Switch::setOnTintColor(const QColor &color)
@@ -121,6 +144,7 @@ void Switch::toggle()
         return;
     m_on = !m_on;
     update();
+    notifyCheckedChanged();
     Q_EMIT valueChanged(m_on);
 }
 

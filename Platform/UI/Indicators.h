@@ -82,6 +82,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void notifyCheckedChanged();
+
     bool m_on = false;
     QColor m_onTint{0x4c, 0xd9, 0x64};
 };

@@ -1,5 +1,7 @@
 #include "Platform/UI/Label.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
+
 #include <QPainter>
 
 namespace pt {
@@ -16,7 +18,6 @@ QFont defaultLabelFont()
 Label::Label(const QString &text, QWidget *parent)
     : View(parent), m_text(text), m_font(defaultLabelFont())
 {
-    setAccessibleName(text);
 }
 
 QString Label::text() const
@@ -28,8 +29,7 @@ void Label::setText(const QString &text)
 {
     m_text = text;
     m_hasAttributedText = false;
-    if (objectName().isEmpty())
-        setAccessibleName(text);
+    Accessibility::notifyNameChanged(this);
     update();
 }
 
@@ -66,8 +66,7 @@ void Label::setAttributedText(const AttributedText &text)
 {
     m_attributed = text;
     m_hasAttributedText = true;
-    if (objectName().isEmpty())
-        setAccessibleName(text.text());
+    Accessibility::notifyNameChanged(this);
     update();
 }
 

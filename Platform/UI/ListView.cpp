@@ -1,5 +1,7 @@
 #include "Platform/UI/ListView.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,8 +12,6 @@ ListCell::ListCell(const QString &reuseIdentifier, QWidget *parent)
     : View(parent), m_reuseIdentifier(reuseIdentifier)
 {
     setBackgroundColor(Qt::white);
-    if (!reuseIdentifier.isEmpty())
-        setAccessibleName(reuseIdentifier);
 }
 
 void ListCell::setHighlighted(bool highlighted)
@@ -22,8 +22,13 @@ void ListCell::setHighlighted(bool highlighted)
 
 void ListCell::setSelected(bool selected)
 {
+    if (m_selected == selected)
+        return;
     m_selected = selected;
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    Accessibility::notifyStateChanged(this, changed);
 }
 
 void ListCell::setAccessory(Accessory accessory)
@@ -115,6 +120,7 @@ void ListView::reloadData()
         }
     }
     relayout();
+    Accessibility::notifyChildrenChanged(this);
 }
 
 void ListView::performBatchUpdates(const RowDiff &diff)
@@ -156,6 +162,7 @@ void ListView::performBatchUpdates(const RowDiff &diff)
     }
     m_cells = next;
     relayout();
+    Accessibility::notifyChildrenChanged(this);
 }
 
 void ListView::applyDiff(const RowDataModel &oldModel, const RowDiff &diff)

@@ -1,16 +1,36 @@
 #include "Platform/UI/MailComposer.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <utility>
 
 namespace pt::MailComposer {
 
 namespace {
 
 std::optional<bool> g_override;
-std::optional<bool> g_detected; // main thread only
 UrlOpener g_opener;
+
+// The one check of the desktop's mail program. Main thread only: the worker hands its answer
+// over through the event loop.
+struct Availability
+{
+    std::function<bool()> probe; // empty: ask xdg-mime
+    quint64 generation = 0;      // a probe swapped in by a test drops the older check's answer
+    bool started = false;
+    std::optional<bool> answer;
+    QList<QPair<QPointer<QObject>, std::function<void(bool)>>> waiting;
+};
+
+Availability &availability()
+{
+    static Availability state;
+    return state;
+}
 
 bool detectMailHandler()
 {
@@ -29,20 +49,72 @@ bool detectMailHandler()
            !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
+void deliverAnswer(quint64 generation, bool canSend)
+{
+    Availability &state = availability();
+    if (generation != state.generation)
+        return;
+    state.answer = canSend;
+    const auto waiting = std::exchange(state.waiting, {});
+    for (const auto &[context, done] : waiting) {
+        if (context)
+            done(canSend);
+    }
+}
+
 } // namespace
+
+void checkMailAvailability()
+{
+    Availability &state = availability();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (state.started || !app)
+        return;
+    state.started = true;
+    // The global pool is waited for before the application object goes, so the answer always
+    // finds it.
+    QThreadPool::globalInstance()->start([app, probe = state.probe, generation = state.generation] {
+        const bool canSend = probe ? probe() : detectMailHandler();
+        QMetaObject::invokeMethod(
+            app, [generation, canSend] { deliverAnswer(generation, canSend); },
+            Qt::QueuedConnection);
+    });
+}
 
 bool canSendMail()
 {
     if (g_override)
         return *g_override;
-    if (!g_detected)
-        g_detected = detectMailHandler();
-    return *g_detected;
+    checkMailAvailability();
+    return availability().answer.value_or(false);
+}
+
+void whenMailAvailabilityKnown(QObject *context, std::function<void(bool canSend)> done)
+{
+    if (!context || !done)
+        return;
+    Availability &state = availability();
+    if (g_override || state.answer) {
+        done(g_override ? *g_override : *state.answer);
+        return;
+    }
+    state.waiting.append({context, std::move(done)});
+    checkMailAvailability();
 }
 
 void setCanSendMailOverride(std::optional<bool> canSend)
 {
     g_override = canSend;
+}
+
+void setMailHandlerProbe(std::function<bool()> probe)
+{
+    Availability &state = availability();
+    state.probe = std::move(probe);
+    ++state.generation;
+    state.started = false;
+    state.answer.reset();
+    state.waiting.clear();
 }
 
 QUrl mailtoUrl(const QStringList &recipients, const QString &subject, const QString &body)

@@ -1,16 +1,15 @@
 #include "Platform/UI/NavigationBar.h"
 
 #include "Platform/UI/BarButtonItem.h"
+#include "Platform/UI/NavigationBarItems.h"
 #include "Platform/UI/NavigationItem.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace pt {
 
 namespace {
 
-const QColor kDefaultTint(0x00, 0x7a, 0xff);
 constexpr qreal kEdgeMargin = 8;
 constexpr qreal kItemSpacing = 8;
 
@@ -22,148 +21,7 @@ QFont defaultTitleFont()
     return font;
 }
 
-QFont defaultItemFont()
-{
-    QFont font;
-    font.setPixelSize(17);
-    return font;
-}
-
-// One tappable bar item (title or image) or the back indicator.
-class BarItemButton : public View
-{
-public:
-    BarItemButton(BarButtonItem *item, QWidget *parent) : View(parent), m_item(item)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(item && !item->title().isEmpty()
-                              ? item->title()
-                              : (item ? item->objectName() : QString()));
-    }
-
-    void setBackIndicator(const QImage &image)
-    {
-        m_backImage = image;
-        setAccessibleName(QStringLiteral("Back"));
-    }
-    std::function<void()> onTap;
-
-    QSizeF sizeThatFits(const QSizeF &) const override
-    {
-        if (!m_item)
-            return {qMax<qreal>(24, m_backImage.isNull()
-                                        ? 24
-                                        : m_backImage.deviceIndependentSize().width()),
-                    NavigationBar::kHeight};
-        if (!m_item->image().isNull())
-            return {qMax<qreal>(m_item->image().deviceIndependentSize().width(), 22),
-                    NavigationBar::kHeight};
-        const QFontMetricsF metrics(font());
-        return {qMax<qreal>(metrics.horizontalAdvance(m_item->title()), 22),
-                NavigationBar::kHeight};
-    }
-
-    QFont font() const
-    {
-        if (m_item) {
-            const TextAttributes attributes = m_item->titleTextAttributes(ControlState::Normal);
-            if (attributes.font)
-                return *attributes.font;
-        }
-        return defaultItemFont();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const auto *bar = qobject_cast<const NavigationBar *>(parentWidget());
-        QColor tint = m_item && m_item->tintColor().isValid()
-                          ? m_item->tintColor()
-                          : (bar && bar->tintColor().isValid() ? bar->tintColor() : kDefaultTint);
-        const bool enabled = !m_item || m_item->isEnabled();
-        if (!enabled)
-            tint.setAlphaF(tint.alphaF() * 0.35);
-        if (m_pressed)
-            tint.setAlphaF(tint.alphaF() * 0.5);
-        if (!m_item) {
-            paintImageOrGlyph(painter, m_backImage, QStringLiteral("‹"), tint);
-            return;
-        }
-        if (!m_item->image().isNull()) {
-            paintImageOrGlyph(painter, m_item->image(), QString(), tint);
-            return;
-        }
-        const TextAttributes attributes = m_item->titleTextAttributes(ControlState::Normal);
-        painter.setFont(font());
-        painter.setPen(attributes.color.isValid() ? attributes.color : tint);
-        painter.drawText(rect(), Qt::AlignCenter, m_item->title());
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_pressed = event->button() == Qt::LeftButton;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const bool inside = rect().contains(event->position().toPoint());
-        const bool wasPressed = m_pressed;
-        m_pressed = false;
-        update();
-        if (wasPressed && inside) {
-            if (m_item)
-                m_item->trigger();
-            else if (onTap)
-                onTap();
-        }
-    }
-
-private:
-    void paintImageOrGlyph(QPainter &painter, const QImage &image, const QString &glyph,
-                           const QColor &tint)
-    {
-        if (image.isNull()) {
-            QFont glyphFont;
-            glyphFont.setPixelSize(32);
-            painter.setFont(glyphFont);
-            painter.setPen(tint);
-            painter.drawText(rect(), Qt::AlignCenter, glyph);
-            return;
-        }
-        const QSizeF size = image.deviceIndependentSize();
-        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                            size);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image);
-    }
-
-    QPointer<BarButtonItem> m_item;
-    QImage m_backImage;
-    bool m_pressed = false;
-};
-
 } // namespace
-
-// The centred title of the bar.
-class BarLabel : public View
-{
-public:
-    using View::View;
-    QString text;
-    QFont font;
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(font);
-        painter.setPen(color);
-        const QString elided = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width());
-        painter.drawText(rect(), Qt::AlignCenter, elided);
-    }
-};
 
 NavigationBar::Appearance &NavigationBar::appearance()
 {
@@ -173,7 +31,6 @@ NavigationBar::Appearance &NavigationBar::appearance()
 
 NavigationBar::NavigationBar(QWidget *parent) : View(parent)
 {
-    setAccessibleName(QStringLiteral("navigation bar"));
     const Appearance &defaults = appearance();
     if (defaults.tintColor.isValid())
         setTintColor(defaults.tintColor);
@@ -182,11 +39,11 @@ NavigationBar::NavigationBar(QWidget *parent) : View(parent)
     m_backIndicatorImage = defaults.backIndicatorImage;
     m_backIndicatorMaskImage = defaults.backIndicatorTransitionMaskImage;
 
-    m_titleLabel = new BarLabel(this);
+    m_titleLabel = new NavigationBarTitle(this);
     m_titleLabel->setUserInteractionEnabled(false);
-    auto *back = new BarItemButton(nullptr, this);
+    auto *back = new NavigationBarButton(nullptr, this);
     back->setBackIndicator(m_backIndicatorImage);
-    back->onTap = [this] { Q_EMIT backRequested(); };
+    back->onBackTap = [this] { Q_EMIT backRequested(); };
     back->hide();
     m_backButton = back;
     refreshTitle();
@@ -235,7 +92,7 @@ void NavigationBar::setTitleTextAttributes(const TextAttributes &attributes)
 void NavigationBar::setBackIndicatorImage(const QImage &image)
 {
     m_backIndicatorImage = image;
-    static_cast<BarItemButton *>(m_backButton)->setBackIndicator(image);
+    static_cast<NavigationBarButton *>(m_backButton)->setBackIndicator(image);
     layoutSubviews();
     m_backButton->update();
 }
@@ -279,7 +136,7 @@ bool NavigationBar::isBackButtonVisible() const
 
 QString NavigationBar::displayedTitle() const
 {
-    return m_titleLabel->text;
+    return m_titleLabel->text();
 }
 
 QRectF NavigationBar::frameForItem(const BarButtonItem *item) const
@@ -332,7 +189,7 @@ QWidget *NavigationBar::widgetForItem(BarButtonItem *item)
     case BarButtonItem::Kind::Plain:
         break;
     }
-    auto *button = new BarItemButton(item, this);
+    auto *button = new NavigationBarButton(item, this);
     button->show();
     return button;
 }
@@ -366,13 +223,12 @@ void NavigationBar::rebuildItems()
 void NavigationBar::refreshTitle()
 {
     const NavigationItem *top = topItem();
-    m_titleLabel->text = top ? top->title() : QString();
+    m_titleLabel->setText(top ? top->title() : QString());
     m_titleLabel->font = m_titleTextAttributes.font.value_or(defaultTitleFont());
     m_titleLabel->color =
         m_titleTextAttributes.color.isValid()
             ? m_titleTextAttributes.color
             : (m_barStyle == BarStyle::Black ? QColor(Qt::white) : QColor(Qt::black));
-    m_titleLabel->setAccessibleName(m_titleLabel->text);
     m_titleLabel->update();
 }
 
@@ -383,7 +239,7 @@ void NavigationBar::layoutSubviews()
     qreal left = kEdgeMargin;
     m_backButton->setVisible(isBackButtonVisible());
     if (m_backButton->isVisible()) {
-        const QSizeF size = static_cast<BarItemButton *>(m_backButton)->sizeThatFits({});
+        const QSizeF size = static_cast<NavigationBarButton *>(m_backButton)->sizeThatFits({});
         m_backButton->setGeometry(QRectF(left, 0, size.width(), barHeight).toRect());
         left += size.width() + kItemSpacing;
     }
@@ -394,14 +250,16 @@ void NavigationBar::layoutSubviews()
             return;
         qreal itemWidth = 0;
         if (item->kind() == BarButtonItem::Kind::FixedSpace) {
-            edge += fromRight ? -item->width() : item->width();
+            // A negative space pulls the items towards the bar's edge, never past it.
+            edge = fromRight ? qMin(barWidth, edge - item->width())
+                             : qMax<qreal>(0, edge + item->width());
             return;
         }
         if (!entry.second)
             return;
         if (item->width() > 0)
             itemWidth = item->width();
-        else if (auto *button = dynamic_cast<BarItemButton *>(entry.second.data()))
+        else if (auto *button = qobject_cast<NavigationBarButton *>(entry.second.data()))
             itemWidth = button->sizeThatFits({}).width();
         else
             itemWidth = entry.second->width() > 0 ? entry.second->width()
@@ -446,10 +304,7 @@ void NavigationBar::paintEvent(QPaintEvent *)
     }
 }
 
-Toolbar::Toolbar(QWidget *parent) : View(parent)
-{
-    setAccessibleName(QStringLiteral("toolbar"));
-}
+Toolbar::Toolbar(QWidget *parent) : View(parent) {}
 
 void Toolbar::paintEvent(QPaintEvent *event)
 {

@@ -94,7 +94,7 @@ private:
 
     QList<QPointer<NavigationItem>> m_items;
     QWidget *m_backButton = nullptr;
-    class BarLabel *m_titleLabel = nullptr;
+    class NavigationBarTitle *m_titleLabel = nullptr;
     QList<QPair<QPointer<BarButtonItem>, QPointer<QWidget>>> m_leftWidgets;
     QList<QPair<QPointer<BarButtonItem>, QPointer<QWidget>>> m_rightWidgets;
 };

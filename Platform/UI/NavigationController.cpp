@@ -54,9 +54,7 @@ NavigationController::~NavigationController()
 void NavigationController::loadView()
 {
     auto *container = new ContainerView;
-    container->setAccessibleName(QStringLiteral("navigation"));
     m_content = new QWidget(container);
-    m_content->setAccessibleName(QStringLiteral("navigation content"));
     m_bar = new NavigationBar(container);
     m_toolbar = new Toolbar(container);
     m_toolbar->hide();
@@ -110,6 +108,13 @@ ViewController *NavigationController::visibleViewController() const
     while (visible && visible->presentedViewController())
         visible = visible->presentedViewController();
     return visible;
+}
+
+int NavigationController::supportedInterfaceOrientations() const
+{
+    const ViewController *top = topViewController();
+    return top ? top->supportedInterfaceOrientations()
+               : ViewController::supportedInterfaceOrientations();
 }
 
 QList<ViewController *> NavigationController::childViewControllersForAppearance() const

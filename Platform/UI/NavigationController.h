@@ -53,6 +53,9 @@ public:
     // Test hook: completes a running slide at once.
     void finishTransition();
 
+    // The top screen decides (subclasses may decide for the whole stack).
+    int supportedInterfaceOrientations() const override;
+
 Q_SIGNALS:
     void stackChanged();
 

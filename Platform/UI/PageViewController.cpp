@@ -1,5 +1,6 @@
 #include "Platform/UI/PageViewController.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/View.h"
 
@@ -84,6 +85,7 @@ void PageViewController::setPage(ViewController *page, Direction direction, bool
     m_current = page;
     pageView->show();
     pageView->raise();
+    Accessibility::notifyChildrenChanged(container);
     auto finish = [this, previous = QPointer<ViewController>(previous),
                    page = QPointer<ViewController>(page), appearing,
                    completion = std::move(completion)](bool finished) {

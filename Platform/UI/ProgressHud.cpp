@@ -31,8 +31,6 @@ ProgressHud *ProgressHud::show(QWidget *over, const QString &text, Style style)
 ProgressHud::ProgressHud(QWidget *parent, const QString &text, Style style)
     : QWidget(parent), m_text(text), m_style(style), m_spinner(new ActivityIndicator(this))
 {
-    setAccessibleName(QStringLiteral("progress"));
-    setAccessibleDescription(text);
     m_spinner->setColor(style == Style::Dark ? QColor(Qt::white) : QColor(0x33, 0x33, 0x33));
     m_spinner->setFrame(QRectF(0, 0, 37, 37));
     m_spinner->startAnimating();

@@ -1,5 +1,7 @@
 #include "Platform/UI/TextField.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
+
 #include <QLineEdit>
 
 namespace pt {
@@ -15,10 +17,6 @@ TextField::TextField(QWidget *parent) : View(parent), m_editor(new QLineEdit(thi
     applyPalette();
     connect(m_editor, &QLineEdit::textChanged, this, &TextField::textChanged);
     connect(m_editor, &QLineEdit::returnPressed, this, &TextField::pressReturn);
-    connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
-        setAccessibleName(name);
-        m_editor->setAccessibleName(name);
-    });
 }
 
 QString TextField::text() const
@@ -39,10 +37,7 @@ QString TextField::placeholder() const
 void TextField::setPlaceholder(const QString &placeholder)
 {
     m_editor->setPlaceholderText(placeholder);
-    if (objectName().isEmpty()) {
-        setAccessibleName(placeholder);
-        m_editor->setAccessibleName(placeholder);
-    }
+    Accessibility::notifyNameChanged(this);
 }
 
 QFont TextField::font() const

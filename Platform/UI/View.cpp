@@ -1,7 +1,9 @@
 #include "Platform/UI/View.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
 #include "Platform/UI/Animation.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,16 @@
 #include <cmath>
 
 namespace pt {
+
+namespace {
+void installAccessibility()
+{
+    Accessibility::install();
+}
+} // namespace
+
+// Every control derives from View, so the factory is there before any control asks for it.
+Q_COREAPP_STARTUP_FUNCTION(installAccessibility)
 
 View::View(QWidget *parent) : QWidget(parent)
 {

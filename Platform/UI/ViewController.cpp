@@ -30,6 +30,8 @@ private:
 
 namespace {
 
+const char *const kControllerProperty = "ptViewController";
+
 // Screens with a view of their own making still get their layout hooks on resize.
 class LayoutHookFilter : public QObject
 {
@@ -70,10 +72,6 @@ QWidget *ViewController::view()
         if (!m_view)
             setView(new ControllerRootView(this));
         m_loadingView = false;
-        if (m_view->accessibleName().isEmpty())
-            m_view->setAccessibleName(objectName().isEmpty()
-                                          ? QString::fromLatin1(metaObject()->className())
-                                          : objectName());
         viewDidLoad();
         Q_EMIT viewLoaded();
     }
@@ -91,8 +89,18 @@ void ViewController::setView(QWidget *view)
         return;
     delete m_view.data();
     m_view = view;
+    if (view)
+        view->setProperty(kControllerProperty, QVariant::fromValue(QPointer<QObject>(this)));
     if (view && !dynamic_cast<ControllerRootView *>(view))
         view->installEventFilter(new LayoutHookFilter(this, &ViewController::runLayoutHooks));
+}
+
+ViewController *ViewController::controllerOfView(const QWidget *view)
+{
+    if (!view)
+        return nullptr;
+    return qobject_cast<ViewController *>(
+        view->property(kControllerProperty).value<QPointer<QObject>>().data());
 }
 
 void ViewController::runLayoutHooks()
@@ -164,6 +172,15 @@ void ViewController::removeFromParentViewController()
 QList<ViewController *> ViewController::childViewControllersForAppearance() const
 {
     return childViewControllers();
+}
+
+void ViewController::forEachShownScreen(const std::function<void(ViewController *)> &visit)
+{
+    visit(this);
+    for (ViewController *child : childViewControllersForAppearance())
+        child->forEachShownScreen(visit);
+    if (m_presented)
+        m_presented->forEachShownScreen(visit);
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)

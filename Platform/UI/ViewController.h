@@ -42,6 +42,8 @@ public:
     bool isViewLoaded() const { return m_view != nullptr; }
     // For loadView() overrides: the screen's root view (the screen owns it).
     void setView(QWidget *view);
+    // The screen whose root view this is, or nothing.
+    static ViewController *controllerOfView(const QWidget *view);
 
     QString title() const;
     void setTitle(const QString &title);
@@ -106,6 +108,9 @@ public:
     }
     // The screen's view is about to take this size (a rotation or a resized window).
     virtual void viewWillTransitionToSize(const QSizeF &size) { Q_UNUSED(size) }
+    // Visits this screen, then the children that are shown with it and the screen it presents,
+    // each with everything it shows in turn (how rotations reach every shown screen).
+    void forEachShownScreen(const std::function<void(ViewController *)> &visit);
 
     // Appearance transitions, driven by containers (navigation, presentation, window).
     void beginAppearanceTransition(bool appearing, bool animated);

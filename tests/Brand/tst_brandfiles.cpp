@@ -1,8 +1,9 @@
 #include "Platform/Core/Bundle.h"
 #include "Services/Brand/BrandService.h"
+#include "Services/Brand/Theme.h"
 #include "Support/TestSupport.h"
 
-#include <QGuiApplication>
+#include <QFontInfo>
 
 namespace {
 
@@ -72,6 +73,10 @@ private Q_SLOTS:
         QTest::newRow("plus two") << QByteArray("{\"DejaVu Sans\": 2}") << 15 << 17;
         QTest::newRow("negative") << QByteArray("{\"DejaVu Sans\": -3}") << 15 << 12;
         QTest::newRow("not a number") << QByteArray("{\"DejaVu Sans\": \"2\"}") << 15 << 15;
+        QTest::newRow("fraction counts its whole part")
+            << QByteArray("{\"DejaVu Sans\": 2.7}") << 15 << 17;
+        QTest::newRow("negative fraction") << QByteArray("{\"DejaVu Sans\": -2.7}") << 15 << 13;
+        QTest::newRow("beyond any size") << QByteArray("{\"DejaVu Sans\": -1e300}") << 15 << 1;
         QTest::newRow("fonts not an object") << QByteArray("[1, 2]") << 21 << 21;
         QTest::newRow("fonts unreadable") << QByteArray("not json") << 21 << 21;
     }
@@ -87,7 +92,66 @@ private Q_SLOTS:
         QCOMPARE(font->family(), QStringLiteral("DejaVu Sans"));
         const auto bold = BrandService::shared().boldTextFontForSize(uint(requested));
         QVERIFY(bold.has_value());
-        QVERIFY(bold->bold() || bold->weight() >= QFont::Bold || bold->styleName() == QStringLiteral("Bold"));
+        QVERIFY(bold->bold() || bold->weight() >= QFont::Bold ||
+                bold->styleName() == QStringLiteral("Bold"));
+    }
+
+    // Faces of fonts-dejavu-core, which the bootstrap installs.
+    void fontNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family"); // empty: no font
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("family") << "DejaVu Sans"
+                                << "DejaVu Sans" << false;
+        QTest::newRow("family and style") << "DejaVu Sans Bold"
+                                          << "DejaVu Sans" << true;
+        QTest::newRow("PostScript regular") << "DejaVuSans"
+                                            << "DejaVu Sans" << false;
+        QTest::newRow("PostScript bold") << "DejaVuSans-Bold"
+                                         << "DejaVu Sans" << true;
+        QTest::newRow("longer family wins") << "DejaVuSansMono"
+                                            << "DejaVu Sans Mono" << false;
+        QTest::newRow("unknown style") << "DejaVuSans-Wide"
+                                       << "" << false;
+        QTest::newRow("unknown family") << "NoSuchSans"
+                                        << "" << false;
+    }
+    void fontNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        const auto font = BrandService::installedFont(name, 15);
+        QCOMPARE(font.has_value(), !family.isEmpty());
+        if (!font)
+            return;
+        const QFontInfo info(*font);
+        QCOMPARE(info.family(), family);
+        QCOMPARE(info.pixelSize(), 15);
+        QCOMPARE(info.bold(), bold);
+        QVERIFY(!info.italic());
+    }
+
+    void regularPostScriptNameStylesTheBrand()
+    {
+        QByteArray customer = kCustomer;
+        customer.replace("\"text_font_name\": \"DejaVu Sans\"",
+                         "\"text_font_name\": \"DejaVuSans\"");
+        BrandBundle bundle(customer, "{\"DejaVuSans\": 2}");
+        const auto font = BrandService::shared().textFontForSize(15);
+        QVERIFY(font.has_value());
+        QCOMPARE(QFontInfo(*font).family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(font->pixelSize(), 17);
+    }
+
+    // Loading the brand on its own yields everything screens style with.
+    void loadConfigBuildsTheStyleTables()
+    {
+        BrandService::shared().setTheme(nullptr);
+        BrandBundle bundle(kCustomer, "{}");
+        QVERIFY(BrandService::shared().theme());
+        QVERIFY(!BrandService::shared().theme()->buttonThemes.isEmpty());
     }
 
     void unknownFontIsNoFont()

@@ -11,8 +11,11 @@
 #include "Utility/UI/HtmlPageTemplate.h"
 #include "View/Audio/MovieController.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QUrlQuery>
+#include <memory>
 
 using namespace pt;
 using namespace pt::test;
@@ -282,6 +285,32 @@ private Q_SLOTS:
         storeProgram({QStringLiteral("Unlock"), {}, {}, {}});
         EssentialsUnlockViewController *unlock = showUnlock();
         QVERIFY(unlock->secondary()->isHidden());
+    }
+
+    // The desktop answers late: the help button shows once it has, and a tap before then
+    // waits for the answer instead of saying mail cannot be sent.
+    void helpWaitsForTheDesktopsAnswer()
+    {
+        // Shared with the probe's thread, which may outlive this frame when a check fails.
+        const auto answer = std::make_shared<QSemaphore>();
+        MailComposer::setCanSendMailOverride(std::nullopt);
+        MailComposer::setMailHandlerProbe([answer] {
+            answer->acquire();
+            return true;
+        });
+        const auto release = qScopeGuard([answer] {
+            answer->release();
+            MailComposer::setMailHandlerProbe({});
+        });
+        storeProgram({QStringLiteral("Unlock"), {}, {}, {}});
+        EssentialsUnlockViewController *unlock = showUnlock();
+        QVERIFY(unlock->secondary()->isHidden());
+        unlock->secondaryButtonTapped();
+        QVERIFY(AlertRecorder::history().isEmpty());
+        answer->release();
+        QTRY_VERIFY(!unlock->secondary()->isHidden());
+        QCOMPARE(m_env->openedUrls.size(), 1);
+        QVERIFY(AlertRecorder::history().isEmpty());
     }
 
     void signInReturnsToTheWelcomeScreen()

@@ -6,6 +6,8 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Account/Account.h"
+#include "Services/Config/ConfigService.h"
+#include "Support/AccessibilityAudit.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/View/Detail/EssentialsClassDetailController.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverCell.h"
@@ -128,6 +130,8 @@ private Q_SLOTS:
         QCOMPARE(reworked->save(), pt::SaveResult::Succeeded);
         QTRY_VERIFY(third.isNull());                        // the tile of class 1 was replaced...
         QCOMPARE(grid->cellForItem({0, 1}), second.data()); // ...class 3's was kept
+        QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
+                 QStringLiteral("A new title"));
         auto *replaced = qobject_cast<EssentialsDiscoverCell *>(grid->cellForItem({0, 2}));
         QCOMPARE(replaced->model()->artworkURL, reworked->artworkURL());
     }
@@ -238,6 +242,27 @@ private Q_SLOTS:
         }
     }
 
+    // A screen reader meets the tiles by their classes' titles and the icon items by their
+    // meaning, signed in or out.
+    void tilesAndBarItemsReachAScreenReader_data() { rightBarItemFollowsTheAccount_data(); }
+    void tilesAndBarItemsReachAScreenReader()
+    {
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            QVERIFY(pt::test::ApiTestEnvironment::storeAccount("1001", "m@pulsetide.test", "t"));
+        m_fixture->setCatalogue(catalogueWithArtwork(2, m_fixture->base()));
+        auto navigation = m_fixture->show(showDiscover());
+        auto *screen = discoverOn(navigation);
+        QVERIFY(syncsSettled());
+        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 2);
+        const QStringList problems =
+            pt::test::accessibilityProblems(pt::Application::shared().keyWindow());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QAccessibleInterface *tile =
+            QAccessible::queryAccessibleInterface(screen->collectionView()->cellForItem({0, 0}));
+        QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Class 2"));
+    }
+
     void settingsItemPushesTheSettings()
     {
         auto navigation = m_fixture->show(showDiscover());
@@ -276,9 +301,12 @@ private Q_SLOTS:
         QVERIFY(syncsSettled());
         QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 3);
 
+        // The brand lets the phone turn; otherwise the window keeps its portrait shape.
+        Config turning;
+        turning.features = QVariantMap{{QStringLiteral("rotation"), true}};
+        ConfigService::shared().mergeFeaturesOfConfig(turning);
         pt::Screen::main().setSize(QSizeF(568, 320));
         pt::Application::shared().applyScreenSize();
-        screen->viewWillTransitionToSize(QSizeF(568, 320));
         pt::test::spin(0);
         // 548 points across: six columns of 91.33 points.
         const QRectF second = screen->collectionView()->frameForItem({0, 1});

@@ -88,6 +88,34 @@ private Q_SLOTS:
         QCOMPARE(background.count(), 0);
     }
 
+    void windowTeardownIsNoBackgroundEntry_data()
+    {
+        QTest::addColumn<bool>("throughReset");
+        QTest::newRow("window deleted") << false;
+        QTest::newRow("application reset at exit") << true;
+    }
+
+    // The native window reports itself hidden as it goes; that report must neither reach a
+    // half-destroyed Window nor count as the member leaving the application.
+    void windowTeardownIsNoBackgroundEntry()
+    {
+        QFETCH(bool, throughReset);
+        Application &app = Application::shared();
+        QSignalSpy background(&app, &Application::didEnterBackground);
+        Window *window = app.keyWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSignalSpy forwarded(window, &Window::visibilityChanged);
+        if (throughReset)
+            app.resetForTests();
+        else
+            delete window;
+        QCoreApplication::processEvents();
+        QCOMPARE(forwarded.count(), 0);
+        QCOMPARE(background.count(), 0);
+        QCOMPARE(app.state(), Application::State::Active);
+    }
+
     void testHookDeliversEventsLikeTheWindow()
     {
         Application &app = Application::shared();

@@ -5,6 +5,7 @@
 #include "Platform/UI/TextField.h"
 #include "UiTestSupport.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -101,7 +102,9 @@ private Q_SLOTS:
         button.setObjectName("next");
         button.resize(44, 44);
         button.show();
-        QCOMPARE(button.accessibleName(), QStringLiteral("Next"));
+        // Named by its title, not by its outlet.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name),
+                 QStringLiteral("Next"));
         QSignalSpy tapped(&button, &Button::tapped);
         QSignalSpy outside(&button, &Button::releasedOutside);
         QSignalSpy began(&button, &Button::longPressBegan);
@@ -193,7 +196,8 @@ private Q_SLOTS:
     {
         TextField field;
         field.setObjectName("passwordField");
-        QCOMPARE(field.accessibleName(), QStringLiteral("passwordField"));
+        // The outlet name is no accessible name.
+        QVERIFY(field.editor()->accessibleName().isEmpty());
         field.setSecureTextEntry(true);
         QCOMPARE(field.editor()->echoMode(), QLineEdit::Password);
         int asked = 0;

@@ -175,6 +175,40 @@ private Q_SLOTS:
         QCOMPARE(tapped, 1);
     }
 
+    // A fixed space before the first item moves it from the bar's margin; a negative one pulls
+    // it to the edge, and no further.
+    void fixedSpaceMovesTheEdgeItemWithinTheBar_data()
+    {
+        QTest::addColumn<bool>("fromRight");
+        QTest::addColumn<qreal>("space");
+        QTest::addColumn<qreal>("gap"); // between the item and its edge of the bar
+        QTest::newRow("right, none") << true << 0.0 << 8.0;
+        QTest::newRow("right, positive") << true << 10.0 << 18.0;
+        QTest::newRow("right, negative") << true << -4.0 << 4.0;
+        QTest::newRow("right, past the edge") << true << -16.0 << 0.0;
+        QTest::newRow("left, past the edge") << false << -16.0 << 0.0;
+    }
+
+    void fixedSpaceMovesTheEdgeItemWithinTheBar()
+    {
+        QFETCH(bool, fromRight);
+        QFETCH(qreal, space);
+        QFETCH(qreal, gap);
+        NavigationController *nav = showNavigation();
+        NavigationItem *item = nav->topViewController()->navigationItem();
+        auto *view = new View;
+        view->setFrame(QRectF(0, 0, 44, 44));
+        auto *button = BarButtonItem::withCustomView(view);
+        const QList<BarButtonItem *> items{BarButtonItem::fixedSpace(space), button};
+        if (fromRight)
+            item->setRightBarButtonItems(items, false);
+        else
+            item->setLeftBarButtonItems(items, false);
+        NavigationBar *bar = nav->navigationBar();
+        const QRectF frame = bar->frameForItem(button);
+        QCOMPARE(fromRight ? bar->width() - frame.right() : frame.left(), gap);
+    }
+
     void toolbarHidesAndFindsItsViewByTag()
     {
         NavigationController *nav = showNavigation();

@@ -5,9 +5,12 @@
 #include "Platform/UI/ShareSheet.h"
 #include "UiTestSupport.h"
 
+#include <QAtomicInt>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 using namespace pt;
 
@@ -131,6 +134,43 @@ private Q_SLOTS:
         QVERIFY(MailComposer::compose({"help@brand.test"}, "S", "B"));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
+    }
+
+    // The desktop's mail program is asked once, on a worker: the main thread never waits, and
+    // everyone who asked hears the one answer on the main thread.
+    void mailAvailabilityIsCheckedOnceOffTheMainThread()
+    {
+        QSemaphore release;
+        QAtomicInt probes;
+        QAtomicPointer<QThread> probeThread;
+        MailComposer::setMailHandlerProbe([&] {
+            probes.fetchAndAddOrdered(1);
+            probeThread.storeRelease(QThread::currentThread());
+            release.acquire(); // the desktop is slow to answer
+            return true;
+        });
+        QList<bool> answers;
+        QObject first;
+        QObject afterwards;
+        auto *goneBeforeTheAnswer = new QObject;
+        MailComposer::whenMailAvailabilityKnown(&first, [&](bool can) { answers.append(can); });
+        QVERIFY(!MailComposer::canSendMail()); // not known yet: unavailable, without waiting
+        MailComposer::whenMailAvailabilityKnown(goneBeforeTheAnswer,
+                                                [&](bool can) { answers.append(!can); });
+        MailComposer::checkMailAvailability();
+        delete goneBeforeTheAnswer;
+        QTRY_VERIFY(probeThread.loadAcquire());
+        QVERIFY(probeThread.loadAcquire() != QThread::currentThread());
+        QVERIFY(answers.isEmpty());
+
+        release.release();
+        QTRY_COMPARE(answers, QList<bool>{true});
+        QVERIFY(MailComposer::canSendMail());
+        MailComposer::whenMailAvailabilityKnown(&afterwards,
+                                                [&](bool can) { answers.append(can); });
+        QCOMPARE(answers, (QList<bool>{true, true})); // known now: answered at once
+        QCOMPARE(probes.loadAcquire(), 1);
+        MailComposer::setMailHandlerProbe({});
     }
 
     void shareSheetCopiesOrMails()

@@ -107,10 +107,13 @@ private Q_SLOTS:
         QCOMPARE(table->backgroundColor(), QColor(0xee, 0xee, 0xee));
         if (rows > 0) {
             QVERIFY(table->contentHeight() > 0);
-            // The table lies under the navigation bar; its first row starts below it.
-            QVERIFY(screen->topLayoutGuideLength() > 0);
+            // The table lies under the navigation bar (the brand's bar is opaque, so the
+            // screen itself starts below it); its first row starts below the bar.
             QCOMPARE(table->viewForRow({0, 0})->mapTo(screen->view(), QPoint()).y(),
                      qRound(screen->topLayoutGuideLength()));
+            const NavigationBar *bar = screen->navigationController()->navigationBar();
+            QCOMPARE(table->viewForRow({0, 0})->mapTo(bar->window(), QPoint()).y(),
+                     bar->mapTo(bar->window(), QPoint(0, bar->height())).y());
         }
     }
 
@@ -247,10 +250,13 @@ private Q_SLOTS:
         QVERIFY(AccountService().hasActiveAccount());
         QCOMPARE(navigation->topViewController(), settings);
 
+        // The mini player a host left in the toolbar while music plays...
+        navigation->setToolbarHidden(false, false);
         touch(settings, rowOf(settings, "signout"));
         QVERIFY(AlertRecorder::tapTopAlert(1));
         navigation->finishTransition();
         QCOMPARE(ScreenTestEnvironment::stackNames(navigation), QStringList{"Welcome"});
+        QVERIFY(navigation->isToolbarHidden()); // ...does not cover the welcome screen's buttons
         const AccountPtr stored = AccountService().account();
         QVERIFY(stored);
         QCOMPARE(stored->email(), test::ApiTestEnvironment::DemoEmail);

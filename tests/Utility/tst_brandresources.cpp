@@ -123,7 +123,8 @@ private Q_SLOTS:
     void brandFindsTheDemoIconFont()
     {
         BrandService::shared().reset();
-        BrandService::shared().loadConfig();
+        BrandService::shared().loadFontConfig();
+        BrandService::shared().loadBrandConfig();
         const auto font = BrandService::shared().iconFontForSize(21);
         QVERIFY2(font.has_value(), "customer.json names an icon font the bundle ships");
         QCOMPARE(QFontInfo(*font).family(), kIconFamily);

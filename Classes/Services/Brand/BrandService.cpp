@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcBrand, "pt.brand")
 
@@ -18,6 +20,54 @@ QString squeezed(const QString &text)
     out.remove(QLatin1Char(' '));
     out.remove(QLatin1Char('-'));
     return out;
+}
+
+// Far beyond any size a screen asks for; keeps the sum of size and offset an int.
+constexpr qint64 kLargestOffset = 1'000'000;
+
+// An entry of "fonts" as the whole number of points it adds: a fraction counts its whole part
+// (2.7 adds 2, -2.7 takes 2 away); anything but a number adds nothing.
+qint64 wholePointsOffset(const QVariant &entry)
+{
+    switch (entry.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return std::clamp<qint64>(entry.toLongLong(), -kLargestOffset, kLargestOffset);
+    case QMetaType::Double:
+        return qint64(std::trunc(
+            std::clamp(entry.toDouble(), double(-kLargestOffset), double(kLargestOffset))));
+    default:
+        return 0;
+    }
+}
+
+// The family's plain face: upright at normal weight, by its usual name when it has one (a
+// family may also hold upright normal faces such as "Condensed").
+std::optional<QString> regularStyle(const QString &family)
+{
+    static const QStringList kUsualNames{QStringLiteral("regular"), QStringLiteral("book"),
+                                         QStringLiteral("normal"), QStringLiteral("roman")};
+    std::optional<QString> plain;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::weight(family, style) != QFont::Normal ||
+            QFontDatabase::italic(family, style))
+            continue;
+        if (kUsualNames.contains(squeezed(style)))
+            return style;
+        if (!plain)
+            plain = style;
+    }
+    return plain;
+}
+
+// The face of the family whose squeezed style name is the one given.
+std::optional<QString> namedStyle(const QString &family, const QString &squeezedStyle)
+{
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (squeezed(style) == squeezedStyle)
+            return style;
+    }
+    return std::nullopt;
 }
 
 void registerBundleFonts()
@@ -45,15 +95,10 @@ BrandService &BrandService::shared()
     return instance;
 }
 
-void BrandService::loadConfig()
-{
-    registerBundleFonts();
-    loadFontConfig();
-    loadBrandConfig();
-}
-
 void BrandService::loadFontConfig()
 {
+    // The offsets name fonts; the bundle's own are registered before anything asks for them.
+    registerBundleFonts();
     // Without the file every offset is 0; a damaged one is named in the log.
     auto json =
         pt::Bundle::main().jsonObjectForResource(QStringLiteral("fonts"), QStringLiteral("json"));
@@ -114,22 +159,19 @@ std::optional<CustomerTheme> BrandService::currentTheme() const
 std::optional<QFont> BrandService::fontForRole(QString CustomerTheme::*role, uint size) const
 {
     QString name;
-    int offset = 0;
+    QVariant entry;
     {
         std::lock_guard lock(m_mutex);
         if (!m_brand)
             return std::nullopt;
         name = m_brand->theme.*role;
-        const QVariant entry = m_fontOffsets.value(name);
-        // Only whole numbers count; anything else is no offset.
-        if (entry.typeId() == QMetaType::Double || entry.typeId() == QMetaType::Int
-            || entry.typeId() == QMetaType::LongLong)
-            offset = entry.toInt();
+        entry = m_fontOffsets.value(name);
     }
     if (name.isEmpty())
         return std::nullopt;
     // The style tables ask for nothing below 15; a negative offset never drops under 1.
-    return installedFont(name, std::max(1, int(size) + offset));
+    const qint64 points = qint64(size) + wholePointsOffset(entry);
+    return installedFont(name, int(std::clamp<qint64>(points, 1, kLargestOffset)));
 }
 
 std::optional<QFont> BrandService::textFontForSize(uint size) const
@@ -183,19 +225,27 @@ std::optional<QFont> BrandService::installedFont(const QString &name, int pixelS
         font.setPixelSize(pixelSize);
         return font;
     }
+    // A name in PostScript form: the family without spaces, then the style ("DejaVuSans-Bold"),
+    // or nothing for the regular face ("DejaVuSans"). The longest family that starts the name
+    // is tried first, so "DejaVuSansMono" is never read as "DejaVu Sans" in a style "Mono".
     const QString wanted = squeezed(name);
+    QStringList candidates;
     for (const QString &family : families) {
-        const QString squeezedFamily = squeezed(family);
-        if (!wanted.startsWith(squeezedFamily))
+        if (wanted.startsWith(squeezed(family)))
+            candidates.append(family);
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const QString &a, const QString &b) {
+        return squeezed(a).size() > squeezed(b).size();
+    });
+    for (const QString &family : std::as_const(candidates)) {
+        const QString styleWanted = wanted.mid(squeezed(family).size());
+        const auto style =
+            styleWanted.isEmpty() ? regularStyle(family) : namedStyle(family, styleWanted);
+        if (!style)
             continue;
-        const QString styleWanted = wanted.mid(squeezedFamily.size());
-        for (const QString &style : QFontDatabase::styles(family)) {
-            if (squeezed(style) != styleWanted)
-                continue;
-            QFont font = QFontDatabase::font(family, style, 12);
-            font.setPixelSize(pixelSize);
-            return font;
-        }
+        QFont font = QFontDatabase::font(family, *style, 12);
+        font.setPixelSize(pixelSize);
+        return font;
     }
     return std::nullopt;
 }

@@ -31,8 +31,10 @@ class BrandService
 public:
     static BrandService &shared();
 
-    // Registers the bundle's fonts, then reads "fonts" and "customer".
+    // Reads "fonts" and "customer", then builds the style tables (defined in pt_brandstyle;
+    // code that needs only fonts and colours calls the two readers below).
     void loadConfig();
+    // Registers the bundle's font files, then reads "fonts".
     void loadFontConfig();
     void loadBrandConfig();
 
@@ -51,8 +53,9 @@ public:
     std::optional<QColor> primaryColor() const;
     std::optional<QColor> secondaryColor() const;
 
-    // An installed font by name: a family name, or a family followed by one of its styles
-    // ("DejaVu Sans Bold", "DejaVuSans-Bold"). Nothing when no installed font bears the name.
+    // An installed font by name: a family name, a family followed by one of its styles
+    // ("DejaVu Sans Bold"), or a PostScript name ("DejaVuSans", "DejaVuSans-Bold"). Nothing
+    // when no installed font bears the name.
     static std::optional<QFont> installedFont(const QString &name, int pixelSize);
 
     // Style engine (pt_brandstyle). Main thread only.

@@ -10,9 +10,7 @@ BrandSetupService &BrandSetupService::shared()
 
 void BrandSetupService::loadConfig()
 {
-    BrandService &brand = BrandService::shared();
-    brand.loadConfig();
-    brand.loadTheme();
+    BrandService::shared().loadConfig();
 }
 
 BrandConfigLayer BrandSetupService::brandLayer() const

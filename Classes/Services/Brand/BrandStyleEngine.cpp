@@ -60,6 +60,14 @@ QImage backIndicatorImage(const BrandService &brand)
 
 } // namespace
 
+// Loading the brand includes its style tables, so it lives with them in the style library.
+void BrandService::loadConfig()
+{
+    loadFontConfig();
+    loadBrandConfig();
+    loadTheme();
+}
+
 void BrandService::loadTheme()
 {
     m_theme = std::make_shared<const Theme>();

@@ -1,6 +1,6 @@
 #include "Utility/UI/InterfaceOrientation.h"
 
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Application.h"
 
 #include <optional>
 
@@ -26,9 +26,7 @@ InterfaceOrientation orientation()
 {
     if (g_orientation)
         return *g_orientation;
-    const QSizeF size = pt::Screen::main().size();
-    return size.width() > size.height() ? InterfaceOrientation::LandscapeRight
-                                        : InterfaceOrientation::Portrait;
+    return InterfaceOrientation(pt::Application::shared().interfaceOrientation());
 }
 
 void setOrientation(InterfaceOrientation orientation)

@@ -13,9 +13,9 @@ enum class InterfaceOrientation {
 bool isLandscape(InterfaceOrientation orientation);
 bool isPortrait(InterfaceOrientation orientation);
 
-// Where the status bar stands. A phone window on a desktop does not rotate, so unless
-// something sets it, the orientation follows the main screen's shape (wider than tall is
-// landscape). Read and written on the main thread.
+// Where the status bar stands: unless something sets it, the UI layer's interface orientation
+// (the main screen's shape at start, then what rotations made it). Read and written on the
+// main thread.
 namespace StatusBar {
 
 InterfaceOrientation orientation();

@@ -75,10 +75,8 @@ Backgrounds Backgrounds::createIn(pt::View *parent)
     Backgrounds backgrounds;
     backgrounds.portrait = new pt::ImageView(parent);
     backgrounds.portrait->setObjectName(QStringLiteral("backgroundPortrait"));
-    backgrounds.portrait->setAccessibleName(QStringLiteral("backgroundPortrait"));
     backgrounds.landscape = new pt::ImageView(parent);
     backgrounds.landscape->setObjectName(QStringLiteral("backgroundLandscape"));
-    backgrounds.landscape->setAccessibleName(QStringLiteral("backgroundLandscape"));
     for (pt::ImageView *view : {backgrounds.portrait, backgrounds.landscape}) {
         view->setContentMode(pt::ImageView::ContentMode::AspectFill);
         view->setClipsToBounds(true);

@@ -26,7 +26,6 @@ void TemplatePlaceholderController::viewDidLoad()
     root->setBackgroundColor(Qt::white);
     auto *label = new pt::Label(m_templateName, root);
     label->setObjectName(QStringLiteral("templateName"));
-    label->setAccessibleName(QStringLiteral("templateName"));
     label->setTextAlignment(Qt::AlignCenter);
     BrandService::shared().themeLabelWithIdentifierWithClass(label, std::nullopt,
                                                              QStringLiteral("title"));

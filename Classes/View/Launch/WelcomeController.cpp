@@ -49,14 +49,12 @@ void WelcomeController::viewDidLoad()
 
     m_signIn = new pt::Button(QStringLiteral("Sign in"), root);
     m_signIn->setObjectName(QStringLiteral("signIn"));
-    m_signIn->setAccessibleName(QStringLiteral("signIn"));
     m_signIn->setHidden(true);
     m_signIn->setEnabled(false);
     connect(m_signIn, &pt::Button::tapped, this, &WelcomeController::signInAction);
 
     m_skipButton = new pt::Button(QStringLiteral("Skip"), root);
     m_skipButton->setObjectName(QStringLiteral("skipButton"));
-    m_skipButton->setAccessibleName(QStringLiteral("skipButton"));
     connect(m_skipButton, &pt::Button::tapped, this, &WelcomeController::skipAction);
 
     const auto metadata = LaunchImage::Metadata::fromSharedData();

@@ -1,5 +1,6 @@
 #include "View/Login/LoginController.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Button.h"
@@ -41,7 +42,6 @@ bool skipAllowed()
 template <typename T> T *named(T *widget, const QString &name)
 {
     widget->setObjectName(name);
-    widget->setAccessibleName(name);
     return widget;
 }
 
@@ -70,10 +70,13 @@ void LoginController::viewDidLoad()
         navigationItem()->setRightBarButtonItem(m_skipButton, true);
     const AccountPtr account = AccountService().account();
     m_emailField->setText(account ? account->account() : QString());
-    if (!pt::MailComposer::canSendMail()) {
+    // The desktop is asked off the main thread; a slow answer hides the button when it comes.
+    pt::MailComposer::whenMailAvailabilityKnown(this, [this](bool canSend) {
+        if (canSend)
+            return;
         m_needHelp->setHidden(true);
         m_needHelp->setUserInteractionEnabled(false);
-    }
+    });
     observeKeyboard();
 }
 
@@ -92,6 +95,8 @@ void LoginController::buildForm()
     m_passwordField->setReturnKeyType(pt::TextField::ReturnKeyType::Go);
     for (pt::TextField *field : {m_emailField, m_passwordField})
         field->setShouldReturn([this](pt::TextField *f) { return textFieldShouldReturn(f); });
+    pt::Accessibility::setCaption(m_emailField, m_emailLabel);
+    pt::Accessibility::setCaption(m_passwordField, m_passwordLabel);
 
     m_signIn = named(new pt::Button(QStringLiteral("Sign in"), root), QStringLiteral("signIn"));
     m_progress = named(new pt::ActivityIndicator(root), QStringLiteral("progress"));
@@ -302,7 +307,14 @@ void LoginController::forgotPasswordAction()
 
 void LoginController::needHelpAction()
 {
-    if (!pt::MailComposer::canSendMail()) {
+    // A tap before the desktop has answered is served once it has.
+    pt::MailComposer::whenMailAvailabilityKnown(this,
+                                                [this](bool canSend) { composeHelpMail(canSend); });
+}
+
+void LoginController::composeHelpMail(bool canSend)
+{
+    if (!canSend) {
         pt::AlertOverlay::showAlert(QStringLiteral("Sorry"),
                                     QStringLiteral("Your device is not configured to send email"),
                                     QStringLiteral("OK"), {});

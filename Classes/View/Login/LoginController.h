@@ -67,6 +67,7 @@ private:
     void showErrorAlert();
     void showProgramRetrieveAlert();
     void observeKeyboard();
+    void composeHelpMail(bool canSend);
 
     pt::Label *m_emailLabel = nullptr;
     pt::TextField *m_emailField = nullptr;

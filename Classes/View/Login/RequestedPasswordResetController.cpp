@@ -26,7 +26,6 @@ void RequestedPasswordResetController::viewDidLoad()
                        "device to choose a new one."));
     m_dismissButton = new pt::Button(QStringLiteral("Close"), root);
     m_dismissButton->setObjectName(QStringLiteral("dismissButton"));
-    m_dismissButton->setAccessibleName(QStringLiteral("dismissButton"));
     connect(m_dismissButton, &pt::Button::tapped, this,
             &RequestedPasswordResetController::closeAction);
 }

@@ -36,7 +36,6 @@ void RequestingPasswordResetController::viewDidLoad()
         QStringLiteral("We are asking for a link to reset your password. One moment, please."));
     m_indicator = new pt::ActivityIndicator(root);
     m_indicator->setObjectName(QStringLiteral("indicator"));
-    m_indicator->setAccessibleName(QStringLiteral("indicator"));
 
     navigationItem()->setHidesBackButton(true);
     const BrandService &brand = BrandService::shared();

@@ -8,7 +8,6 @@ pt::Label *makeLabel(pt::View *parent, const QString &name, const QString &text)
 {
     auto *label = new pt::Label(text, parent);
     label->setObjectName(name);
-    label->setAccessibleName(name);
     label->setNumberOfLines(0);
     label->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return label;

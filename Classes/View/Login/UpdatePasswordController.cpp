@@ -1,5 +1,6 @@
 #include "View/Login/UpdatePasswordController.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Indicators.h"
@@ -34,15 +35,13 @@ void UpdatePasswordController::viewDidLoad()
                                                    QStringLiteral("Choose a new password"));
     m_password = new pt::TextField(root);
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->setAccessibleName(QStringLiteral("password"));
+    pt::Accessibility::setCaption(m_password, m_passwordLabel);
     m_password->setSecureTextEntry(true);
     m_password->setReturnKeyType(pt::TextField::ReturnKeyType::Done);
     m_setPasswordButton = new pt::Button(QStringLiteral("Set password"), root);
     m_setPasswordButton->setObjectName(QStringLiteral("setPasswordButton"));
-    m_setPasswordButton->setAccessibleName(QStringLiteral("setPasswordButton"));
     m_progress = new pt::ActivityIndicator(root);
     m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setAccessibleName(QStringLiteral("progress"));
     connect(m_setPasswordButton, &pt::Button::tapped, this,
             &UpdatePasswordController::submitPassword);
 }

@@ -1,5 +1,6 @@
 #include "View/Settings/SettingsContentController.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
 #include "Services/Brand/BrandService.h"
 #include "Utility/UI/HtmlPageTemplate.h"
 
@@ -29,6 +30,8 @@ void SettingsContentController::viewDidLoad()
 {
     m_webView = new ContentBrowser(view());
     m_webView->setObjectName(QStringLiteral("webView"));
+    // A screen reader reads the page's text; the page is named by its title.
+    pt::Accessibility::setLabel(m_webView, title());
     m_webView->setFrameShape(QFrame::NoFrame);
     m_webView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_webView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -11,7 +11,6 @@ namespace pt {
 NodeRowView::NodeRowView(CellNode *node, NodeTableView *table, QWidget *parent)
     : View(parent), m_node(node), m_table(table)
 {
-    setAccessibleName(node->accessibleTexts().join(QStringLiteral(", ")));
 }
 
 void NodeRowView::paintEvent(QPaintEvent *)

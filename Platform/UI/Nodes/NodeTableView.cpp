@@ -1,6 +1,7 @@
 #include "Platform/UI/Nodes/NodeTableView.h"
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/UI/Nodes/AccessibleNodes.h"
 #include "Platform/UI/Nodes/NodeRowView.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/UiLogging.h"
@@ -65,6 +66,7 @@ void measureAndLayOut(CellNode &node, const QSizeF &constrained)
 NodeTableView::NodeTableView(QWidget *parent)
     : QScrollArea(parent), m_content(new NodeTableContent(&m_backgroundColor))
 {
+    AccessibleNodes::install();
     setFrameShape(QFrame::NoFrame);
     // A phone shows no scroll bars; the wheel still scrolls.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

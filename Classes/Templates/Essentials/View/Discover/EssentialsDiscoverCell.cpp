@@ -1,5 +1,6 @@
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverCell.h"
 
+#include "Platform/UI/Accessibility/Accessibility.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Indicators.h"
@@ -29,7 +30,7 @@ EssentialsDiscoverCell::EssentialsDiscoverCell(QWidget *parent)
 void EssentialsDiscoverCell::setModel(const EssentialsDiscoverCellModel &model)
 {
     m_model = model;
-    setAccessibleName(model.identifier);
+    setTitle(model.title);
     applyPlaceholderArtwork();
     if (!model.artworkURL.isEmpty()) {
         QPointer<pt::ImageView> artwork = m_artwork;
@@ -47,6 +48,13 @@ void EssentialsDiscoverCell::setModel(const EssentialsDiscoverCellModel &model)
             });
     }
     setNeedsLayout();
+}
+
+void EssentialsDiscoverCell::setTitle(const QString &title)
+{
+    if (m_model)
+        m_model->title = title;
+    pt::Accessibility::setLabel(this, title);
 }
 
 void EssentialsDiscoverCell::applyPlaceholderArtwork()

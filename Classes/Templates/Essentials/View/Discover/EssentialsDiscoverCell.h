@@ -26,6 +26,8 @@ public:
     const std::optional<EssentialsDiscoverCellModel> &model() const { return m_model; }
 
     void setModel(const EssentialsDiscoverCellModel &model);
+    // What a screen reader calls the tile: its class's title.
+    void setTitle(const QString &title);
     void applyPlaceholderArtwork();
     void setHighlighted(bool highlighted) override;
 

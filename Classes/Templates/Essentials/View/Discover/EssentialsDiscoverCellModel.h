@@ -10,12 +10,18 @@ struct EssentialsDiscoverCellModel
 {
     QString identifier;
     QUrl artworkURL;
+    // The class's title: the artwork shows it to the eye, this names the tile to a screen reader.
+    QString title;
 
     // Hash of identifier * 961 + hash of the artwork URL, unsigned and wrapping.
     quint64 hash() const;
 
-    friend bool operator==(const EssentialsDiscoverCellModel &,
-                           const EssentialsDiscoverCellModel &) = default;
+    // The title takes no part: a tile whose title alone changed is kept and renamed in place.
+    friend bool operator==(const EssentialsDiscoverCellModel &a,
+                           const EssentialsDiscoverCellModel &b)
+    {
+        return a.identifier == b.identifier && a.artworkURL == b.artworkURL;
+    }
 };
 
 Q_DECLARE_METATYPE(EssentialsDiscoverCellModel)

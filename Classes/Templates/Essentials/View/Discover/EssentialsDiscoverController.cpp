@@ -48,6 +48,8 @@ EssentialsDiscoverController::EssentialsDiscoverController(QObject *parent)
     m_signIn->setAction([this] { signInTapped(); });
     m_signOut->setAction([this] { signOutTapped(); });
     m_settings->setAction([this] { settingsTapped(); });
+    m_signOut->setAccessibilityLabel(QStringLiteral("Sign out"));
+    m_settings->setAccessibilityLabel(QStringLiteral("Settings"));
     navigationItem()->setLeftBarButtonItem(m_settings);
 }
 
@@ -205,7 +207,8 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
     QList<pt::RowItem> tiles;
     for (const EssentialsClassSummaryPtr &summary :
          EssentialsClassSummaryService::shared().summaries()) {
-        const EssentialsDiscoverCellModel model{summary->identifier(), summary->artworkURL()};
+        const EssentialsDiscoverCellModel model{summary->identifier(), summary->artworkURL(),
+                                                summary->title()};
         tiles.append(pt::RowItem{QString::number(model.hash()), QString(),
                                  EssentialsDiscoverCell::cellIdentifier,
                                  QVariant::fromValue(model)});
@@ -231,6 +234,13 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
     const pt::RowDataModel previous = m_dataModel;
     m_dataModel = pt::RowDataModel(tiles);
     m_collectionView->applyDiff(previous, pt::RowDataModel::diff(previous, m_dataModel));
+    // Kept tiles take their class's new title.
+    for (int row = 0; row < m_dataModel.rowCount(0); ++row) {
+        const pt::IndexPath path{0, row};
+        if (auto *cell =
+                qobject_cast<EssentialsDiscoverCell *>(m_collectionView->cellForItem(path)))
+            cell->setTitle(m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title);
+    }
 }
 
 bool EssentialsDiscoverController::isDiscoverTile(const pt::IndexPath &path) const

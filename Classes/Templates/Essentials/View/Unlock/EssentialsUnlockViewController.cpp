@@ -105,8 +105,12 @@ void EssentialsUnlockViewController::viewWillAppear(bool animated)
     const BrandService &brand = BrandService::shared();
     brand.themeButtonWithClass(m_primary, QStringLiteral("primary"));
     brand.themeButtonWithClass(m_secondary, QStringLiteral("generic"));
+    // The desktop is asked off the main thread; its answer shows the help button when it comes.
     m_secondary->setHidden(!pt::MailComposer::canSendMail());
-    m_page->setNeedsLayout();
+    pt::MailComposer::whenMailAvailabilityKnown(this, [this](bool canSend) {
+        m_secondary->setHidden(!canSend);
+        m_page->setNeedsLayout();
+    });
 }
 
 void EssentialsUnlockViewController::playTapped()
@@ -126,7 +130,14 @@ void EssentialsUnlockViewController::primaryButtonTapped()
 
 void EssentialsUnlockViewController::secondaryButtonTapped()
 {
-    if (!pt::MailComposer::canSendMail()) {
+    // A tap before the desktop has answered is served once it has.
+    pt::MailComposer::whenMailAvailabilityKnown(this,
+                                                [this](bool canSend) { composeHelpMail(canSend); });
+}
+
+void EssentialsUnlockViewController::composeHelpMail(bool canSend)
+{
+    if (!canSend) {
         showCannotSendMailAlert();
         return;
     }

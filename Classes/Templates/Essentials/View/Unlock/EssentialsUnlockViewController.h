@@ -52,6 +52,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    void composeHelpMail(bool canSend);
+
     QString m_programIdentifier;
     ProgramPtr m_program;
     EssentialsMediaPageView *m_page = nullptr;

@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""The end-to-end tour: the real pulsetide binary against the fake brand server on a virtual
+X display, driven only through its accessibility tree.
+
+Run by run-tour (under its own session bus); each step leaves a screenshot in the output
+folder and the accessibility audit of the screen it reached. To add a step, write a function
+decorated with @step("what the member does") after the ones it follows.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from atspi_driver import App, TourError
+from xwd_png import save_png
+
+DEMO_EMAIL = "demo@pulsetide.test"
+DEMO_PASSWORD = "pulsetide-demo"
+RESET_LINK = "pulsetidedemo-debug://reset/demo-reset-token"
+# A class whose playlist comes with it (its tracks sync) and that has several routines.
+CLASS_NAME = "Stretch 31"
+# Bytes a second the server sends media at: its tracks take a few seconds, so that the
+# download's progress can be seen moving.
+MEDIA_RATE = 8000
+TIME = re.compile(r"^\d+:\d\d$")
+
+STEPS = []
+
+
+def step(title):
+    def register(function):
+        STEPS.append((title, function))
+        return function
+    return register
+
+
+# --- The steps -----------------------------------------------------------------------------
+
+@step("launch signed out: the welcome screen offers sign-in")
+def welcome(tour):
+    tour.app.find("push button", "Sign in")
+
+
+@step("open the sign-in form")
+def sign_in_form(tour):
+    tour.app.press(tour.app.find("push button", "Sign in"))
+    tour.app.find("text", "E-mail")
+    tour.app.find("password text", "Password")
+
+
+@step("ask for a password reset: the check-your-e-mail screen")
+def request_reset(tour):
+    tour.app.type_into(tour.app.find("text", "E-mail"), DEMO_EMAIL)
+    tour.app.press(tour.app.find("push button", "Forgot your password?"))
+    tour.app.find("label", "Check your e-mail")
+    tour.app.find("push button", "Close")
+
+
+@step("close it: back on the sign-in form, the e-mail kept")
+def back_to_sign_in(tour):
+    tour.app.press(tour.app.find("push button", "Close"))
+    field = tour.app.find("text", "E-mail")
+    tour.app.wait_until(lambda: field.queryText().getText(0, -1) == DEMO_EMAIL,
+                        "the e-mail address to stay in its field")
+
+
+@step("sign in with the demo member: the first screen of the program")
+def sign_in(tour):
+    tour.app.type_into(tour.app.find("password text", "Password"), DEMO_PASSWORD)
+    tour.app.press(tour.app.find("push button", "Sign in"))
+    tour.app.wait_gone("password text", "Password", timeout=45)
+    tour.app.wait_gone("push button", "Sign in")
+
+
+@step("open the reset link: the set-password screen")
+def open_reset_link(tour):
+    tour.hand_over(RESET_LINK)
+    tour.app.find("password text", "Choose a new password")
+
+
+@step("set a new password: the success alert")
+def set_password(tour):
+    tour.app.type_into(tour.app.find("password text", "Choose a new password"), DEMO_PASSWORD)
+    tour.app.press(tour.app.find("push button", "Set password"))
+    tour.app.find("alert", timeout=45)
+
+
+@step("close the alert: back where the link found the member")
+def close_alert(tour):
+    alert = tour.app.find("alert")
+    buttons = [n for n in tour.app.shown_nodes()
+               if n.getRoleName() == "push button" and _inside(n, alert)]
+    if not buttons:
+        raise TourError("the alert has no button:\n" + tour.app.dump())
+    tour.app.press(buttons[0])
+    tour.app.wait_gone("alert")
+    tour.app.wait_gone("password text", "Choose a new password")
+
+
+@step("the discover grid shows the demo catalogue")
+def discover(tour):
+    wanted = {c["name"] for c in tour.catalogue()}
+    tour.app.wait_until(lambda: wanted <= {n.name for n in tour.app.find_all("list item")},
+                        "a tile for every class of the demo catalogue")
+
+
+@step("open a class: its detail offers Sync")
+def open_class(tour):
+    tour.app.press(tour.app.find("list item", CLASS_NAME))
+    tour.app.find("label", CLASS_NAME)
+    tour.app.find("push button", "Sync")
+
+
+@step("Sync downloads its tracks: the progress moves and the files appear")
+def sync_tracks(tour):
+    downloads = os.path.join(tour.home, "Documents", "Downloads")
+    tour.app.press(tour.app.find("push button", "Sync"))
+    bar = tour.app.find("progress bar")
+    seen = set()
+
+    def progressed():
+        seen.add(round(bar.queryValue().currentValue, 3))
+        return len([v for v in seen if 0 < v < 1]) >= 2
+    tour.app.wait_until(progressed, "the progress to move (seen %s)" % sorted(seen))
+    tour.screenshot(tour.step_name + "-progress")
+    tour.app.find("push button", "Play", timeout=60)
+    files = [name for name in _files_under(downloads) if os.path.getsize(name) > 0]
+    if len(files) < len(tour.playlist_of(CLASS_NAME)["tracks"]):
+        raise TourError("only %d track files under %s: %s" % (len(files), downloads, files))
+
+
+@step("Play: the player shows the track and its time moves")
+def play(tour):
+    tracks = tour.playlist_of(CLASS_NAME)["tracks"]
+    tour.app.press(tour.app.find("push button", "Play"))
+    tour.app.find("label", "1. " + tracks[0]["title"])
+    tour.app.find("slider", "Position in the track")
+    tour.app.wait_until(lambda: any(TIME.match(n.name) and n.name != "0:00"
+                                    for n in tour.app.find_all("label")),
+                        "the track's time to move")
+
+
+@step("next track: the player moves on to the playlist's second track")
+def next_track(tour):
+    tracks = tour.playlist_of(CLASS_NAME)["tracks"]
+    tour.app.press(tour.app.find("push button", "Next track"))
+    tour.app.find("label", "2. " + tracks[1]["title"])
+
+
+# The demo's odd routines come with a guide: open the second, turn to the third.
+@step("back on the class, open its second routine")
+def open_routine(tour):
+    tour.app.press(tour.app.find("push button", "Back"))
+    row = tour.app.wait_until(lambda: next((n for n in tour.app.find_all("list item")
+                                            if n.name.startswith("2, Round 2")), None),
+                              "the class's second routine")
+    tour.app.press(row)
+    tour.app.find("label", "Round 2")
+    tour.app.find("page tab list")
+
+
+@step("swipe to the next routine with the pager's next-page action")
+def next_routine(tour):
+    tour.app.act(tour.app.find("page tab list"), "Next Page")
+    tour.app.find("label", "Round 3")
+    tour.app.wait_gone("label", "Round 2")
+
+
+@step("open the routine's guide")
+def open_guide(tour):
+    tour.app.press(tour.app.find("list item", "\u2139, About Round 3"))
+    tour.app.find("label", "About Round 3")
+    tour.app.find("push button", "Play video")
+
+
+@step("back to discover")
+def back_to_discover(tour):
+    # Guide, routine pager, class detail: one Back each.
+    for _ in range(3):
+        tour.app.press(tour.app.find("push button", "Back"))
+        time.sleep(0.5)  # the pop's animation
+    tour.app.find("push button", "Settings")
+    tour.app.find("list item", CLASS_NAME)
+    tour.app.wait_gone("push button", "Back")
+
+
+@step("settings: the member's account, About and Sign Out")
+def settings(tour):
+    tour.app.press(tour.app.find("push button", "Settings"))
+    tour.app.find("label", "Settings")
+    tour.app.find("label", DEMO_EMAIL)
+    tour.app.find("list item", "Sign Out")
+    tour.app.wait_gone("list item", CLASS_NAME)
+
+
+@step("about: the version, Privacy and Terms")
+def about(tour):
+    tour.app.press(tour.app.find("list item", "About"))
+    tour.app.find("label", "About")
+    tour.app.find("list item", "Privacy")
+    tour.app.find("list item", "Terms")
+    tour.app.wait_gone("list item", "Sign Out")
+
+
+def _version_row(tour):
+    return next((n for n in tour.app.find_all("list item") if n.name.startswith("Version")), None)
+
+
+@step("version history")
+def version_history(tour):
+    tour.app.press(tour.app.wait_until(lambda: _version_row(tour), "the version row"))
+    tour.app.wait_gone("list item", "Privacy")
+
+
+@step("back on about, privacy")
+def privacy(tour):
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.press(tour.app.find("list item", "Privacy"))
+    tour.app.wait_gone("list item", "Terms")
+    tour.app.find("label", "Privacy")
+
+
+@step("back to settings, sign out")
+def sign_out(tour):
+    for _ in range(2):
+        tour.app.press(tour.app.find("push button", "Back"))
+        time.sleep(0.5)  # the pop's animation
+    tour.app.press(tour.app.find("list item", "Sign Out"))
+    tour.app.find("dialog", "Do you want to sign out?")
+
+
+@step("confirm: the welcome screen offers sign-in; the account keeps its e-mail, not its token")
+def signed_out(tour):
+    dialog = tour.app.find("dialog", "Do you want to sign out?")
+    tour.app.press(next(n for n in tour.app.find_all("push button", "Sign Out")
+                        if _inside(n, dialog)))
+    tour.app.find("push button", "Sign in", timeout=45)
+    tour.app.wait_gone("dialog")
+    accounts = tour.app.wait_until(lambda: _signed_out_accounts(tour.home),
+                                   "the account row to lose its token")
+    if [row[0] for row in accounts] != [DEMO_EMAIL]:
+        raise TourError("the account rows are %r" % accounts)
+
+
+def _signed_out_accounts(home):
+    """The account rows (e-mail, token), once none holds a token."""
+    path = os.path.join(home, "Documents", "pulsetide.sqlite3")
+    with sqlite3.connect("file:%s?mode=ro" % path, uri=True) as db:
+        rows = db.execute("SELECT account, encryptedAuthenticationToken FROM Account").fetchall()
+    return rows if rows and all(token is None for _, token in rows) else None
+
+
+def _files_under(folder):
+    for root, _, names in os.walk(folder):
+        for name in names:
+            yield os.path.join(root, name)
+
+
+def _inside(node, ancestor):
+    while node is not None:
+        if node == ancestor:
+            return True
+        node = node.parent
+    return False
+
+
+# --- The machinery -------------------------------------------------------------------------
+
+class Tour:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.processes = []
+        self.step_name = ""  # the screenshot name of the step under way
+        self.home = os.path.join(work, "home")
+        self.bundle = os.path.join(work, "bundle")
+        self.fbdir = os.path.join(work, "fb")
+        os.makedirs(self.fbdir)
+        self.display = self._start_display()
+        self.port = self._start_server()
+        self._make_bundle()
+        self.app_process = self._start_app()
+        self.app = App(self.app_process.pid)
+
+    def _spawn(self, command, **kwargs):
+        process = subprocess.Popen(command, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x960x24",
+                     "-fbdir", self.fbdir, "-nolisten", "tcp"],
+                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise TourError("Xvfb did not start")
+        return ":" + number
+
+    def _start_server(self):
+        log = open(os.path.join(self.work, "server.log"), "w")
+        self._spawn([self.args.server, "--port", "0",
+                     "--fixtures", os.path.join(self.args.source, "tools/brand-server/fixtures"),
+                     "--media", os.path.join(self.args.source, "tools/brand-server/media"),
+                     "--media-rate", str(MEDIA_RATE)],
+                    stdout=log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            with open(log.name) as f:
+                found = re.search(r"^listening on 127\.0\.0\.1:(\d+)$", f.read(), re.M)
+            if found:
+                return int(found.group(1))
+            time.sleep(0.1)
+        raise TourError("the brand server did not start")
+
+    def _make_bundle(self):
+        shutil.copytree(os.path.join(self.args.source, "Resources"), self.bundle)
+        endpoints = os.path.join(self.bundle, "endpoints.json")
+        with open(endpoints) as f:
+            text = f.read()
+        text = re.sub(r'"host": *"127\.0\.0\.1:\d*"', '"host": "127.0.0.1:%d"' % self.port, text)
+        with open(endpoints, "w") as f:
+            f.write(text)
+
+    def _app_environment(self, platform):
+        env = dict(os.environ)
+        env.update({"DISPLAY": self.display, "QT_QPA_PLATFORM": platform,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "PULSETIDE_HOME": self.home,
+                    "PT_AUDIO_SINK": "fakesink sync=true"})
+        return env
+
+    def _start_app(self):
+        self.app_log = open(os.path.join(self.args.output, "pulsetide.log"), "w")
+        return self._spawn([self.args.app, "--home", self.home, "--bundle", self.bundle],
+                           env=self._app_environment("xcb"),
+                           stdout=self.app_log, stderr=subprocess.STDOUT)
+
+    def catalogue(self):
+        """The classes of the demo catalogue, as the brand server serves them."""
+        path = os.path.join(self.args.source, "tools/brand-server/fixtures/essentials.json")
+        with open(path) as f:
+            return json.load(f)["classes"]
+
+    def playlist_of(self, class_name):
+        """The playlist the brand server serves for the class of that name."""
+        playlist = next(c["playlist"]["id"] for c in self.catalogue() if c["name"] == class_name)
+        path = os.path.join(self.args.source, "tools/brand-server/fixtures/playlists.json")
+        with open(path) as f:
+            return next(p for p in json.load(f)["playlists"] if p["id"] == playlist)
+
+    def hand_over(self, url):
+        """Opens a link as the desktop does: a second instance passes it to the running one."""
+        result = subprocess.run([self.args.app, "--home", self.home, "--bundle", self.bundle, url],
+                                env=self._app_environment("offscreen"), timeout=30,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise TourError("the second instance did not hand the link over:\n" +
+                            result.stdout.decode(errors="replace"))
+
+    def screenshot(self, name):
+        path = os.path.join(self.args.output, name + ".png")
+        time.sleep(0.3)  # let the last frame reach the screen
+        save_png(os.path.join(self.fbdir, "Xvfb_screen0"), path, self.app.extents())
+        return path
+
+    def quit_app(self):
+        """Ends the application as the desktop does, through its normal termination."""
+        self.app_process.send_signal(signal.SIGTERM)
+        try:
+            code = self.app_process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise TourError("the application did not terminate within 30 s")
+        if code != 0:
+            raise TourError("the application exited with %d" % code)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--dump", action="store_true",
+                        help="print the accessible tree after each step (for writing steps)")
+    args = parser.parse_args()
+    shutil.rmtree(args.output, ignore_errors=True)
+    os.makedirs(args.output)
+
+    work = tempfile.mkdtemp(prefix="pulsetide-tour.")
+    tour = None
+    failures = []
+    started = time.monotonic()
+    try:
+        tour = Tour(args, work)
+        for number, (title, function) in enumerate(STEPS, start=1):
+            name = "%02d-%s" % (number, function.__name__.replace("_", "-"))
+            tour.step_name = name
+            try:
+                function(tour)
+            finally:
+                shot = tour.screenshot(name)
+            problems = tour.app.audit()
+            print("step %d: %s -> %s" % (number, title, os.path.basename(shot)), flush=True)
+            if args.dump:
+                print(tour.app.dump(), flush=True)
+            for problem in problems:
+                print("  accessibility: " + problem, flush=True)
+            if problems:
+                failures.append("%s: %d accessibility problems" % (title, len(problems)))
+        tour.quit_app()
+    except Exception as error:
+        traceback.print_exc()
+        failures.append("%s: %s" % (type(error).__name__, error))
+    finally:
+        if tour:
+            tour.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("tour took %.1f s; screenshots in %s" % (time.monotonic() - started, args.output))
+    if failures:
+        print("FAILED:\n  " + "\n  ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
