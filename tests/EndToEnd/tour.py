@@ -26,11 +26,16 @@ from xwd_png import save_png
 DEMO_EMAIL = "demo@pulsetide.test"
 DEMO_PASSWORD = "pulsetide-demo"
 RESET_LINK = "pulsetidedemo-debug://reset/demo-reset-token"
+# A member whose subscription has run out: the class's downloads lead to the unlock screen.
+LAPSED_EMAIL = "lapsed@pulsetide.test"
+LAPSED_PASSWORD = "pulsetide-lapsed"
 # A class whose playlist comes with it (its tracks sync) and that has several routines.
 CLASS_NAME = "Stretch 31"
 # Bytes a second the server sends media at: its tracks take a few seconds, so that the
 # download's progress can be seen moving.
 MEDIA_RATE = 8000
+# A class whose playlist is open: the member picks its tracks from a list.
+OPEN_CLASS_NAME = "Balance 5"
 TIME = re.compile(r"^\d+:\d\d$")
 
 STEPS = []
@@ -193,6 +198,44 @@ def back_to_discover(tour):
     tour.app.wait_gone("push button", "Back")
 
 
+@step("open a class with an open playlist and sync it: its detail offers Playlist")
+def open_playlist_class(tour):
+    tour.app.press(tour.app.find("list item", OPEN_CLASS_NAME))
+    tour.app.find("label", OPEN_CLASS_NAME)
+    tour.app.press(tour.app.find("push button", "Sync"))
+    tour.app.find("push button", "Playlist", timeout=60)
+
+
+@step("Playlist: the open playlist's tracks to choose from")
+def open_playlist(tour):
+    tracks = tour.playlist_of(OPEN_CLASS_NAME)["tracks"]
+    tour.app.press(tour.app.find("push button", "Playlist"))
+    tour.app.wait_until(lambda: all(any(track["title"] in (n.name or "")
+                                        for n in tour.app.find_all("list item"))
+                                    for track in tracks),
+                        "a row for every track of the playlist")
+    tour.app.wait_gone("push button", "Playlist")
+
+
+@step("back on the class, Watch: the video player plays the routines' videos")
+def watch(tour):
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.press(tour.app.find("push button", "Watch"))
+    tour.app.find("push button", "Done")
+    # The player's position is not in the accessible tree (and the class stays shown under the
+    # player): give the first video time to arrive and play.
+    time.sleep(2.5)
+
+
+@step("Done: back on the class, then back to discover")
+def close_video(tour):
+    tour.app.press(tour.app.find("push button", "Done"))
+    tour.app.wait_gone("push button", "Done")
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", "Settings")
+    tour.app.wait_gone("push button", "Back")
+
+
 @step("settings: the member's account, About and Sign Out")
 def settings(tour):
     tour.app.press(tour.app.find("push button", "Settings"))
@@ -249,6 +292,40 @@ def signed_out(tour):
                                    "the account row to lose its token")
     if [row[0] for row in accounts] != [DEMO_EMAIL]:
         raise TourError("the account rows are %r" % accounts)
+
+
+@step("sign in as a member whose subscription has lapsed")
+def sign_in_lapsed(tour):
+    welcome_button = tour.app.find("push button", "Sign in")
+    tour.app.press(welcome_button)
+    # The form's button has the same name: wait until the welcome screen's has gone.
+    tour.app.wait_until(lambda: welcome_button not in tour.app.find_all("push button", "Sign in"),
+                        "the welcome screen to give way to the form")
+    tour.app.type_into(tour.app.find("text", "E-mail"), LAPSED_EMAIL)
+    tour.app.type_into(tour.app.find("password text", "Password"), LAPSED_PASSWORD)
+    tour.app.press(tour.app.find("push button", "Sign in"))
+    tour.app.wait_gone("password text", "Password", timeout=45)
+    tour.app.find("list item", CLASS_NAME)
+
+
+@step("open a class and ask for its tracks: the unlock screen")
+def unlock(tour):
+    tour.app.press(tour.app.find("list item", CLASS_NAME))
+    tour.app.find("label", CLASS_NAME)
+    action = tour.app.wait_until(lambda: next(iter(tour.app.find_all("push button", "Sync") +
+                                                   tour.app.find_all("push button", "Play")),
+                                              None),
+                                 "the class's Sync or Play")
+    tour.app.press(action)
+    tour.app.find("label", tour.unlock_title_of(CLASS_NAME))
+    tour.app.wait_gone("label", CLASS_NAME)
+
+
+@step("back from the unlock screen: the class again")
+def leave_unlock(tour):
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("label", CLASS_NAME)
+    tour.app.wait_gone("label", tour.unlock_title_of(CLASS_NAME))
 
 
 def _signed_out_accounts(home):
@@ -358,6 +435,14 @@ class Tour:
         path = os.path.join(self.args.source, "tools/brand-server/fixtures/playlists.json")
         with open(path) as f:
             return next(p for p in json.load(f)["playlists"] if p["id"] == playlist)
+
+    def unlock_title_of(self, class_name):
+        """The heading of the unlock screen of the program the class belongs to."""
+        program = next(c["program_id"] for c in self.catalogue() if c["name"] == class_name)
+        path = os.path.join(self.args.source, "tools/brand-server/fixtures/programs.json")
+        with open(path) as f:
+            return next(p for p in json.load(f)["programs"]
+                        if p["id"] == program)["unlock_content"]["title"]
 
     def hand_over(self, url):
         """Opens a link as the desktop does: a second instance passes it to the running one."""
