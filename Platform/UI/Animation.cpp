@@ -1,5 +1,6 @@
 #include "Platform/UI/Animation.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QParallelAnimationGroup>
@@ -78,7 +79,9 @@ void animate(double seconds, const Changes &changes, Completion completion,
         changes();
     g_recording = outer;
 
-    auto *group = new QParallelAnimationGroup;
+    // Owned by the application as well, so that one still running when the application quits
+    // goes with it instead of outliving the animation timer that held it.
+    auto *group = new QParallelAnimationGroup(QCoreApplication::instance());
     const int ms = qRound(seconds * 1000);
     for (const auto &change : recording.changes) {
         if (!change.target)

@@ -10,6 +10,7 @@ import time
 import unicodedata
 
 import pyatspi
+from gi.repository import GLib
 
 # Roles of controls a member operates; a node with one of them (or focusable, or with an
 # action that does something) must be a real control.
@@ -135,7 +136,7 @@ class App:
         names = [action.getName(i) for i in range(action.nActions)]
         for wanted in ("Press", "Toggle"):
             if wanted in names:
-                if not action.doAction(names.index(wanted)):
+                if not self._do_action(action, names.index(wanted)):
                     raise TourError("the action of %s failed" % describe(node))
                 return
         raise TourError("%s has no press action (only %s)" % (describe(node), names))
@@ -146,8 +147,20 @@ class App:
         names = [action.getName(i) for i in range(action.nActions)]
         if wanted not in names:
             raise TourError("%s has no action %r (only %s)" % (describe(node), wanted, names))
-        if not action.doAction(names.index(wanted)):
+        if not self._do_action(action, names.index(wanted)):
             raise TourError("the action %r of %s failed" % (wanted, describe(node)))
+
+    @staticmethod
+    def _do_action(action, index):
+        """The action's answer; an application still busy with the action when the bus stops
+        waiting for its reply (a slow, instrumented build) has taken it, as a screen reader
+        assumes: the steps' own waits see what it did."""
+        try:
+            return action.doAction(index)
+        except GLib.GError as error:
+            if "Did not receive a reply" not in str(error):
+                raise
+            return True
 
     def type_into(self, node, text):
         node.queryEditableText().setTextContents(text)
