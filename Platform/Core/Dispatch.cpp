@@ -90,6 +90,9 @@ public:
 protected:
     bool event(QEvent *event) override
     {
+        // Before the event's type is read: our blocks' events were written on another thread.
+        // For any other event the token was never handed over, and taking it over is a no-op.
+        takenOver(event);
         if (event->type() != BlockEvent::type())
             return QObject::event(event);
         static_cast<BlockEvent *>(event)->run();
