@@ -36,4 +36,6 @@ void AccountService::signout() const
         return;
     stored->setEncryptedAuthenticationToken(QByteArray());
     save(stored);
+    // The session's token keys go with the token.
+    SecureDataService::shared().forgetTokenKeys();
 }
