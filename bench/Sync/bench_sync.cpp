@@ -1,10 +1,12 @@
 // A full summary sync of 10,000 classes from the loopback fake server into an empty store,
 // against the floor of the same work done bare: the same pages fetched with one HTTP client
 // asking for the same content encoding as the engine, the JSON parsed, and the same rows
-// inserted with a prepared statement in one transaction per page. Both sides are warmed up and
-// repeated; the end prints their medians, spread and ratio, and the CPU time per class of the
-// threads that did the work (the engine's main, database and network threads; the floor's one
-// thread). Also one class detail sync of a class with 40 routines of 10 exercises.
+// inserted with a prepared statement in one transaction per page. Then the class detail sync of
+// a class with 40 routines of 10 exercises (1,681 rows with the columns and guides), against its
+// floor: one GET of the detail, the JSON parsed and the same rows inserted in one transaction.
+// Both sides are warmed up and repeated; the end prints their medians, spread and ratio, and the
+// CPU time of the threads that did the work (the engine's main, database and network threads;
+// the floor's one thread).
 
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "Platform/Core/AppPaths.h"
@@ -19,6 +21,7 @@
 #include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 #include "bench/Support/ThreadCpu.h"
+#include "bench/Sync/BareClassDetail.h"
 #include "tools/brand-server/BrandServer.h"
 
 #include <QCoreApplication>
@@ -37,13 +40,16 @@ constexpr int kClasses = 10000;
 constexpr int kPageSize = 50;
 constexpr int kRoutines = 40;
 constexpr int kExercises = 10;
+constexpr int kColumns = 3;
+// The class, its routines with their guides, the exercises and their columns.
+constexpr int kDetailRows = 1 + kRoutines * (2 + kExercises * (1 + kColumns));
 
 QDateTime minute(int n)
 {
     return QDateTime(QDate(2015, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60 * qint64(n));
 }
 
-QJsonArray summaryCatalogue()
+QJsonArray makeSummaryCatalogue()
 {
     QJsonArray classes;
     for (int id = 1; id <= kClasses; ++id) {
@@ -57,6 +63,13 @@ QJsonArray summaryCatalogue()
                         {"artwork_url", QStringLiteral("{{base}}/artwork/c%1.png").arg(id)},
                         {"program_id", 11}});
     }
+    return classes;
+}
+
+// Built once: the class detail case swaps it out of the server and back.
+const QJsonArray &summaryCatalogue()
+{
+    static const QJsonArray classes = makeSummaryCatalogue();
     return classes;
 }
 
@@ -278,36 +291,104 @@ void BM_BareFloor(benchmark::State &state)
     pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
+// Serves the large class `id` as the whole catalogue (outside the timed part).
+void serveLargeClass(int id)
+{
+    fixture().server.fixtures().set(
+        "essentials",
+        QJsonObject{{"classes", QJsonArray{largeClass(id)}}, {"archived", QJsonArray{}}});
+}
+
+// Later runs page through the summary catalogue again.
+void serveSummaryCatalogue()
+{
+    fixture().server.fixtures().set(
+        "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
+}
+
+// Each repetition stores classes 1, 2 and 3 into a new store, one per iteration, on both sides.
 void BM_ClassDetailSync(benchmark::State &state)
 {
     Fixture &f = fixture();
+    engineAcceptEncoding();
     EssentialsSyncService engine;
     pt::bench::warmUpOnce("detail", [&] {
         constexpr int warmUpClass = 999999;
-        f.server.fixtures().set("essentials",
-                                QJsonObject{{"classes", QJsonArray{largeClass(warmUpClass)}},
-                                            {"archived", QJsonArray{}}});
+        serveLargeClass(warmUpClass);
         if (f.freshStore())
             settle(engine.syncClassDetailForIdentifier(QString::number(warmUpClass)));
     });
+    pt::bench::ThreadCpuMeter meter = engineThreads();
     int id = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++id;
-        f.server.fixtures().set("essentials", QJsonObject{{"classes", QJsonArray{largeClass(id)}},
-                                                          {"archived", QJsonArray{}}});
+        serveLargeClass(++id);
         if (id == 1 && !f.freshStore()) {
             state.SkipWithError("cannot open the store");
             return;
         }
         state.ResumeTiming();
-        if (!settle(engine.syncClassDetailForIdentifier(QString::number(id))))
+        meter.start();
+        const bool synced = settle(engine.syncClassDetailForIdentifier(QString::number(id)));
+        meter.stop();
+        if (!synced)
             state.SkipWithError("the detail sync failed");
     }
-    // Outside the timed loop: later runs page through the summary catalogue again.
-    f.server.fixtures().set(
-        "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
-    state.SetItemsProcessed(state.iterations() * kRoutines * kExercises);
+    serveSummaryCatalogue();
+    state.SetItemsProcessed(state.iterations() * kDetailRows);
+    pt::bench::setCpuCounters(state, meter, kDetailRows);
+}
+
+bool bareDetailSync(httplib::Client &client, pt::bench::BareClassDetailStore &store, int id)
+{
+    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()}};
+    const auto reply = client.Get("/essentials/classes/" + std::to_string(id), headers);
+    if (!reply || reply->status != 200)
+        return false;
+    const QJsonObject envelope =
+        QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+    int rows = 0;
+    return store.insert(envelope.value("response").toObject(), &rows) && rows == kDetailRows;
+}
+
+void BM_ClassDetailFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    httplib::Client client("127.0.0.1", f.server.port());
+    client.set_keep_alive(true);
+    QTemporaryDir dir;
+    static int run = 0;
+    std::optional<pt::bench::BareClassDetailStore> store;
+    pt::bench::warmUpOnce("detail floor", [&] {
+        constexpr int warmUpClass = 999999;
+        serveLargeClass(warmUpClass);
+        pt::bench::BareClassDetailStore warmUp(
+            dir.filePath(QStringLiteral("warm-up.sqlite3")).toUtf8());
+        bareDetailSync(client, warmUp, warmUpClass);
+    });
+    pt::bench::ThreadCpuMeter meter;
+    meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
+    int id = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        serveLargeClass(++id);
+        if (id == 1) {
+            store.emplace(dir.filePath(QStringLiteral("detail-%1.sqlite3").arg(run++)).toUtf8());
+            if (!store->isOpen()) {
+                state.SkipWithError("cannot open the store");
+                return;
+            }
+        }
+        state.ResumeTiming();
+        meter.start();
+        const bool ok = bareDetailSync(client, *store, id);
+        meter.stop();
+        if (!ok)
+            state.SkipWithError("the detail floor failed");
+    }
+    serveSummaryCatalogue();
+    state.SetItemsProcessed(state.iterations() * kDetailRows);
+    pt::bench::setCpuCounters(state, meter, kDetailRows);
 }
 
 } // namespace
@@ -326,7 +407,12 @@ BENCHMARK(BM_ClassDetailSync)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Repetitions(5);
+    ->Repetitions(7);
+BENCHMARK(BM_ClassDetailFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(7);
 
 int main(int argc, char **argv)
 {
@@ -335,12 +421,25 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     pt::bench::ComparisonReporter reporter;
     pt::bench::runInterleaved(argc, argv, reporter);
+    const std::vector<std::string> cpu{"main_us", "database_us", "network_us", "threads_us",
+                                       "process_us"};
     const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
     const pt::bench::ComparisonReporter::Side engine{"engine", "BM_SummarySync"};
     const pt::bench::ComparisonReporter::Side floor{"bare floor", "BM_BareFloor"};
     reporter.printComparison(what, engine, floor);
-    reporter.printCounters("CPU per class in microseconds", {engine, floor},
-                           {"main_us", "database_us", "network_us", "threads_us", "process_us"});
+    reporter.printCounters("CPU per class in microseconds", {engine, floor}, cpu);
+
+    const pt::bench::ComparisonReporter::Side detail{"engine", "BM_ClassDetailSync"};
+    const pt::bench::ComparisonReporter::Side detailFloor{"bare floor", "BM_ClassDetailFloor"};
+    reporter.printComparison("Class detail sync of " + std::to_string(kRoutines) + " routines x " +
+                                 std::to_string(kExercises) + " exercises (" +
+                                 std::to_string(kDetailRows) + " rows)",
+                             detail, detailFloor);
+    reporter.printCounters("CPU per row in microseconds", {detail, detailFloor}, cpu);
+
+    std::printf("\n");
+    reporter.printRatio("summary sync", engine, floor, 1.3);
+    reporter.printRatio("class detail sync", detail, detailFloor, 1.3);
     StorageService::close();
     benchmark::Shutdown();
     return 0;
