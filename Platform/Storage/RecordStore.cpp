@@ -7,6 +7,8 @@
 #include "Platform/Storage/StorageLogging.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMetaProperty>
 #include <QUuid>
 #include <sqlite3.h>
@@ -19,6 +21,33 @@
 namespace pt {
 
 namespace {
+
+// Where each of the table's columns is among the statement's result columns; -1 where the
+// statement does not select it.
+QList<int> sourceColumnsOf(const SqlStatement &statement, const RecordTable &table)
+{
+    const QStringList names = statement.columnNames();
+    QList<int> sourceColumn;
+    sourceColumn.reserve(table.columns.size());
+    for (const QString &column : table.columns)
+        sourceColumn.append(int(names.indexOf(column)));
+    return sourceColumn;
+}
+
+// Writes the properties of the columns the statement's current row holds. The caller holds the
+// record's lock.
+void readColumns(Record &record, const SqlStatement &statement, const RecordTable &table,
+                 const QList<int> &sourceColumn)
+{
+    const QMetaObject *meta = record.recordMetaObject();
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        if (sourceColumn.at(i) < 0)
+            continue;
+        const QVariant value = record.unserializedRepresentationOfDatabaseValueForPropertyNamed(
+            statement.value(sourceColumn.at(i)), table.columns.at(i));
+        meta->property(table.properties.at(i)).writeOnGadget(&record, value);
+    }
+}
 
 // The layer's state. Every member is touched only on the database queue.
 class Store final : public TransactionListener
@@ -44,6 +73,11 @@ public:
     SaveResult save(const RecordPtr &record);
     SaveResult remove(const RecordPtr &record);
     RecordList rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table);
+    QHash<QString, RecordPtr> storedWithKeys(RecordPtr (*create)(), const RecordTable &table,
+                                             const QStringList &keys);
+    SaveResult removeWhere(RecordPtr (*create)(), const RecordTable &table,
+                           const QString &condition, const QVariantList &arguments,
+                           RecordList &removed);
     RecordPtr createWithKey(RecordPtr (*create)(), const RecordTable &table, const QVariant &key);
     void willChangeMemoryOnlyState(Record &record);
 
@@ -300,10 +334,7 @@ SaveResult Store::remove(const RecordPtr &record)
 RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table)
 {
     RecordList records;
-    const QStringList names = statement.columnNames();
-    QList<int> sourceColumn;
-    for (const QString &column : table.columns)
-        sourceColumn.append(int(names.indexOf(column)));
+    const QList<int> sourceColumn = sourceColumnsOf(statement, table);
     if (sourceColumn.first() < 0) {
         qCWarning(lcStorage) << "A query of" << table.name << "does not select its primary key";
         return records;
@@ -323,15 +354,7 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         }
         RecordPtr record = live ? live : create();
         auto lock = RecordAccess::lock(*record);
-        const QMetaObject *meta = record->recordMetaObject();
-        for (qsizetype i = 0; i < table.columns.size(); ++i) {
-            if (sourceColumn.at(i) < 0)
-                continue;
-            const QVariant value =
-                record->unserializedRepresentationOfDatabaseValueForPropertyNamed(
-                    statement.value(sourceColumn.at(i)), table.columns.at(i));
-            meta->property(table.properties.at(i)).writeOnGadget(record.get(), value);
-        }
+        readColumns(*record, statement, table, sourceColumn);
         std::vector<QVariant> stored = RecordAccess::serializeRow(*record, table);
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             if (sourceColumn.at(i) >= 0)
@@ -344,6 +367,85 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         records.append(record);
     }
     return records;
+}
+
+QHash<QString, RecordPtr> Store::storedWithKeys(RecordPtr (*create)(), const RecordTable &table,
+                                                const QStringList &keys)
+{
+    QHash<QString, RecordPtr> found;
+    QStringList unknown;
+    for (const QString &key : keys) {
+        if (key.isEmpty() || found.contains(key))
+            continue;
+        const RecordPtr live = m_identities.find(table.name, key);
+        if (live && live->existsInDatabase())
+            found.insert(key, live);
+        else
+            unknown.append(key);
+    }
+    if (unknown.isEmpty())
+        return found;
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" IN "
+                                       "(SELECT value FROM json_each(?))")
+                            .arg(table.name, table.columns.first());
+    SqlStatement statement = takeStatement(sql);
+    if (statement.bind({RecordStore::textList(unknown)})) {
+        for (const RecordPtr &record : rows(create, statement, table))
+            found.insert(RecordAccess::storedKey(*record), record);
+    } else {
+        qCWarning(lcStorage) << "Looking up" << table.name
+                             << "failed:" << statement.error().toString();
+    }
+    putBack(sql, std::move(statement));
+    return found;
+}
+
+SaveResult Store::removeWhere(RecordPtr (*create)(), const RecordTable &table,
+                              const QString &condition, const QVariantList &arguments,
+                              RecordList &removed)
+{
+    // RETURNING names the deleted rows, so one statement does what a delete of each would.
+    const QString sql =
+        QStringLiteral("DELETE FROM \"%1\" WHERE %2 RETURNING *").arg(table.name, condition);
+    SqlStatement statement = takeStatement(sql);
+    bool failed = !statement.isValid() || !statement.bind(arguments);
+    const QList<int> sourceColumn = failed ? QList<int>() : sourceColumnsOf(statement, table);
+    while (!failed) {
+        const SqlStatement::Step step = statement.step();
+        failed = step == SqlStatement::Step::Error;
+        if (step != SqlStatement::Step::Row)
+            break;
+        const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
+        if (const RecordPtr live = m_identities.find(table.name, key)) {
+            auto lock = RecordAccess::lock(*live);
+            if (database->inTransaction())
+                m_journal.noteBeforeChange(live, table);
+            RecordAccess::setExists(*live, false);
+            RecordAccess::storedValues(*live).clear();
+            RecordAccess::storedKey(*live).clear();
+            lock.unlock();
+            m_identities.removeIf(table.name, key, live.get());
+            removed.append(live);
+        } else {
+            // Nobody holds the row: an instance of its values carries the delete notice.
+            RecordPtr record = create();
+            auto lock = RecordAccess::lock(*record);
+            readColumns(*record, statement, table, sourceColumn);
+            lock.unlock();
+            removed.append(std::move(record));
+        }
+    }
+    if (failed) {
+        database->setLastError(statement.error());
+        qCWarning(lcStorage) << "Deleting" << table.name
+                             << "rows failed:" << statement.error().toString();
+    }
+    putBack(sql, std::move(statement));
+    if (failed)
+        return SaveResult::Failed;
+    for (const RecordPtr &record : removed)
+        announce(table, RecordChange::Delete, record);
+    return removed.isEmpty() ? SaveResult::NoChanges : SaveResult::Succeeded;
 }
 
 SqlStatement Store::takeStatement(const QString &sql)
@@ -500,6 +602,33 @@ RecordList RecordStore::query(const Kind &kind, const QString &clause,
         store().putBack(sql, std::move(statement));
     });
     return records;
+}
+
+QHash<QString, RecordPtr> RecordStore::storedWithKeys(const Kind &kind, const QStringList &keys)
+{
+    QHash<QString, RecordPtr> found;
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            found = store().storedWithKeys(kind.create, *table, keys);
+    });
+    return found;
+}
+
+SaveResult RecordStore::removeWhereUntyped(const Kind &kind, const QString &condition,
+                                           const QVariantList &arguments, RecordList &removed)
+{
+    SaveResult result = SaveResult::Failed;
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            result = store().removeWhere(kind.create, *table, condition, arguments, removed);
+    });
+    return result;
+}
+
+QVariant RecordStore::textList(const QStringList &texts)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 RecordList RecordStore::fromStatement(const Kind &kind, SqlStatement &statement)
