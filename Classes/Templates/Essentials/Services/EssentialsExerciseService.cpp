@@ -137,27 +137,60 @@ pt::SaveResult EssentialsExerciseService::saveExercise(const EssentialsExerciseP
 {
     const QString identifier = exercise->identifier();
     qCDebug(lcEssentials) << "Saving EssentialsExercise" << identifier;
-    EssentialsExercisePtr target =
+    const EssentialsExercisePtr stored =
         pt::RecordStore::instanceWithPrimaryKey<EssentialsExercise>(identifier);
-    if (target)
-        target->applyServerChanges(*exercise);
-    else
-        target = exercise;
+    const QString storedRoutine = stored ? stored->routineIdentifier() : QString();
+    const EssentialsExercisePtr target = stored ? stored : exercise;
+    if (stored)
+        stored->applyServerChanges(*exercise);
     const pt::SaveResult result = pt::RecordStore::save(target);
     invalidateCacheForExercise(target);
     invalidateCacheForExercisesWithRoutineIdentifier(exercise->routineIdentifier());
-    if (essentials::isSuccess(result))
-        essentials::cacheUntilRollback(m_cache, exerciseKey(target->identifier()), target);
+    recache(target, storedRoutine, result);
     return result;
+}
+
+pt::SaveResult
+EssentialsExerciseService::saveExerciseInClassTree(const EssentialsExercisePtr &exercise,
+                                                   const EssentialsExercisePtr &stored)
+{
+    qCDebug(lcEssentials) << "Saving EssentialsExercise" << exercise->identifier();
+    const QString storedRoutine = stored ? stored->routineIdentifier() : QString();
+    const EssentialsExercisePtr target = stored ? stored : exercise;
+    if (stored)
+        stored->applyServerChanges(*exercise);
+    const pt::SaveResult result = pt::RecordStore::save(target);
+    recache(target, storedRoutine, result);
+    return result;
+}
+
+void EssentialsExerciseService::recache(const EssentialsExercisePtr &saved,
+                                        const QString &storedRoutineIdentifier,
+                                        pt::SaveResult result)
+{
+    m_cache.remove(exerciseKey(saved->identifier()));
+    m_listCache.remove(listKey(saved->routineIdentifier()));
+    // An exercise that moved to another routine leaves the old routine's list as well.
+    if (!storedRoutineIdentifier.isEmpty())
+        m_listCache.remove(listKey(storedRoutineIdentifier));
+    if (essentials::isSuccess(result))
+        essentials::cacheUntilRollback(m_cache, exerciseKey(saved->identifier()), saved);
 }
 
 pt::SaveResult
 EssentialsExerciseService::saveExerciseColumn(const EssentialsExerciseColumnPtr &column)
 {
-    const QString identifier = column->identifier();
-    qCDebug(lcEssentials) << "Saving EssentialsExerciseColumn" << identifier;
-    EssentialsExerciseColumnPtr target =
-        pt::RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(identifier);
+    return saveExerciseColumn(
+        column,
+        pt::RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(column->identifier()));
+}
+
+pt::SaveResult
+EssentialsExerciseService::saveExerciseColumn(const EssentialsExerciseColumnPtr &column,
+                                              const EssentialsExerciseColumnPtr &stored)
+{
+    qCDebug(lcEssentials) << "Saving EssentialsExerciseColumn" << column->identifier();
+    EssentialsExerciseColumnPtr target = stored;
     if (target)
         target->applyServerChanges(*column);
     else
@@ -183,19 +216,52 @@ QSet<QString> EssentialsExerciseService::identifiersForExerciseColumns(
     return identifiers;
 }
 
+namespace {
+
+const QString kKeptList = QStringLiteral("(SELECT value FROM json_each(?))");
+
+} // namespace
+
 bool EssentialsExerciseService::removeOrphanedExercisesForRoutineIdentifier(
     const QList<EssentialsExercisePtr> &exercises, const QString &routineIdentifier)
 {
-    const QSet<QString> orphans =
-        identifiersForExercises(exercisesWithRoutineIdentifier(routineIdentifier)) -
-        identifiersForExercises(exercises);
-    qCDebug(lcEssentials) << "Removing" << orphans.size() << "orphaned EssentialsExercise records";
-    for (const QString &identifier : orphans) {
-        const auto orphan = exerciseWithIdentifier(identifier);
-        if (orphan && !essentials::isSuccess(deleteExercise(orphan)))
-            return false;
+    return removeOrphanedExercises({routineIdentifier},
+                                   identifiersForExercises(exercises).values());
+}
+
+bool EssentialsExerciseService::removeOrphanedExercisesForRoutines(
+    const QList<EssentialsRoutinePtr> &routines)
+{
+    QStringList routineIdentifiers;
+    QStringList kept;
+    for (const EssentialsRoutinePtr &routine : routines) {
+        routineIdentifiers.append(routine->identifier());
+        for (const EssentialsExercisePtr &exercise : routine->exercises())
+            kept.append(exercise->identifier());
     }
-    return true;
+    return removeOrphanedExercises(routineIdentifiers, kept);
+}
+
+bool EssentialsExerciseService::removeOrphanedExercises(const QStringList &routineIdentifiers,
+                                                        const QStringList &keptIdentifiers)
+{
+    QList<EssentialsExercisePtr> removed;
+    const pt::SaveResult result = pt::RecordStore::removeWhere<EssentialsExercise>(
+        QStringLiteral("routineIdentifier IN ") + kKeptList +
+            QStringLiteral(" AND identifier NOT IN ") + kKeptList,
+        {pt::RecordStore::textList(routineIdentifiers), pt::RecordStore::textList(keptIdentifiers)},
+        &removed);
+    qCDebug(lcEssentials) << "Removing" << removed.size() << "orphaned EssentialsExercise records";
+    // As deleteExercise does for each: the exercise and its routine's list leave the caches,
+    // and the routine and class above them.
+    QSet<QString> routines;
+    for (const EssentialsExercisePtr &exercise : std::as_const(removed)) {
+        m_cache.remove(exerciseKey(exercise->identifier()));
+        routines.insert(exercise->routineIdentifier());
+    }
+    for (const QString &routine : std::as_const(routines))
+        invalidateCacheForExercisesWithRoutineIdentifier(routine);
+    return essentials::isSuccess(result);
 }
 
 bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifier(
@@ -206,15 +272,53 @@ bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifi
         column->setExerciseIdentifier(exerciseIdentifier);
         column->setPosition(position++);
     }
-    const QSet<QString> orphans =
-        identifiersForExerciseColumns(exerciseColumnsWithExerciseIdentifier(exerciseIdentifier)) -
-        identifiersForExerciseColumns(columns);
-    for (const QString &identifier : orphans) {
-        const auto orphan = exerciseColumnWithIdentifier(identifier);
-        if (orphan && !essentials::isSuccess(deleteExerciseColumn(orphan)))
-            return false;
+    return removeOrphanedColumns({exerciseIdentifier},
+                                 identifiersForExerciseColumns(columns).values());
+}
+
+bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExercises(
+    const QList<EssentialsExercisePtr> &exercises)
+{
+    QStringList exerciseIdentifiers;
+    QStringList kept;
+    for (const EssentialsExercisePtr &exercise : exercises) {
+        const QString identifier = exercise->identifier();
+        exerciseIdentifiers.append(identifier);
+        quint64 position = 0;
+        for (const auto &column : exercise->columns()) {
+            column->setExerciseIdentifier(identifier);
+            column->setPosition(position++);
+            kept.append(column->identifier());
+        }
     }
-    return true;
+    return removeOrphanedColumns(exerciseIdentifiers, kept);
+}
+
+bool EssentialsExerciseService::removeOrphanedColumns(const QStringList &exerciseIdentifiers,
+                                                      const QStringList &keptIdentifiers)
+{
+    QList<EssentialsExerciseColumnPtr> removed;
+    const pt::SaveResult result = pt::RecordStore::removeWhere<EssentialsExerciseColumn>(
+        QStringLiteral("exerciseIdentifier IN ") + kKeptList +
+            QStringLiteral(" AND identifier NOT IN ") + kKeptList,
+        {pt::RecordStore::textList(exerciseIdentifiers),
+         pt::RecordStore::textList(keptIdentifiers)},
+        &removed);
+    // As deleteExerciseColumn does for each: the exercises that lost columns leave the caches
+    // with their routines' lists, read together rather than one by one.
+    QSet<QString> owners;
+    for (const EssentialsExerciseColumnPtr &column : std::as_const(removed))
+        owners.insert(column->exerciseIdentifier());
+    if (!owners.isEmpty()) {
+        const auto stored =
+            pt::RecordStore::storedInstancesWithPrimaryKeys<EssentialsExercise>(owners.values());
+        for (const QString &owner : std::as_const(owners)) {
+            m_cache.remove(exerciseKey(owner));
+            if (const EssentialsExercisePtr exercise = stored.value(owner))
+                invalidateCacheForExercise(exercise);
+        }
+    }
+    return essentials::isSuccess(result);
 }
 
 pt::SaveResult EssentialsExerciseService::deleteExercise(const EssentialsExercisePtr &exercise)

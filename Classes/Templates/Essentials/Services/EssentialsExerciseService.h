@@ -3,6 +3,7 @@
 #include "Platform/Core/MemoryCache.h"
 #include "Platform/Storage/SaveResult.h"
 #include "Templates/Essentials/Records/EssentialsExercise.h"
+#include "Templates/Essentials/Records/EssentialsRoutine.h"
 #include "Templates/Essentials/Services/CacheInvalidationDelegate.h"
 
 #include <QSet>
@@ -27,16 +28,29 @@ public:
 
     // A server copy with its routine, class, position and columns set.
     pt::SaveResult saveExercise(const EssentialsExercisePtr &exercise);
+    // The same for the detail sync, which saves a class's whole tree at once: the stored
+    // exercise as the caller already looked it up (nothing: none is stored), and the routine and
+    // class caches left to the saves of the routine and class, which follow.
+    pt::SaveResult saveExerciseInClassTree(const EssentialsExercisePtr &exercise,
+                                           const EssentialsExercisePtr &stored);
     // A server copy with its exercise and position set.
     pt::SaveResult saveExerciseColumn(const EssentialsExerciseColumnPtr &column);
+    // The same, with the stored column as the caller already looked it up.
+    pt::SaveResult saveExerciseColumn(const EssentialsExerciseColumnPtr &column,
+                                      const EssentialsExerciseColumnPtr &stored);
 
-    // Deletes the stored children that the new list no longer holds; false at the first
-    // deletion that fails (no further one is tried).
+    // Deletes the stored children that the new list no longer holds, in one statement; false
+    // when that fails (then none is deleted).
     bool removeOrphanedExercisesForRoutineIdentifier(const QList<EssentialsExercisePtr> &exercises,
                                                      const QString &routineIdentifier);
     // Gives the new columns their exercise and positions first, so their keys are final.
     bool removeOrphanedExerciseColumnsForExerciseIdentifier(
         const QList<EssentialsExerciseColumnPtr> &columns, const QString &exerciseIdentifier);
+    // The two above for every routine of a class, or every exercise of it, in one statement
+    // each. An exercise listed under another routine than it is stored under moves rather than
+    // going: the exercises kept are those of the whole new tree.
+    bool removeOrphanedExercisesForRoutines(const QList<EssentialsRoutinePtr> &routines);
+    bool removeOrphanedExerciseColumnsForExercises(const QList<EssentialsExercisePtr> &exercises);
 
     pt::SaveResult deleteExercise(const EssentialsExercisePtr &exercise);
     pt::SaveResult deleteExerciseColumn(const EssentialsExerciseColumnPtr &column);
@@ -63,6 +77,14 @@ private:
 
     void attachColumns(const EssentialsExercisePtr &exercise);
     void passUp(const QString &routineIdentifier);
+    // The exercise that was saved over `stored` (or inserted) leaves the caches; on success it
+    // is cached again.
+    void recache(const EssentialsExercisePtr &saved, const QString &storedRoutineIdentifier,
+                 pt::SaveResult result);
+    bool removeOrphanedExercises(const QStringList &routineIdentifiers,
+                                 const QStringList &keptIdentifiers);
+    bool removeOrphanedColumns(const QStringList &exerciseIdentifiers,
+                               const QStringList &keptIdentifiers);
 
     static QString exerciseKey(const QString &id) { return QStringLiteral("exercise_") + id; }
     static QString listKey(const QString &id) { return QStringLiteral("routine_") + id; }

@@ -60,8 +60,17 @@ EssentialsRoutinePtr EssentialsRoutineService::routineWithIdentifier(const QStri
 
 pt::SaveResult EssentialsRoutineService::saveRoutine(const EssentialsRoutinePtr &routine)
 {
+    // The live instance is the cached one when there is one; its children need not be read,
+    // since the server copy's replace them.
+    return saveRoutine(
+        routine, pt::RecordStore::instanceWithPrimaryKey<EssentialsRoutine>(routine->identifier()));
+}
+
+pt::SaveResult EssentialsRoutineService::saveRoutine(const EssentialsRoutinePtr &routine,
+                                                     const EssentialsRoutinePtr &stored)
+{
     const QString identifier = routine->identifier();
-    EssentialsRoutinePtr target = routineWithIdentifier(identifier);
+    EssentialsRoutinePtr target = stored;
     if (target)
         target->applyServerChanges(*routine);
     else
@@ -86,15 +95,24 @@ EssentialsRoutineService::identifiersForRoutines(const QList<EssentialsRoutinePt
 bool EssentialsRoutineService::removeOrphanedRoutinesForClassIdentifier(
     const QList<EssentialsRoutinePtr> &routines, const QString &classIdentifier)
 {
-    const QSet<QString> orphans =
-        identifiersForRoutines(routinesWithClassIdentifier(classIdentifier)) -
-        identifiersForRoutines(routines);
-    for (const QString &identifier : orphans) {
-        const auto orphan = routineWithIdentifier(identifier);
-        if (orphan && !essentials::isSuccess(deleteRoutine(orphan)))
-            return false;
+    if (classIdentifier.isEmpty())
+        return true;
+    QList<EssentialsRoutinePtr> removed;
+    const pt::SaveResult result = pt::RecordStore::removeWhere<EssentialsRoutine>(
+        QStringLiteral("classIdentifier = ? AND identifier NOT IN "
+                       "(SELECT value FROM json_each(?))"),
+        {classIdentifier, pt::RecordStore::textList(identifiersForRoutines(routines).values())},
+        &removed);
+    // As deleteRoutine does for each: the routine and its guide leave the caches.
+    for (const EssentialsRoutinePtr &routine : std::as_const(removed)) {
+        const QString identifier = routine->identifier();
+        m_cache.remove(cacheKey(identifier));
+        EssentialsGuideService::shared().invalidateGuideWithIdentifier(
+            routineGuideIdentifier(identifier));
     }
-    return true;
+    if (!removed.isEmpty())
+        passUp(classIdentifier);
+    return essentials::isSuccess(result);
 }
 
 pt::SaveResult EssentialsRoutineService::deleteRoutine(const EssentialsRoutinePtr &routine)
