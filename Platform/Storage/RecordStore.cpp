@@ -7,8 +7,6 @@
 #include "Platform/Storage/StorageLogging.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMetaProperty>
 #include <QUuid>
 #include <sqlite3.h>
@@ -39,13 +37,12 @@ QList<int> sourceColumnsOf(const SqlStatement &statement, const RecordTable &tab
 void readColumns(Record &record, const SqlStatement &statement, const RecordTable &table,
                  const QList<int> &sourceColumn)
 {
-    const QMetaObject *meta = record.recordMetaObject();
     for (qsizetype i = 0; i < table.columns.size(); ++i) {
         if (sourceColumn.at(i) < 0)
             continue;
         const QVariant value = record.unserializedRepresentationOfDatabaseValueForPropertyNamed(
             statement.value(sourceColumn.at(i)), table.columns.at(i));
-        meta->property(table.properties.at(i)).writeOnGadget(&record, value);
+        table.metaProperties.at(i).writeOnGadget(&record, value);
     }
 }
 
@@ -229,8 +226,7 @@ SaveResult Store::save(const RecordPtr &record)
     };
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized.
-    const QVariant heldKey =
-        record->recordMetaObject()->property(table->properties.first()).readOnGadget(record.get());
+    const QVariant heldKey = table->metaProperties.first().readOnGadget(record.get());
     if (heldKey.isNull() || heldKey.toString().isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
@@ -258,10 +254,12 @@ SaveResult Store::save(const RecordPtr &record)
         return unsaved(SaveResult::Failed);
 
     SqlStatement &statement = exists ? table->update : table->insert;
-    QVariantList arguments(row.begin(), row.end());
     if (exists)
-        arguments.append(RecordAccess::storedValues(*record).front());
-    if (!statement.bind(arguments) || !statement.run()) {
+        row.push_back(RecordAccess::storedValues(*record).front()); // WHERE key = the stored one
+    const bool ran = statement.bind(row.data(), qsizetype(row.size())) && statement.run();
+    if (exists)
+        row.pop_back();
+    if (!ran) {
         database->setLastError(statement.error());
         qCWarning(lcStorage) << "Saving a" << table->name
                              << "failed:" << statement.error().toString();
@@ -485,9 +483,7 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
     RecordPtr record = create();
     {
         auto lock = RecordAccess::lock(*record);
-        record->recordMetaObject()
-            ->property(table.properties.first())
-            .writeOnGadget(record.get(), key);
+        table.metaProperties.first().writeOnGadget(record.get(), key);
     }
     m_identities.put(table.name, key.toString(), record);
     return record;
@@ -627,8 +623,33 @@ SaveResult RecordStore::removeWhereUntyped(const Kind &kind, const QString &cond
 
 QVariant RecordStore::textList(const QStringList &texts)
 {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+    // A JSON array of strings, written here: QJsonArray costs more than the query it feeds.
+    qsizetype length = 2;
+    for (const QString &text : texts)
+        length += text.size() + 3;
+    QString json;
+    json.reserve(length);
+    json += QLatin1Char('[');
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            json += QLatin1Char(',');
+        json += QLatin1Char('"');
+        const QString &text = texts.at(i);
+        qsizetype plain = 0; // start of the characters not yet appended
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const char16_t c = text.at(k).unicode();
+            if (c != u'"' && c != u'\\' && c >= 0x20)
+                continue;
+            json += QStringView(text).mid(plain, k - plain);
+            json += c < 0x20 ? QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'))
+                             : QString(QLatin1Char('\\')) + QChar(c);
+            plain = k + 1;
+        }
+        json += QStringView(text).mid(plain);
+        json += QLatin1Char('"');
+    }
+    json += QLatin1Char(']');
+    return json;
 }
 
 RecordList RecordStore::fromStatement(const Kind &kind, SqlStatement &statement)

@@ -137,8 +137,8 @@ private Q_SLOTS:
     {
         auto live = makeRecord<Gadget>(QStringLiteral("1"));
         QCOMPARE(live->save(), SaveResult::Succeeded);
-        // Keys travel as one bound list: quotes and brackets are only text.
-        const QString awkward = QStringLiteral("it's \"quoted\"], [\"x");
+        // Keys travel as one bound list: quotes, brackets, escapes and line breaks are only text.
+        const QString awkward = QStringLiteral("it's \"quoted\"], [\"x\\y\n\tz \u00e9\u2713");
         RecordStore::inDatabase([&](Database &db) {
             for (const QString &key : {QStringLiteral("2"), awkward})
                 QVERIFY(db.execute(
