@@ -13,6 +13,8 @@
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Services/API/APIHelper.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
@@ -37,6 +39,8 @@
 namespace {
 
 constexpr int kClasses = 10000;
+// The signed-in member's token, which every request carries on both sides.
+constexpr const char *kMemberToken = "bench-member-token-5f2b8c1e9a7d4b6f";
 constexpr int kPageSize = 50;
 constexpr int kRoutines = 40;
 constexpr int kExercises = 10;
@@ -109,7 +113,8 @@ struct Fixture
         bundle.emplace(QJsonObject{}, server.port());
     }
 
-    // A new, empty store in a fresh data folder.
+    // A new store in a fresh data folder, holding only the signed-in member's account: as in the
+    // application, every request the engine makes opens the stored token.
     bool freshStore()
     {
         StorageService::close();
@@ -117,7 +122,19 @@ struct Fixture
         PlaylistCache::shared().clear();
         home.emplace();
         pt::AppPaths::setHome(home->path());
-        return StorageService().open();
+        return StorageService().open() && signIn();
+    }
+
+    static bool signIn()
+    {
+        auto account = pt::RecordStore::make<Account>();
+        account->setIdentifier(QStringLiteral("1001"));
+        account->setAccount(QStringLiteral("member@pulsetide.test"));
+        account->setCustomerIdentifier(QStringLiteral("42"));
+        account->setServerCreatedAt(minute(0));
+        account->setServerUpdatedAt(minute(0));
+        account->setCleartextAuthenticationToken(QString::fromLatin1(kMemberToken));
+        return AccountService().handleUpdatedAccount(account);
     }
 };
 
@@ -242,7 +259,8 @@ bool bareSync(httplib::Client &client, const QByteArray &path)
     sqlite3_stmt *latest = nullptr;
     sqlite3_prepare_v2(db, "SELECT max(serverUpdatedAt) FROM EssentialsClassSummary", -1, &latest,
                        nullptr);
-    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()}};
+    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()},
+                                   {APIHelper::TokenHeader.toStdString(), kMemberToken}};
     bool ok = true;
     for (;;) {
         const std::string query = "/essentials/classes?offset_field=updated_at&order=newer&limit=" +
@@ -312,12 +330,21 @@ void BM_ClassDetailSync(benchmark::State &state)
     Fixture &f = fixture();
     engineAcceptEncoding();
     EssentialsSyncService engine;
+    bool signedIn = true;
     pt::bench::warmUpOnce("detail", [&] {
         constexpr int warmUpClass = 999999;
         serveLargeClass(warmUpClass);
+        f.server.clearRequests();
         if (f.freshStore())
             settle(engine.syncClassDetailForIdentifier(QString::number(warmUpClass)));
+        const auto requests = f.server.requests(QStringLiteral("/essentials/classes/999999"));
+        signedIn = !requests.isEmpty() &&
+                   requests.last().header(APIHelper::TokenHeader) == QByteArray(kMemberToken);
     });
+    if (!signedIn) {
+        state.SkipWithError("the engine's requests carry no member token");
+        return;
+    }
     pt::bench::ThreadCpuMeter meter = engineThreads();
     int id = 0;
     for (auto _ : state) {
@@ -341,7 +368,8 @@ void BM_ClassDetailSync(benchmark::State &state)
 
 bool bareDetailSync(httplib::Client &client, pt::bench::BareClassDetailStore &store, int id)
 {
-    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()}};
+    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()},
+                                   {APIHelper::TokenHeader.toStdString(), kMemberToken}};
     const auto reply = client.Get("/essentials/classes/" + std::to_string(id), headers);
     if (!reply || reply->status != 200)
         return false;
