@@ -14,8 +14,11 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
+#include "tests/AudioService/FakeAudioEngine.h"
+#include "tests/AudioService/PlaylistFixture.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace essentialsscreens;
@@ -87,6 +90,34 @@ private Q_SLOTS:
             3);
         QCOMPARE(cellIdentifiers(*screen).last(), QStringLiteral("EssentialsDetailGuideCell"));
         QCOMPARE(ScreenFixture::requestPaths(m_server).size(), 2);
+    }
+
+    // While music plays the list ends above the mini player; once the playlist has ended
+    // and the mini player has gone, the list reaches the bottom of the screen again.
+    void theListFollowsTheMiniPlayer()
+    {
+        auto engine = std::make_unique<FakeAudioEngine>();
+        FakeAudioEngine *player = engine.get();
+        AudioService music(std::move(engine));
+        AudioService::setSharedForTests(&music);
+        const auto sharedBack = qScopeGuard([] { AudioService::setSharedForTests(nullptr); });
+        music.playPlaylistAtIndex(makePlaylist(1), 0);
+        player->report(pt::AudioEngineState::Playing);
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        QVERIFY(detailtest::storeClass(7, day(10), true));
+        auto *screen = showDetail("7");
+        pt::NavigationController *navigation = screen->navigationController();
+        QVERIFY(!navigation->isToolbarHidden());
+        const int height = screen->view()->height();
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+
+        player->report(pt::AudioEngineState::Stopped); // the last track has played out
+        QVERIFY(navigation->isToolbarHidden());
+        QCOMPARE(screen->view()->height(), height);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height);
+
+        player->report(pt::AudioEngineState::Playing);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
     }
 
     void failedFetchLeavesTheSummaryHeaderNotLoading()
