@@ -261,19 +261,6 @@ def close_video(tour):
     tour.app.wait_gone("push button", "Back")
 
 
-@step("play the synced class again and leave the player: the mini player shows on discover")
-def music_on_discover(tour):
-    tour.app.press(tour.app.find("list item", CLASS_NAME))
-    tour.app.press(tour.app.find("push button", "Play"))
-    tour.app.find("slider", "Position in the track")
-    tour.app.press(tour.app.find("push button", "Back"))
-    tour.app.find("push button", MINI_PLAYER)
-    tour.app.press(tour.app.find("push button", "Back"))
-    tour.app.find("push button", "Settings")
-    tour.app.find("push button", MINI_PLAYER)
-    tour.app.wait_until(lambda: tour.playback_status() == "Playing", "the music to play")
-
-
 @step("settings: the member's account, About and Sign Out")
 def settings(tour):
     tour.app.press(tour.app.find("push button", "Settings"))
@@ -310,13 +297,31 @@ def privacy(tour):
     tour.app.find("label", "Privacy")
 
 
-@step("back to settings, sign out")
-def sign_out(tour):
-    for _ in range(2):
+@step("back to discover, play the synced class again and leave the player: the mini player")
+def music_on_discover(tour):
+    # Privacy, about, settings: one Back each.
+    for _ in range(3):
         tour.app.press(tour.app.find("push button", "Back"))
         time.sleep(0.5)  # the pop's animation
+    tour.app.press(tour.app.find("list item", CLASS_NAME))
+    tour.app.press(tour.app.find("push button", "Play"))
+    tour.app.find("slider", "Position in the track")
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", MINI_PLAYER)
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", "Settings")
+    tour.app.find("push button", MINI_PLAYER)
+    tour.app.wait_until(lambda: tour.playback_status() == "Playing", "the music to play")
+
+
+@step("settings while the music plays, sign out")
+def sign_out(tour):
+    tour.app.press(tour.app.find("push button", "Settings"))
     tour.app.press(tour.app.find("list item", "Sign Out"))
     tour.app.find("dialog", "Do you want to sign out?")
+    # The class's tracks last seconds: it must still play when the member confirms.
+    if tour.playback_status() != "Playing":
+        raise TourError("the music no longer plays (%s)" % tour.playback_status())
 
 
 @step("confirm: the welcome screen offers sign-in; the account keeps its e-mail, not its token")
