@@ -14,11 +14,9 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
-#include "tests/AudioService/FakeAudioEngine.h"
-#include "tests/AudioService/PlaylistFixture.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QTest>
 
 using namespace essentialsscreens;
@@ -96,13 +94,8 @@ private Q_SLOTS:
     // and the mini player has gone, the list reaches the bottom of the screen again.
     void theListFollowsTheMiniPlayer()
     {
-        auto engine = std::make_unique<FakeAudioEngine>();
-        FakeAudioEngine *player = engine.get();
-        AudioService music(std::move(engine));
-        AudioService::setSharedForTests(&music);
-        const auto sharedBack = qScopeGuard([] { AudioService::setSharedForTests(nullptr); });
-        music.playPlaylistAtIndex(makePlaylist(1), 0);
-        player->report(pt::AudioEngineState::Playing);
+        FakeSharedPlayer music;
+        music.startPlaying(1);
         QVERIFY(detailtest::storeSummary(7, day(10)));
         QVERIFY(detailtest::storeClass(7, day(10), true));
         auto *screen = showDetail("7");
@@ -111,12 +104,12 @@ private Q_SLOTS:
         const int height = screen->view()->height();
         QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
 
-        player->report(pt::AudioEngineState::Stopped); // the last track has played out
+        music.engine().report(pt::AudioEngineState::Stopped); // the last track has played out
         QVERIFY(navigation->isToolbarHidden());
         QCOMPARE(screen->view()->height(), height);
         QCOMPARE(screen->tableView()->geometry().bottom() + 1, height);
 
-        player->report(pt::AudioEngineState::Playing);
+        music.engine().report(pt::AudioEngineState::Playing);
         QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
     }
 

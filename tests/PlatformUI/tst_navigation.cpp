@@ -39,19 +39,18 @@ public:
     Button *button = nullptr;
 
 protected:
-    void viewDidLoad() override
-    {
-        button = new Button(objectName(), view());
-    }
+    void viewDidLoad() override { button = new Button(objectName(), view()); }
     void viewDidLayoutSubviews() override
     {
         button->setFrame(QRectF(0, 0, view()->width(), view()->height() / 2));
     }
 };
 
+// Pages in a list; records, for each turn's end, the page shown and whether it turned.
 struct Pages : PageViewDataSource
 {
     QList<ViewController *> pages;
+    QList<int> finishedAt;
     QList<bool> completedTurns;
     ViewController *pageBefore(PageViewController *, ViewController *page) override
     {
@@ -63,8 +62,10 @@ struct Pages : PageViewDataSource
         const int i = int(pages.indexOf(page));
         return i + 1 < pages.size() ? pages[i + 1] : nullptr;
     }
-    void didFinishTurning(PageViewController *, bool, ViewController *, bool completed) override
+    void didFinishTurning(PageViewController *pager, bool, ViewController *,
+                          bool completed) override
     {
+        finishedAt.append(int(pages.indexOf(pager->currentPage())));
         completedTurns.append(completed);
     }
 };
@@ -355,25 +356,7 @@ private Q_SLOTS:
 
     void pagerTurnsThroughItsPagesAndReportsEachTurn()
     {
-        struct Pages : PageViewDataSource
-        {
-            QList<ViewController *> pages;
-            QList<int> finishedAt;
-            ViewController *pageBefore(PageViewController *, ViewController *page) override
-            {
-                const int i = int(pages.indexOf(page));
-                return i > 0 ? pages[i - 1] : nullptr;
-            }
-            ViewController *pageAfter(PageViewController *, ViewController *page) override
-            {
-                const int i = int(pages.indexOf(page));
-                return i + 1 < pages.size() ? pages[i + 1] : nullptr;
-            }
-            void didFinishTurning(PageViewController *pager, bool, ViewController *, bool) override
-            {
-                finishedAt.append(int(pages.indexOf(pager->currentPage())));
-            }
-        } source;
+        Pages source;
         auto *pager = new PageViewController;
         for (const char *name : {"P0", "P1"})
             source.pages.append(new RecordingController(name, &log));

@@ -12,7 +12,7 @@
 #include "View/Settings/SettingsSwitchCell.h"
 #include "View/Settings/SettingsViewController.h"
 #include "tests/AudioScreens/AudioScreenFixture.h"
-#include "tests/AudioService/PlaylistFixture.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -281,13 +281,8 @@ private Q_SLOTS:
         SettingsTestEnvironment env(m_server);
         ScreenTestEnvironment::storeProgram("1", "ESSENTIALS");
         QVERIFY(ScreenTestEnvironment::storeSignedInMember());
-        auto engine = std::make_unique<FakeAudioEngine>();
-        FakeAudioEngine *player = engine.get();
-        AudioService music(std::move(engine));
-        AudioService::setSharedForTests(&music);
-        const auto sharedBack = qScopeGuard([] { AudioService::setSharedForTests(nullptr); });
-        music.playPlaylistAtIndex(makePlaylist(2), 0);
-        player->report(AudioEngineState::Playing);
+        FakeSharedPlayer music;
+        music.startPlaying(2);
 
         NavigationController *navigation =
             env.screens().show(std::make_unique<test::DockHost>(QStringLiteral("Discover")));
@@ -305,11 +300,11 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::tapTopAlert(1));
         auto *welcome = qobject_cast<WelcomeController *>(navigation->topViewController());
         QVERIFY(welcome);
-        QVERIFY(!music.playing());
-        QCOMPARE(player->state(), AudioEngineState::Stopped);
+        QVERIFY(!music.service().playing());
+        QCOMPARE(music.engine().state(), AudioEngineState::Stopped);
         // The player's ticks go on during the slide and after it.
         for (int i = 0; i < 8; ++i) {
-            player->position += 0.5;
+            music.engine().position += 0.5;
             test::spin(100);
             QVERIFY2(navigation->isToolbarHidden(), qPrintable(QString::number(i)));
         }
