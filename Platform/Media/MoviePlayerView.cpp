@@ -184,8 +184,9 @@ QWidget *MoviePlayerView::makeBottomBar()
     barLayout->setSpacing(8);
     m_elapsed = whiteLabel(bar, QStringLiteral("elapsed"), 12);
     m_remaining = whiteLabel(bar, QStringLiteral("remaining"), 12);
-    m_elapsed->setAccessibleName(tr("Elapsed time"));
-    m_remaining->setAccessibleName(tr("Remaining time"));
+    // A screen reader reads the time itself; what it is comes as the description.
+    m_elapsed->setAccessibleDescription(tr("Elapsed time"));
+    m_remaining->setAccessibleDescription(tr("Remaining time"));
     // Wide enough for "-0:00:00" so that the bar keeps its length as the digits change.
     const int timeWidth = m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("-0:00:00"));
     m_elapsed->setFixedWidth(timeWidth);
