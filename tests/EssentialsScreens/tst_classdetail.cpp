@@ -135,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(detailtest::storeClass(7, day(10), true));
         QVERIFY(EssentialsClassService::shared().classWithIdentifier("7")); // in memory now
         auto *screen = showDetail("7");
-        QVERIFY(!screen->isLoading());
+        // The load on the global queue is loading for a moment while it reads the class.
+        QTRY_VERIFY(!screen->isLoading());
         QTRY_COMPARE(cellIdentifiers(*screen),
                      QStringList{EssentialsDetailHeaderCell::cellIdentifier});
         QTRY_VERIFY(screen->detailLoaded());
