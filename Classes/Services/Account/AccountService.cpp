@@ -1,5 +1,6 @@
 #include "Services/Account/AccountService.h"
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/SecureDataService.h"
 #include "Services/Storage/ModelHelper.h"
@@ -38,4 +39,5 @@ void AccountService::signout() const
     save(stored);
     // The session's token keys go with the token.
     SecureDataService::shared().forgetTokenKeys();
+    pt::NotificationCenter::defaultCenter().post(SignedOutNotification);
 }
