@@ -166,7 +166,10 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
         try {
             const auto summary =
                 EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
-            const auto stored = EssentialsClassService::shared().classWithIdentifier(identifier);
+            // The class record alone decides: reading its whole tree here would cost a query per
+            // exercise for a class that is not cached, only to be replaced by the fetched one.
+            const auto stored =
+                pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(identifier);
             const bool entitled = AccountService().hasAccountAndValidSubscription();
             const bool complete = stored && stored->complete();
             // An incomplete class is fetched again for an entitled member, whatever the dates.
