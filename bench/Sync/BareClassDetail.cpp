@@ -118,24 +118,28 @@ bool BareClassDetailStore::insert(const QJsonObject &detail, int *rows)
     Statements &s = *m_statements;
     int written = 0;
     bool ok = true;
+    // A guide the detail carries (none is fine), under the identifier the engine gives it.
+    const auto insertGuide = [&](const QByteArray &identifier, const QJsonValue &guide) {
+        if (!guide.isObject())
+            return true;
+        const QJsonObject g = guide.toObject();
+        const bool inserted = s.guide.text(identifier)
+                                  .text(g.value("name"))
+                                  .text(g.value("description"))
+                                  .text(g.value("artwork_url"))
+                                  .text(g.value("video_url"))
+                                  .text(now)
+                                  .text(now)
+                                  .run();
+        written += inserted;
+        return inserted;
+    };
     const QByteArray classId = idText(detail.value("id"));
     const QJsonArray routines = detail.value("routines").toArray();
     for (qsizetype r = 0; ok && r < routines.size(); ++r) {
         const QJsonObject routine = routines.at(r).toObject();
         const QByteArray routineId = idText(routine.value("id"));
-        const QJsonValue guide = routine.value("guide");
-        if (guide.isObject()) {
-            const QJsonObject g = guide.toObject();
-            ok = s.guide.text("routine_" + routineId)
-                     .text(g.value("name"))
-                     .text(g.value("description"))
-                     .text(g.value("artwork_url"))
-                     .text(g.value("video_url"))
-                     .text(now)
-                     .text(now)
-                     .run();
-            written += ok;
-        }
+        ok = insertGuide("routine_" + routineId, routine.value("guide"));
         const QJsonArray exercises = routine.value("exercises").toArray();
         for (qsizetype e = 0; ok && e < exercises.size(); ++e) {
             const QJsonObject exercise = exercises.at(e).toObject();
@@ -176,18 +180,7 @@ bool BareClassDetailStore::insert(const QJsonObject &detail, int *rows)
                        .run();
         written += ok;
     }
-    if (const QJsonValue guide = detail.value("guide"); ok && guide.isObject()) {
-        const QJsonObject g = guide.toObject();
-        ok = s.guide.text("class_" + classId)
-                 .text(g.value("name"))
-                 .text(g.value("description"))
-                 .text(g.value("artwork_url"))
-                 .text(g.value("video_url"))
-                 .text(now)
-                 .text(now)
-                 .run();
-        written += ok;
-    }
+    ok = ok && insertGuide("class_" + classId, detail.value("guide"));
     const QJsonObject playlist = detail.value("playlist").toObject();
     ok = ok && s.classRow.text(classId)
                    .integer(detail.value("complete").toBool())

@@ -8,13 +8,13 @@
 // CPU time of the threads that did the work (the engine's main, database and network threads;
 // the floor's one thread).
 
+#include "Api/ApiTestEnvironment.h"
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/API/APIHelper.h"
-#include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
@@ -127,14 +127,9 @@ struct Fixture
 
     static bool signIn()
     {
-        auto account = pt::RecordStore::make<Account>();
-        account->setIdentifier(QStringLiteral("1001"));
-        account->setAccount(QStringLiteral("member@pulsetide.test"));
-        account->setCustomerIdentifier(QStringLiteral("42"));
-        account->setServerCreatedAt(minute(0));
-        account->setServerUpdatedAt(minute(0));
-        account->setCleartextAuthenticationToken(QString::fromLatin1(kMemberToken));
-        return AccountService().handleUpdatedAccount(account);
+        return pt::test::ApiTestEnvironment::storeAccount(
+                   QStringLiteral("1001"), QStringLiteral("member@pulsetide.test"),
+                   QString::fromLatin1(kMemberToken)) != nullptr;
     }
 };
 
@@ -324,7 +319,32 @@ void serveSummaryCatalogue()
         "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
 }
 
-// Each repetition stores classes 1, 2 and 3 into a new store, one per iteration, on both sides.
+// Each repetition stores classes 1, 2 and 3 into a new store (made by `open`), one per iteration
+// and served outside the timed part; `sync` is timed, with the CPU of the meter's threads.
+template <typename Open, typename Sync>
+void timeDetailSyncs(benchmark::State &state, pt::bench::ThreadCpuMeter &meter, Open open,
+                     Sync sync)
+{
+    int id = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        serveLargeClass(++id);
+        if (id == 1 && !open()) {
+            state.SkipWithError("cannot open the store");
+            return;
+        }
+        state.ResumeTiming();
+        meter.start();
+        const bool synced = sync(id);
+        meter.stop();
+        if (!synced)
+            state.SkipWithError("the detail sync failed");
+    }
+    serveSummaryCatalogue();
+    state.SetItemsProcessed(state.iterations() * kDetailRows);
+    pt::bench::setCpuCounters(state, meter, kDetailRows);
+}
+
 void BM_ClassDetailSync(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -346,24 +366,11 @@ void BM_ClassDetailSync(benchmark::State &state)
         return;
     }
     pt::bench::ThreadCpuMeter meter = engineThreads();
-    int id = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        serveLargeClass(++id);
-        if (id == 1 && !f.freshStore()) {
-            state.SkipWithError("cannot open the store");
-            return;
-        }
-        state.ResumeTiming();
-        meter.start();
-        const bool synced = settle(engine.syncClassDetailForIdentifier(QString::number(id)));
-        meter.stop();
-        if (!synced)
-            state.SkipWithError("the detail sync failed");
-    }
-    serveSummaryCatalogue();
-    state.SetItemsProcessed(state.iterations() * kDetailRows);
-    pt::bench::setCpuCounters(state, meter, kDetailRows);
+    timeDetailSyncs(
+        state, meter, [&f] { return f.freshStore(); },
+        [&engine](int id) {
+            return settle(engine.syncClassDetailForIdentifier(QString::number(id)));
+        });
 }
 
 bool bareDetailSync(httplib::Client &client, pt::bench::BareClassDetailStore &store, int id)
@@ -384,8 +391,7 @@ void BM_ClassDetailFloor(benchmark::State &state)
     Fixture &f = fixture();
     httplib::Client client("127.0.0.1", f.server.port());
     client.set_keep_alive(true);
-    QTemporaryDir dir;
-    static int run = 0;
+    QTemporaryDir dir; // this repetition's
     std::optional<pt::bench::BareClassDetailStore> store;
     pt::bench::warmUpOnce("detail floor", [&] {
         constexpr int warmUpClass = 999999;
@@ -396,27 +402,13 @@ void BM_ClassDetailFloor(benchmark::State &state)
     });
     pt::bench::ThreadCpuMeter meter;
     meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
-    int id = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        serveLargeClass(++id);
-        if (id == 1) {
-            store.emplace(dir.filePath(QStringLiteral("detail-%1.sqlite3").arg(run++)).toUtf8());
-            if (!store->isOpen()) {
-                state.SkipWithError("cannot open the store");
-                return;
-            }
-        }
-        state.ResumeTiming();
-        meter.start();
-        const bool ok = bareDetailSync(client, *store, id);
-        meter.stop();
-        if (!ok)
-            state.SkipWithError("the detail floor failed");
-    }
-    serveSummaryCatalogue();
-    state.SetItemsProcessed(state.iterations() * kDetailRows);
-    pt::bench::setCpuCounters(state, meter, kDetailRows);
+    timeDetailSyncs(
+        state, meter,
+        [&] {
+            store.emplace(dir.filePath(QStringLiteral("detail.sqlite3")).toUtf8());
+            return store->isOpen();
+        },
+        [&](int id) { return bareDetailSync(client, *store, id); });
 }
 
 } // namespace
@@ -431,16 +423,18 @@ BENCHMARK(BM_BareFloor)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5);
+// A detail sync takes a tenth of a second: enough repetitions that the medians hold on a
+// machine that is busy with other work.
 BENCHMARK(BM_ClassDetailSync)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Repetitions(7);
+    ->Repetitions(15);
 BENCHMARK(BM_ClassDetailFloor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Repetitions(7);
+    ->Repetitions(15);
 
 int main(int argc, char **argv)
 {

@@ -216,12 +216,6 @@ QSet<QString> EssentialsExerciseService::identifiersForExerciseColumns(
     return identifiers;
 }
 
-namespace {
-
-const QString kKeptList = QStringLiteral("(SELECT value FROM json_each(?))");
-
-} // namespace
-
 bool EssentialsExerciseService::removeOrphanedExercisesForRoutineIdentifier(
     const QList<EssentialsExercisePtr> &exercises, const QString &routineIdentifier)
 {
@@ -246,11 +240,8 @@ bool EssentialsExerciseService::removeOrphanedExercises(const QStringList &routi
                                                         const QStringList &keptIdentifiers)
 {
     QList<EssentialsExercisePtr> removed;
-    const pt::SaveResult result = pt::RecordStore::removeWhere<EssentialsExercise>(
-        QStringLiteral("routineIdentifier IN ") + kKeptList +
-            QStringLiteral(" AND identifier NOT IN ") + kKeptList,
-        {pt::RecordStore::textList(routineIdentifiers), pt::RecordStore::textList(keptIdentifiers)},
-        &removed);
+    const pt::SaveResult result = essentials::removeChildrenNotKept(
+        QStringLiteral("routineIdentifier"), routineIdentifiers, keptIdentifiers, removed);
     qCDebug(lcEssentials) << "Removing" << removed.size() << "orphaned EssentialsExercise records";
     // As deleteExercise does for each: the exercise and its routine's list leave the caches,
     // and the routine and class above them.
@@ -298,12 +289,8 @@ bool EssentialsExerciseService::removeOrphanedColumns(const QStringList &exercis
                                                       const QStringList &keptIdentifiers)
 {
     QList<EssentialsExerciseColumnPtr> removed;
-    const pt::SaveResult result = pt::RecordStore::removeWhere<EssentialsExerciseColumn>(
-        QStringLiteral("exerciseIdentifier IN ") + kKeptList +
-            QStringLiteral(" AND identifier NOT IN ") + kKeptList,
-        {pt::RecordStore::textList(exerciseIdentifiers),
-         pt::RecordStore::textList(keptIdentifiers)},
-        &removed);
+    const pt::SaveResult result = essentials::removeChildrenNotKept(
+        QStringLiteral("exerciseIdentifier"), exerciseIdentifiers, keptIdentifiers, removed);
     // As deleteExerciseColumn does for each: the exercises that lost columns leave the caches
     // with their routines' lists, read together rather than one by one.
     QSet<QString> owners;

@@ -98,11 +98,9 @@ bool EssentialsRoutineService::removeOrphanedRoutinesForClassIdentifier(
     if (classIdentifier.isEmpty())
         return true;
     QList<EssentialsRoutinePtr> removed;
-    const pt::SaveResult result = pt::RecordStore::removeWhere<EssentialsRoutine>(
-        QStringLiteral("classIdentifier = ? AND identifier NOT IN "
-                       "(SELECT value FROM json_each(?))"),
-        {classIdentifier, pt::RecordStore::textList(identifiersForRoutines(routines).values())},
-        &removed);
+    const pt::SaveResult result =
+        essentials::removeChildrenNotKept(QStringLiteral("classIdentifier"), {classIdentifier},
+                                          identifiersForRoutines(routines).values(), removed);
     // As deleteRoutine does for each: the routine and its guide leave the caches.
     for (const EssentialsRoutinePtr &routine : std::as_const(removed)) {
         const QString identifier = routine->identifier();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/MemoryCache.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Platform/Storage/SaveResult.h"
 
 #include <QString>
@@ -23,5 +24,19 @@ void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const QString &key, 
 }
 
 bool isSuccess(pt::SaveResult result);
+
+// Deletes, in one statement, the stored children of the given parents (`parentColumn` holds a
+// child's parent) that are not among the kept identifiers: the orphans a new list of children
+// leaves. Answers the record layer's result and the deleted records.
+template <typename Child>
+pt::SaveResult removeChildrenNotKept(const QString &parentColumn, const QStringList &parents,
+                                     const QStringList &kept,
+                                     QList<std::shared_ptr<Child>> &removed)
+{
+    return pt::RecordStore::removeWhere<Child>(
+        parentColumn + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND identifier NOT "
+                                      "IN (SELECT value FROM json_each(?))"),
+        {pt::RecordStore::textList(parents), pt::RecordStore::textList(kept)}, &removed);
+}
 
 } // namespace essentials

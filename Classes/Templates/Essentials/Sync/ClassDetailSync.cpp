@@ -164,13 +164,25 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
 {
     return pt::Promise<void>([&identifier](Fulfil fulfil, Reject reject) {
         try {
-            const auto summary =
-                EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
-            // The class record alone decides: reading its whole tree here would cost a query per
-            // exercise for a class that is not cached, only to be replaced by the fetched one.
-            const auto stored =
-                pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(identifier);
-            const bool entitled = AccountService().hasAccountAndValidSubscription();
+            EssentialsClassSummaryPtr summary;
+            EssentialsClassPtr stored;
+            bool entitled = false;
+            // One trip to the database queue for the reads, not one each. The class record alone
+            // decides: reading its whole tree would cost a query per exercise of a class that is
+            // not cached, only for the fetched tree to replace it.
+            std::exception_ptr failure;
+            pt::RecordStore::inDatabase([&](pt::Database &) {
+                try {
+                    summary =
+                        EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
+                    stored = pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(identifier);
+                    entitled = AccountService().hasAccountAndValidSubscription();
+                } catch (...) {
+                    failure = std::current_exception(); // reported on the caller's thread
+                }
+            });
+            if (failure)
+                std::rethrow_exception(failure);
             const bool complete = stored && stored->complete();
             // An incomplete class is fetched again for an entitled member, whatever the dates.
             if (!(entitled && !complete) && summary && stored &&
