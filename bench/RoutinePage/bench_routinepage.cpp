@@ -240,36 +240,42 @@ int pageNumber()
     return ++number;
 }
 
-void BM_NodeTablePage(benchmark::State &state)
+int rowsShown(pt::NodeTableView &table)
 {
-    NodeRowsDataSource dataSource;
+    return table.numberOfRows(0);
+}
+
+int rowsShown(pt::TableView &table)
+{
+    return table.numberOfItems(0);
+}
+
+template <typename Table, typename DataSource>
+void showPages(benchmark::State &state, DataSource &dataSource)
+{
     Repetition repetition;
     for (auto _ : state) {
-        PageWindow<pt::NodeTableView> page;
+        PageWindow<Table> page;
         page.table->setDataSource(&dataSource);
         const PageFigures figures = showPage(page, pageNumber());
         state.SetIterationTime(figures.mainCpu);
         repetition.add(figures);
-        if (!figures.shown || page.table->numberOfRows(0) != kRows)
-            state.SkipWithError("the node table page did not show its rows and artwork");
+        if (!figures.shown || rowsShown(*page.table) != kRows)
+            state.SkipWithError("the page did not show its rows and artwork");
     }
     repetition.report(state);
+}
+
+void BM_NodeTablePage(benchmark::State &state)
+{
+    NodeRowsDataSource dataSource;
+    showPages<pt::NodeTableView>(state, dataSource);
 }
 
 void BM_WidgetTablePage(benchmark::State &state)
 {
     WidgetRowsDataSource dataSource(rows());
-    Repetition repetition;
-    for (auto _ : state) {
-        PageWindow<pt::TableView> page;
-        page.table->setDataSource(&dataSource);
-        const PageFigures figures = showPage(page, pageNumber());
-        state.SetIterationTime(figures.mainCpu);
-        repetition.add(figures);
-        if (!figures.shown || page.table->numberOfItems(0) != kRows)
-            state.SkipWithError("the widget table page did not show its rows and artwork");
-    }
-    repetition.report(state);
+    showPages<pt::TableView>(state, dataSource);
 }
 
 BENCHMARK(BM_NodeTablePage)

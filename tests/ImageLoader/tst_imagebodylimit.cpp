@@ -1,10 +1,9 @@
-#include "ImageLoader/ImageServer.h"
-#include "Platform/Net/ImageLoader/ImageLoader.h"
+#include "ImageLoader/LoaderFixture.h"
 #include "Platform/UI/ImageView.h"
 #include "Support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace pt;
 using namespace pt::test;
@@ -12,13 +11,6 @@ using namespace pt::test;
 namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
-
-struct Outcome
-{
-    int calls = 0;
-    QImage image;
-    std::optional<Error> error;
-};
 
 // The process's resident memory, from /proc.
 qint64 residentBytes()
@@ -42,41 +34,32 @@ class TestImageBodyLimit : public QObject
     Q_OBJECT
 
 private:
+    // A loader that reads at most the given bytes of an answer (0: its default).
     std::unique_ptr<ImageLoader> makeLoader(qint64 maxBodyBytes)
     {
         ImageLoader::Options options;
-        options.diskCacheDirectory = m_dir->filePath(QStringLiteral("Caches/images"));
-        options.transferTimeout = std::chrono::seconds(20);
         if (maxBodyBytes > 0)
             options.maxBodyBytes = [maxBodyBytes] { return maxBodyBytes; };
-        return std::make_unique<ImageLoader>(options);
+        return m_fixture->makeLoader(options);
     }
-    std::shared_ptr<Outcome> load(ImageLoader &loader, const QUrl &url)
+    static std::shared_ptr<Outcome> load(ImageLoader &loader, const QUrl &url)
     {
-        auto outcome = std::make_shared<Outcome>();
-        loader.load(url, ImagePriority::High,
-                    [outcome](const QImage &image, bool, std::optional<Error> error) {
-                        ++outcome->calls;
-                        outcome->image = image;
-                        outcome->error = std::move(error);
-                    });
-        return outcome;
+        return LoaderFixture::load(loader, url, ImagePriority::High);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ImageServer> m_server;
+    std::optional<LoaderFixture> m_fixture;
+    ImageServer *m_server = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_server = std::make_unique<ImageServer>();
+        m_fixture.emplace();
+        m_server = m_fixture->server.get();
     }
     void cleanup()
     {
         ImageSource::setShared(nullptr);
-        m_server.reset();
-        m_dir.reset();
+        m_fixture.reset();
     }
 
     void answersPastTheLimitFail_data()
