@@ -12,6 +12,20 @@ namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
 
+// AddressSanitizer holds freed memory back (its quarantine) and adds its own: resident memory
+// says nothing about the loader there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeansSomething = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeansSomething = false;
+#else
+constexpr bool kResidentMemoryMeansSomething = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeansSomething = true;
+#endif
+
 // The process's resident memory, from /proc.
 qint64 residentBytes()
 {
@@ -135,6 +149,8 @@ private Q_SLOTS:
         QVERIFY(reported);
         QCOMPARE(reported->code, int(ImageLoader::TooLarge));
         QCOMPARE(view.image(), placeholder);
+        if (!kResidentMemoryMeansSomething)
+            QSKIP("resident memory is the sanitizer's here");
         spin(50);
         const qint64 grown = residentBytes() - before;
         QVERIFY2(grown < 4 * kMegabyte,
