@@ -1,7 +1,9 @@
 #include "EssentialsScreens/EssentialsScreenFixture.h"
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/RateLimiter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Media/MoviePlayer.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageEffects.h"
@@ -18,9 +20,12 @@
 #include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QElapsedTimer>
+#include <QMediaPlayer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 
@@ -95,6 +100,29 @@ private Q_SLOTS:
         QCOMPARE(ScreenFixture::requestPaths(m_server).size(), 2);
     }
 
+    // While music plays the list ends above the mini player; once the playlist has ended
+    // and the mini player has gone, the list reaches the bottom of the screen again.
+    void theListFollowsTheMiniPlayer()
+    {
+        FakeSharedPlayer music;
+        music.startPlaying(1);
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        QVERIFY(detailtest::storeClass(7, day(10), true));
+        auto *screen = showDetail("7");
+        pt::NavigationController *navigation = screen->navigationController();
+        QVERIFY(!navigation->isToolbarHidden());
+        const int height = screen->view()->height();
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+
+        music.engine().report(pt::AudioEngineState::Stopped); // the last track has played out
+        QVERIFY(navigation->isToolbarHidden());
+        QCOMPARE(screen->view()->height(), height);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height);
+
+        music.engine().report(pt::AudioEngineState::Playing);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+    }
+
     void failedFetchLeavesTheSummaryHeaderNotLoading()
     {
         QVERIFY(detailtest::storeSummary(7, day(10)));
@@ -113,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(detailtest::storeClass(7, day(10), true));
         QVERIFY(EssentialsClassService::shared().classWithIdentifier("7")); // in memory now
         auto *screen = showDetail("7");
-        QVERIFY(!screen->isLoading());
+        // The load on the global queue is loading for a moment while it reads the class.
+        QTRY_VERIFY(!screen->isLoading());
         QTRY_COMPARE(cellIdentifiers(*screen),
                      QStringList{EssentialsDetailHeaderCell::cellIdentifier});
         QTRY_VERIFY(screen->detailLoaded());
@@ -487,6 +516,40 @@ private Q_SLOTS:
         QVERIFY(movie);
         QCOMPARE(movie->movieURLs(), (QList<QUrl>{QUrl(base() + "/media/routine-0.mp4"),
                                                   QUrl(base() + "/media/routine-2.mp4")}));
+    }
+
+    // A video the server names by a local path is not played: the player refuses it and
+    // says why in the log, and nothing reaches the media framework.
+    void aLocalFileWatchUrlPlaysNothing()
+    {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("clip.webm"));
+        QFile clip(path);
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.close();
+        QJsonObject detail = detailtest::classDetailJson(ClassSpec{});
+        QJsonArray routines = detail.value("routines").toArray();
+        QJsonObject routine = routines.at(0).toObject();
+        routine.insert("video_url", QUrl::fromLocalFile(path).toString());
+        routines.replace(0, routine);
+        detail.insert("routines", routines);
+        m_fixture->setCatalogue(QJsonArray{detail});
+        QVERIFY(syncDetail("7"));
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QStringList log;
+        pt::SystemLog::setCapture([&log](const QString &line) { log.append(line); });
+
+        screen->currentHeaderCell()->watch()->tap();
+        auto *movie = qobject_cast<MovieController *>(
+            pt::Application::shared().rootViewController()->presentedViewController());
+        QVERIFY(movie);
+        QTRY_COMPARE(log, QStringList{QStringLiteral(
+                              "playback failed with error description: Only web addresses and "
+                              "the application's own videos can be played")});
+        pt::SystemLog::setCapture({});
+        QVERIFY(movie->moviePlayer()->mediaPlayer()->source().isEmpty());
+        QVERIFY(!movie->moviePlayer()->isPlaying());
     }
 
     void deletedSummaryNeverCrashesTheScreen()
