@@ -457,7 +457,9 @@ int main(int argc, char **argv)
                                  std::to_string(kExercises) + " exercises (" +
                                  std::to_string(kDetailRows) + " rows)",
                              detail, detailFloor);
-    reporter.printCounters("CPU per row in microseconds", {detail, detailFloor}, cpu);
+    reporter.printCounters(
+        "CPU per row in microseconds, and the threads' wait for a processor", {detail, detailFloor},
+        {"main_us", "database_us", "network_us", "threads_us", "process_us", "wait_us"});
 
     std::printf("\n");
     reporter.printRatio("summary sync", engine, floor, 1.3);
