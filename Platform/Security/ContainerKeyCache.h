@@ -10,8 +10,9 @@ namespace pt {
 
 // Keeps the keys of the one container a caller opens again and again (the stored sign-in
 // token, for every request), so that PBKDF2 runs once per container and password rather than on
-// every opening. A container or password other than the kept one replaces the keys. The keys
-// are secrets: held only here, wiped when replaced or forgotten, never logged. Any thread.
+// every opening. Another container that opens, or another password, replaces the keys; one
+// that does not open leaves them. The keys are secrets: held only here, wiped when replaced or
+// forgotten, never logged. Any thread.
 class ContainerKeyCache
 {
 public:

@@ -47,6 +47,15 @@ QByteArray hmacSha256(const ContainerKeys::Key &key, const QByteArray &data)
     return mac;
 }
 
+// Whether the container's trailing HMAC is the one the key makes of the rest (constant time).
+bool authentic(const QByteArray &container, const ContainerKeys::Key &hmacKey)
+{
+    const QByteArray expected = hmacSha256(hmacKey, container.left(container.size() - hmacSize));
+    return !expected.isEmpty() &&
+           CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
+                         hmacSize) == 0;
+}
+
 // The format's own checks, before any key is looked at; nothing when the container may be
 // opened.
 std::optional<Error> checkContainer(const QByteArray &container)
@@ -105,12 +114,12 @@ Result<SharedContainerKeys> deriveKeys(const QString &password, const QByteArray
         return failure(EmptyPassword, "empty password");
     if (encryptionSalt.size() != saltSize || hmacSalt.size() != saltSize)
         return failure(CipherFailed, "bad salt size");
+    ++derivations;
     QByteArray passwordBytes = password.toUtf8();
     auto keys = std::make_shared<ContainerKeys>(encryptionSalt, hmacSalt);
     const bool derived = deriveKey(passwordBytes, encryptionSalt, keys->m_encryptionKey) &&
                          deriveKey(passwordBytes, hmacSalt, keys->m_hmacKey);
     OPENSSL_cleanse(passwordBytes.data(), size_t(passwordBytes.size()));
-    ++derivations;
     if (!derived)
         return failure(KeyDerivationFailed, "key derivation failed");
     return SharedContainerKeys(std::move(keys));
@@ -123,7 +132,23 @@ Result<SharedContainerKeys> deriveKeysForContainer(const QByteArray &container,
         return failure(EmptyPassword, "empty password");
     if (const auto error = checkContainer(container))
         return *error;
-    return deriveKeys(password, container.mid(2, saltSize), container.mid(2 + saltSize, saltSize));
+    ++derivations;
+    QByteArray passwordBytes = password.toUtf8();
+    auto keys = std::make_shared<ContainerKeys>(container.mid(2, saltSize),
+                                                container.mid(2 + saltSize, saltSize));
+    // The HMAC key first: a forged container, or one of another password, costs one
+    // derivation and never reaches the second.
+    std::optional<Error> error;
+    if (!deriveKey(passwordBytes, keys->hmacSalt(), keys->m_hmacKey))
+        error = failure(KeyDerivationFailed, "key derivation failed");
+    else if (!authentic(container, keys->hmacKey()))
+        error = failure(HmacMismatch, "HMAC mismatch");
+    else if (!deriveKey(passwordBytes, keys->encryptionSalt(), keys->m_encryptionKey))
+        error = failure(KeyDerivationFailed, "key derivation failed");
+    OPENSSL_cleanse(passwordBytes.data(), size_t(passwordBytes.size()));
+    if (error)
+        return *error;
+    return SharedContainerKeys(std::move(keys));
 }
 
 Result<QByteArray> encryptWithKeys(const QByteArray &plaintext, const ContainerKeys &keys,
@@ -160,11 +185,7 @@ Result<QByteArray> decryptWithKeys(const QByteArray &container, const ContainerK
         return failure(ForeignKeys, "keys of another container");
 
     // Authenticate first: no byte of a forged ciphertext reaches the cipher.
-    const QByteArray expected =
-        hmacSha256(keys.hmacKey(), container.left(container.size() - hmacSize));
-    if (expected.isEmpty() ||
-        CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
-                      hmacSize) != 0)
+    if (!authentic(container, keys.hmacKey()))
         return failure(HmacMismatch, "HMAC mismatch");
 
     const qsizetype ciphertextSize = container.size() - headerSize - hmacSize;

@@ -68,6 +68,8 @@ private:
     friend Result<std::shared_ptr<const ContainerKeys>> deriveKeys(const QString &password,
                                                                    const QByteArray &encryptionSalt,
                                                                    const QByteArray &hmacSalt);
+    friend Result<std::shared_ptr<const ContainerKeys>>
+    deriveKeysForContainer(const QByteArray &container, const QString &password);
 
     QByteArray m_encryptionSalt;
     QByteArray m_hmacSalt;
@@ -83,7 +85,8 @@ Result<QByteArray> decrypt(const QByteArray &container, const QString &password)
 // container again and again derives its keys once.
 Result<SharedContainerKeys> deriveKeys(const QString &password, const QByteArray &encryptionSalt,
                                        const QByteArray &hmacSalt);
-// The keys for the salts the container carries; fails for a container of another format.
+// The keys for the salts the container carries, once its HMAC authenticates it under the
+// password; fails for a container of another format, another password or a changed byte.
 Result<SharedContainerKeys> deriveKeysForContainer(const QByteArray &container,
                                                    const QString &password);
 // A container sealed with the keys' salts and the given vector.

@@ -148,6 +148,24 @@ private Q_SLOTS:
         QCOMPARE(derivations() - before, 1u);
     }
 
+    // A changed byte fails after one derivation and leaves the stored token's keys in place.
+    void aForgedContainerLeavesTheKeptKeys()
+    {
+        QVERIFY(Env::storeAccount(QStringLiteral("1001"), Env::DemoEmail, Env::DemoToken));
+        QByteArray forged = AccountService().account()->encryptedAuthenticationToken();
+        forged[40] = char(forged.at(40) ^ 0x01);
+        QCOMPARE(backgroundRequestsCarrying(m_server, Env::DemoToken), kRequests);
+
+        const quint64 before = derivations();
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("pt.security.warning=false\npt.account.warning=false"));
+        QVERIFY(!SecureDataService::shared().decryptPlaintextError(forged));
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(derivations() - before, 1u);
+        QCOMPARE(backgroundRequestsCarrying(m_server, Env::DemoToken), kRequests);
+        QCOMPARE(derivations() - before, 1u);
+    }
+
     void aNewPasswordTextOpensNothingWithTheKeptKeys()
     {
         QVERIFY(Env::storeAccount(QStringLiteral("1001"), Env::DemoEmail, Env::DemoToken));
