@@ -449,7 +449,8 @@ private Q_SLOTS:
     // byte with one request, and the file ends up exactly the server's.
     void killedMidDownloadResumesFromTheJournal()
     {
-        constexpr qint64 rate = kSlow / 2; // the whole body takes about 8 s
+        // The whole body would take 16 s: a loaded machine still kills it well before its end.
+        constexpr qint64 rate = kSlow / 4;
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = rate});
         m_service.reset();
         StorageService::close(); // one process at a time owns the data folder
