@@ -401,7 +401,9 @@ private Q_SLOTS:
         // The file without a length counts once it is in place.
         QTRY_COMPARE(m_service->progressForURLs(playlist).expectedFileSizeBytes,
                      m_body.size() + 100 * 1024);
-        QCOMPARE(m_service->progressForURLs(playlist).downloadProgress, 1.0f);
+        QVERIFY(m_service->progressForURLs(playlist).downloadProgress == 1.0f);
+        QCOMPARE(readAll(finalPath()), m_body);
+        QCOMPARE(readAll(m_service->localPathForURL(chunked)), m_body.left(100 * 1024));
     }
 
     // A body whose size is not the catalogue's looks complete to the session (a length header
@@ -546,7 +548,7 @@ private:
         QTRY_VERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
         const DownloadProgress progress = m_service->progressForURLs({trackUrl()});
         QCOMPARE(progress.receivedFileSizeBytes, m_body.size());
-        QCOMPARE(progress.downloadProgress, 1.0f);
+        QVERIFY(progress.downloadProgress == 1.0f);
         QTRY_VERIFY(partialFiles().isEmpty());
         QVERIFY(journal(DownloadService::BackgroundWifiIdentifier).isEmpty());
     }
