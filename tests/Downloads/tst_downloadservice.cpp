@@ -309,7 +309,7 @@ private Q_SLOTS:
             ->delegateQueue()
             .async([counted = firstCheckDone.get_future().share()] { counted.wait(); });
         bool done = false;
-        m_service->willTerminateCompletion([this, &done] {
+        m_service->willTerminateCompletion([&done] {
             SystemLog::write(QStringLiteral("Ready to terminate"));
             done = true;
         });
