@@ -158,10 +158,11 @@ std::optional<QString> Database::firstDamage()
     SqlStatement statement = prepare(QStringLiteral("PRAGMA quick_check(1)"));
     switch (statement.step()) {
     case SqlStatement::Step::Row: {
-        const QString verdict = statement.value(0).toString();
+        QString verdict = statement.value(0).toString();
         if (verdict == QLatin1String("ok"))
             return std::nullopt;
-        return verdict;
+        // One line, without SQLite's heading for the schema the problem is in.
+        return verdict.remove(QLatin1String("*** in database main ***")).simplified();
     }
     case SqlStatement::Step::Done:
         return std::nullopt;
