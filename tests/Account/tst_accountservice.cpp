@@ -319,9 +319,15 @@ private Q_SLOTS:
             QVERIFY(refusing);
         }
 
+        int signedOutNotices = 0;
+        const auto observer = NotificationCenter::defaultCenter().addObserver(
+            AccountService::SignedOutNotification,
+            [&signedOutNotices](const Notification &) { ++signedOutNotices; });
         QCOMPARE(int(AccountService().signout()), outcome);
 
-        // Signed out now: no screen counts the member in, no request carries the token.
+        // Signed out now: the music stops, no screen counts the member in, no request carries
+        // the token.
+        QCOMPARE(signedOutNotices, 1);
         QVERIFY(!AccountService().hasActiveAccount());
         QVERIFY(!APIHelper::managerWithVersion(1).headers().contains("TOKEN"));
         m_server.clearRequests();

@@ -1,6 +1,8 @@
 #include "EssentialsScreens/EssentialsScreenFixture.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/RateLimiter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Media/MoviePlayer.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/Label.h"
@@ -14,8 +16,11 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace essentialsscreens;
@@ -89,6 +94,29 @@ private Q_SLOTS:
         QCOMPARE(ScreenFixture::requestPaths(m_server).size(), 2);
     }
 
+    // While music plays the list ends above the mini player; once the playlist has ended
+    // and the mini player has gone, the list reaches the bottom of the screen again.
+    void theListFollowsTheMiniPlayer()
+    {
+        FakeSharedPlayer music;
+        music.startPlaying(1);
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        QVERIFY(detailtest::storeClass(7, day(10), true));
+        auto *screen = showDetail("7");
+        pt::NavigationController *navigation = screen->navigationController();
+        QVERIFY(!navigation->isToolbarHidden());
+        const int height = screen->view()->height();
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+
+        music.engine().report(pt::AudioEngineState::Stopped); // the last track has played out
+        QVERIFY(navigation->isToolbarHidden());
+        QCOMPARE(screen->view()->height(), height);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height);
+
+        music.engine().report(pt::AudioEngineState::Playing);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+    }
+
     void failedFetchLeavesTheSummaryHeaderNotLoading()
     {
         QVERIFY(detailtest::storeSummary(7, day(10)));
@@ -107,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(detailtest::storeClass(7, day(10), true));
         QVERIFY(EssentialsClassService::shared().classWithIdentifier("7")); // in memory now
         auto *screen = showDetail("7");
-        QVERIFY(!screen->isLoading());
+        // The load on the global queue is loading for a moment while it reads the class.
+        QTRY_VERIFY(!screen->isLoading());
         QTRY_COMPARE(cellIdentifiers(*screen),
                      QStringList{EssentialsDetailHeaderCell::cellIdentifier});
         QTRY_VERIFY(screen->detailLoaded());
@@ -450,6 +479,40 @@ private Q_SLOTS:
         QVERIFY(movie);
         QCOMPARE(movie->movieURLs(), (QList<QUrl>{QUrl(base() + "/media/routine-0.mp4"),
                                                   QUrl(base() + "/media/routine-2.mp4")}));
+    }
+
+    // A video the server names by a local path is not played: the player refuses it and
+    // says why in the log, and nothing reaches the media framework.
+    void aLocalFileWatchUrlPlaysNothing()
+    {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("clip.webm"));
+        QFile clip(path);
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.close();
+        QJsonObject detail = detailtest::classDetailJson(ClassSpec{});
+        QJsonArray routines = detail.value("routines").toArray();
+        QJsonObject routine = routines.at(0).toObject();
+        routine.insert("video_url", QUrl::fromLocalFile(path).toString());
+        routines.replace(0, routine);
+        detail.insert("routines", routines);
+        m_fixture->setCatalogue(QJsonArray{detail});
+        QVERIFY(syncDetail("7"));
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QStringList log;
+        pt::SystemLog::setCapture([&log](const QString &line) { log.append(line); });
+
+        screen->currentHeaderCell()->watch()->tap();
+        auto *movie = qobject_cast<MovieController *>(
+            pt::Application::shared().rootViewController()->presentedViewController());
+        QVERIFY(movie);
+        QTRY_COMPARE(log, QStringList{QStringLiteral(
+                              "playback failed with error description: Only web addresses and "
+                              "the application's own videos can be played")});
+        pt::SystemLog::setCapture({});
+        QVERIFY(movie->moviePlayer()->mediaPlayer()->source().isEmpty());
+        QVERIFY(!movie->moviePlayer()->isPlaying());
     }
 
     void deletedSummaryNeverCrashesTheScreen()

@@ -1,5 +1,6 @@
 #include "Services/Account/AccountService.h"
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/AccountLogging.h"
 #include "Services/Account/PendingSignOut.h"
@@ -43,7 +44,16 @@ bool AccountService::isSignedIn(const AccountPtr &account)
 AccountService::SignOut AccountService::signout() const
 {
     const auto stored = account();
-    const QByteArray token = stored ? stored->encryptedAuthenticationToken() : QByteArray();
+    if (!stored)
+        return SignOut::Stored;
+    const SignOut outcome = clearToken(stored);
+    pt::NotificationCenter::defaultCenter().post(SignedOutNotification);
+    return outcome;
+}
+
+AccountService::SignOut AccountService::clearToken(const AccountPtr &stored) const
+{
+    const QByteArray token = stored->encryptedAuthenticationToken();
     if (token.isEmpty()) {
         PendingSignOut::clearNote();
         return SignOut::Stored;
@@ -75,5 +85,5 @@ void AccountService::finishPendingSignOut() const
         return;
     }
     qCInfo(lcAccount) << "storing the sign-out of the last run";
-    signout();
+    clearToken(stored);
 }
