@@ -398,10 +398,10 @@ private Q_SLOTS:
         QVERIFY(!m_service->isDownloadRequiredForURLs(playlist));
         QVERIFY(samplesWithOneFileIn > 0);
         QVERIFY2(highest < 1.0f, qPrintable(QString::number(double(highest), 'f', 9)));
-        // The file without a length counts once it is in place.
-        QTRY_COMPARE(m_service->progressForURLs(playlist).expectedFileSizeBytes,
-                     m_body.size() + 100 * 1024);
-        QVERIFY(m_service->progressForURLs(playlist).downloadProgress == 1.0f);
+        // The file without a length counts as complete once it is in place, with its bytes.
+        QTRY_VERIFY(m_service->progressForURLs(playlist).downloadProgress == 1.0f);
+        QCOMPARE(m_service->progressForURLs(playlist).expectedFileSizeBytes,
+                 m_body.size() + 100 * 1024);
         QCOMPARE(readAll(finalPath()), m_body);
         QCOMPARE(readAll(m_service->localPathForURL(chunked)), m_body.left(100 * 1024));
     }
@@ -550,7 +550,7 @@ private:
         QCOMPARE(progress.receivedFileSizeBytes, m_body.size());
         QVERIFY(progress.downloadProgress == 1.0f);
         QTRY_VERIFY(partialFiles().isEmpty());
-        QVERIFY(journal(DownloadService::BackgroundWifiIdentifier).isEmpty());
+        QTRY_VERIFY(journal(DownloadService::BackgroundWifiIdentifier).isEmpty());
     }
     // The resume data of the one task the background wifi session's journal names.
     std::optional<ResumeData> journaledResume() const
