@@ -164,10 +164,13 @@ private Q_SLOTS:
                  QStringLiteral("Content Copyright \u00a9 2014 Pulsetide Demo Studios Ltd."));
         QCOMPARE(about.rights, QStringLiteral("All rights reserved."));
         QVERIFY(!about.applicationCopyright.isEmpty());
-        // Pages are read as UTF-8; a page the bundle lacks is empty, not a failure.
+        // Pages are read as UTF-8; a page the bundle lacks says so, and the log names it.
         QCOMPARE(SettingsAboutItemBuilder::pageContent("privacy"),
                  QStringLiteral("<h1>Privacy</h1><p>Caf\u00e9 policy \u2014 we keep little.</p>"));
-        QCOMPARE(SettingsAboutItemBuilder::pageContent("missing"), QString());
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Bundle file \"missing.html\" cannot be read: it is missing");
+        QCOMPARE(SettingsAboutItemBuilder::pageContent("missing"),
+                 QStringLiteral("<p>This page is not available.</p>"));
     }
 
     void versionHistoryRows_data()

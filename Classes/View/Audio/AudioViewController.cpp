@@ -41,7 +41,7 @@ void AudioViewController::viewDidLoad()
     m_background->setContentMode(pt::ImageView::ContentMode::AspectFill);
     m_background->setClipsToBounds(true);
     // What shows until the artwork arrives, and stays when there is none.
-    m_background->setImage(PlayerArtwork::blurredPlaceholder());
+    m_background->setImage(PlayerArtwork::blurredPlayerPlaceholder());
     root->addSubview(m_background);
 
     m_slider = new pt::CircularSlider;

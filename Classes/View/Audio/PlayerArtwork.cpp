@@ -38,6 +38,19 @@ QImage blurredPlaceholder()
     return placeholder;
 }
 
+QImage blurredPlayerPlaceholder()
+{
+    static const QImage placeholder = [] {
+        const QImage image = pt::BundleImages::shared().image(
+            QStringLiteral("essentials_discover_no_image"), QStringLiteral("png"));
+        if (image.isNull())
+            return QImage();
+        return blurredArtwork(
+            PulsetideUtility::colorizeImageWithColor(image, QColor(0x66, 0x66, 0x66)));
+    }();
+    return placeholder;
+}
+
 void blurInBackground(const QImage &artwork, QObject *context,
                       std::function<void(const QImage &blurred)> show)
 {

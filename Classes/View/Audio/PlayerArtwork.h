@@ -15,6 +15,10 @@ QImage blurredArtwork(const QImage &artwork);
 // What shows until the artwork arrives, or when there is none: the bundle's
 // "essentials_discover_no_image" coloured "#dddddd", blurred the same way. Made once.
 QImage blurredPlaceholder();
+// The player screen's stand-in for artwork: the same picture in a dark grey under the
+// artwork's own darkening and blur, so that the player's white texts stay readable on it
+// (the light placeholder leaves them white on light grey). Made once.
+QImage blurredPlayerPlaceholder();
 
 // blurredArtwork off the main thread (a large image takes a while); `show` runs on the main
 // thread with the result, unless the context has gone by then.
