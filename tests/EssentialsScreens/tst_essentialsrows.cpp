@@ -252,6 +252,20 @@ private Q_SLOTS:
         QCOMPARE(rows.last().cellIdentifier, QStringLiteral("EssentialsDetailGuideCell"));
     }
 
+    // A class guide that is only a video has no title: its row names the class instead.
+    void guideRowWithoutATitleNamesTheClass()
+    {
+        const EssentialsClassPtr cls = detail(1, "NONE", true);
+        const auto guideTitle = [&] {
+            return modelOf<EssentialsDetailGuideCellModel>(
+                       EssentialsClassDetailRows::rowsForClass(*cls, PlaylistState{}, true).last())
+                .title;
+        };
+        QCOMPARE(guideTitle(), QStringLiteral("About Power"));
+        cls->guide()->setTitle(QString());
+        QCOMPARE(guideTitle(), QStringLiteral("Power"));
+    }
+
     void lastRowIsMarkedWhateverItsKind()
     {
         const QList<pt::RowItem> alone = EssentialsClassDetailRows::rowsForClass(

@@ -5,6 +5,8 @@
 #include "View/Settings/SettingsPrimaryItemBuilder.h"
 #include "View/Settings/SettingsVersionHistoryItemBuilder.h"
 
+#include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 using namespace pt;
@@ -130,6 +132,39 @@ private Q_SLOTS:
         QCOMPARE(status(), QString()); // no membership stored: no state to name
         QVERIFY(SettingsTestEnvironment::storeMembership("ACTIVE"));
         QCOMPARE(status(), QStringLiteral("Active membership"));
+    }
+
+    // Every state the demo server sends, and every state the membership rules know, has a
+    // text in the bundle's tables: the header never shows a bare key.
+    void membershipLineNamesEveryState_data()
+    {
+        QTest::addColumn<QString>("status");
+        QSet<QString> states{"ACTIVE",         "ARCHIVED",       "CANCELLED",     "EXPIRED",
+                             "INVITED",        "NEW",            "PAUSED",        "PAYMENT_FAILED",
+                             "PENDING_CANCEL", "PENDING_PAUSE",  "TRIAL",         "UNKNOWN"};
+        const QJsonArray members =
+            m_server.fixtures().value(QStringLiteral("members")).toObject().value("members").toArray();
+        QVERIFY(!members.isEmpty());
+        for (const QJsonValue &member : members)
+            states.insert(member["subscription"]["status"].toString());
+        QStringList sorted = states.values();
+        sorted.sort();
+        for (const QString &state : sorted)
+            QTest::newRow(qPrintable(state)) << state;
+    }
+    void membershipLineNamesEveryState()
+    {
+        QFETCH(QString, status);
+        SettingsTestEnvironment env(m_server);
+        test::ScreenTestEnvironment::storeSignedInMember();
+        QVERIFY(SettingsTestEnvironment::storeMembership(status));
+        const QString shown = SettingsPrimaryItemBuilder()
+                                  .items()
+                                  .at(1)
+                                  .data.value<SettingsHeaderCellModel>()
+                                  .subscriptionStatus;
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.startsWith(QLatin1String("subscription.state.")), qPrintable(shown));
     }
 
     void cellularSwitchShowsTheStoredOption()
