@@ -277,15 +277,19 @@ private Q_SLOTS:
         const auto contrastWithWhite = [&](const QImage &image) {
             return 1.05 / (luminance(image) + 0.05);
         };
-        QVERIFY(contrastWithWhite(PlayerArtwork::blurredPlaceholder()) < 4.5); // the fault
-        QCOMPARE(player->background()->image(), PlayerArtwork::blurredPlayerPlaceholder());
         pt::Label *title = player->trackTitle();
-        title->hide(); // the background alone
-        const QImage behindTitle =
-            player->view()->grab(title->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
-        title->show();
-        QVERIFY2(contrastWithWhite(behindTitle) >= 4.5,
-                 qPrintable(QString::number(contrastWithWhite(behindTitle))));
+        const auto behindTitle = [&] {
+            title->hide(); // the background alone, as the screen composes it
+            const QImage shot = player->view()->grab(title->geometry()).toImage();
+            title->show();
+            return shot.convertToFormat(QImage::Format_RGB32);
+        };
+        QCOMPARE(player->background()->image(), PlayerArtwork::blurredPlayerPlaceholder());
+        const double readable = contrastWithWhite(behindTitle());
+        player->background()->setImage(PlayerArtwork::blurredPlaceholder());
+        const double before = contrastWithWhite(behindTitle());
+        QVERIFY2(before < 4.5, qPrintable(QString::number(before))); // the fault
+        QVERIFY2(readable >= 4.5, qPrintable(QString::number(readable)));
 
         QCOMPARE(title->textColor(), QColor(Qt::white));
         QCOMPARE(title->lineBreakMode(), LineBreakMode::TruncateTail);
