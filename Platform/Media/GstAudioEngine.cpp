@@ -218,13 +218,16 @@ void GstAudioEngine::resume()
 
 void GstAudioEngine::stop()
 {
+    // A file that was starting has not reported yet: listeners still hold the state of the
+    // file before it (say Playing), so they are told too.
+    const bool wasStarting = m_target != AudioEngineState::Stopped;
     m_target = AudioEngineState::Stopped;
     tearDown();
     {
         std::lock_guard lock(m_nextMutex);
         m_queuedNextUrl.clear();
     }
-    if (m_state != AudioEngineState::Stopped)
+    if (m_state != AudioEngineState::Stopped || wasStarting)
         reportLater(AudioEngineState::Stopped);
 }
 

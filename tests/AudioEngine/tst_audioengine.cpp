@@ -430,6 +430,24 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(engine.state(), AudioEngineState::Stopped);
     }
+
+    // A stop while the next file starts: the listeners saw the file before it playing, so they
+    // are told it stopped, and nothing plays afterwards.
+    void stopWhileTheNextFileStartsIsReported()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(m_long);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        QTRY_COMPARE(delegate.states.size(), 1);
+        engine.setNextUrl(m_thirty, true);
+        engine.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.states.last(), AudioEngineState::Stopped, 3000);
+        QTest::qWait(300);
+        QCOMPARE(delegate.states.last(), AudioEngineState::Stopped);
+        QCOMPARE(engine.state(), AudioEngineState::Stopped);
+    }
 };
 
 QTEST_MAIN(TestAudioEngine)
