@@ -17,6 +17,14 @@ QImage blur(const QImage &image)
     return pt::ImageEffects::blur(image, 42, 8, Qt::black);
 }
 
+// The bundle's "essentials_discover_no_image" in a colour; nothing when the bundle lacks it.
+QImage colouredNoImage(const QColor &colour)
+{
+    const QImage image = pt::BundleImages::shared().image(
+        QStringLiteral("essentials_discover_no_image"), QStringLiteral("png"));
+    return image.isNull() ? QImage() : PulsetideUtility::colorizeImageWithColor(image, colour);
+}
+
 } // namespace
 
 QImage blurredArtwork(const QImage &artwork)
@@ -28,26 +36,13 @@ QImage blurredArtwork(const QImage &artwork)
 
 QImage blurredPlaceholder()
 {
-    static const QImage placeholder = [] {
-        const QImage image = pt::BundleImages::shared().image(
-            QStringLiteral("essentials_discover_no_image"), QStringLiteral("png"));
-        if (image.isNull())
-            return QImage();
-        return blur(PulsetideUtility::colorizeImageWithColor(image, QColor(0xdd, 0xdd, 0xdd)));
-    }();
+    static const QImage placeholder = blur(colouredNoImage(QColor(0xdd, 0xdd, 0xdd)));
     return placeholder;
 }
 
 QImage blurredPlayerPlaceholder()
 {
-    static const QImage placeholder = [] {
-        const QImage image = pt::BundleImages::shared().image(
-            QStringLiteral("essentials_discover_no_image"), QStringLiteral("png"));
-        if (image.isNull())
-            return QImage();
-        return blurredArtwork(
-            PulsetideUtility::colorizeImageWithColor(image, QColor(0x66, 0x66, 0x66)));
-    }();
+    static const QImage placeholder = blurredArtwork(colouredNoImage(QColor(0x66, 0x66, 0x66)));
     return placeholder;
 }
 
