@@ -219,39 +219,12 @@ QSet<QString> EssentialsExerciseService::identifiersForExerciseColumns(
 bool EssentialsExerciseService::removeOrphanedExercisesForRoutineIdentifier(
     const QList<EssentialsExercisePtr> &exercises, const QString &routineIdentifier)
 {
-    return removeOrphanedExercises({routineIdentifier},
-                                   identifiersForExercises(exercises).values());
-}
-
-bool EssentialsExerciseService::removeOrphanedExercisesForRoutines(
-    const QList<EssentialsRoutinePtr> &routines)
-{
-    QStringList routineIdentifiers;
-    QStringList kept;
-    for (const EssentialsRoutinePtr &routine : routines) {
-        routineIdentifiers.append(routine->identifier());
-        for (const EssentialsExercisePtr &exercise : routine->exercises())
-            kept.append(exercise->identifier());
-    }
-    return removeOrphanedExercises(routineIdentifiers, kept);
-}
-
-bool EssentialsExerciseService::removeOrphanedExercises(const QStringList &routineIdentifiers,
-                                                        const QStringList &keptIdentifiers)
-{
     QList<EssentialsExercisePtr> removed;
-    const pt::SaveResult result = essentials::removeChildrenNotKept(
-        QStringLiteral("routineIdentifier"), routineIdentifiers, keptIdentifiers, removed);
+    const pt::SaveResult result =
+        essentials::removeChildrenNotKept(QStringLiteral("routineIdentifier"), {routineIdentifier},
+                                          identifiersForExercises(exercises).values(), removed);
     qCDebug(lcEssentials) << "Removing" << removed.size() << "orphaned EssentialsExercise records";
-    // As deleteExercise does for each: the exercise and its routine's list leave the caches,
-    // and the routine and class above them.
-    QSet<QString> routines;
-    for (const EssentialsExercisePtr &exercise : std::as_const(removed)) {
-        m_cache.remove(exerciseKey(exercise->identifier()));
-        routines.insert(exercise->routineIdentifier());
-    }
-    for (const QString &routine : std::as_const(routines))
-        invalidateCacheForExercisesWithRoutineIdentifier(routine);
+    forgetDeleted(removed);
     return essentials::isSuccess(result);
 }
 
@@ -263,49 +236,63 @@ bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifi
         column->setExerciseIdentifier(exerciseIdentifier);
         column->setPosition(position++);
     }
-    return removeOrphanedColumns({exerciseIdentifier},
-                                 identifiersForExerciseColumns(columns).values());
-}
-
-bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExercises(
-    const QList<EssentialsExercisePtr> &exercises)
-{
-    QStringList exerciseIdentifiers;
-    QStringList kept;
-    for (const EssentialsExercisePtr &exercise : exercises) {
-        const QString identifier = exercise->identifier();
-        exerciseIdentifiers.append(identifier);
-        quint64 position = 0;
-        for (const auto &column : exercise->columns()) {
-            column->setExerciseIdentifier(identifier);
-            column->setPosition(position++);
-            kept.append(column->identifier());
-        }
-    }
-    return removeOrphanedColumns(exerciseIdentifiers, kept);
-}
-
-bool EssentialsExerciseService::removeOrphanedColumns(const QStringList &exerciseIdentifiers,
-                                                      const QStringList &keptIdentifiers)
-{
     QList<EssentialsExerciseColumnPtr> removed;
     const pt::SaveResult result = essentials::removeChildrenNotKept(
-        QStringLiteral("exerciseIdentifier"), exerciseIdentifiers, keptIdentifiers, removed);
-    // As deleteExerciseColumn does for each: the exercises that lost columns leave the caches
-    // with their routines' lists, read together rather than one by one.
-    QSet<QString> owners;
-    for (const EssentialsExerciseColumnPtr &column : std::as_const(removed))
-        owners.insert(column->exerciseIdentifier());
-    if (!owners.isEmpty()) {
-        const auto stored =
-            pt::RecordStore::storedInstancesWithPrimaryKeys<EssentialsExercise>(owners.values());
-        for (const QString &owner : std::as_const(owners)) {
-            m_cache.remove(exerciseKey(owner));
-            if (const EssentialsExercisePtr exercise = stored.value(owner))
-                invalidateCacheForExercise(exercise);
-        }
-    }
+        QStringLiteral("exerciseIdentifier"), {exerciseIdentifier},
+        identifiersForExerciseColumns(columns).values(), removed);
+    forgetDeleted(removed);
     return essentials::isSuccess(result);
+}
+
+bool EssentialsExerciseService::deleteExercises(const QList<EssentialsExercisePtr> &exercises)
+{
+    if (exercises.isEmpty())
+        return true;
+    QList<EssentialsExercisePtr> removed;
+    const pt::SaveResult result = essentials::removeAll(exercises, removed);
+    forgetDeleted(removed);
+    return essentials::isSuccess(result);
+}
+
+bool EssentialsExerciseService::deleteExerciseColumns(
+    const QList<EssentialsExerciseColumnPtr> &columns)
+{
+    if (columns.isEmpty())
+        return true;
+    QList<EssentialsExerciseColumnPtr> removed;
+    const pt::SaveResult result = essentials::removeAll(columns, removed);
+    forgetDeleted(removed);
+    return essentials::isSuccess(result);
+}
+
+void EssentialsExerciseService::forgetDeleted(const QList<EssentialsExercisePtr> &removed)
+{
+    // The exercise and its routine's list leave the caches, and the routine and class above.
+    QSet<QString> routines;
+    for (const EssentialsExercisePtr &exercise : removed) {
+        m_cache.remove(exerciseKey(exercise->identifier()));
+        routines.insert(exercise->routineIdentifier());
+    }
+    for (const QString &routine : std::as_const(routines))
+        invalidateCacheForExercisesWithRoutineIdentifier(routine);
+}
+
+void EssentialsExerciseService::forgetDeleted(const QList<EssentialsExerciseColumnPtr> &removed)
+{
+    // The exercises that lost columns leave the caches with their routines' lists, read
+    // together rather than one by one.
+    QSet<QString> owners;
+    for (const EssentialsExerciseColumnPtr &column : removed)
+        owners.insert(column->exerciseIdentifier());
+    if (owners.isEmpty())
+        return;
+    const auto stored =
+        pt::RecordStore::storedInstancesWithPrimaryKeys<EssentialsExercise>(owners.values());
+    for (const QString &owner : std::as_const(owners)) {
+        m_cache.remove(exerciseKey(owner));
+        if (const EssentialsExercisePtr exercise = stored.value(owner))
+            invalidateCacheForExercise(exercise);
+    }
 }
 
 pt::SaveResult EssentialsExerciseService::deleteExercise(const EssentialsExercisePtr &exercise)

@@ -3,7 +3,6 @@
 #include "Platform/Core/MemoryCache.h"
 #include "Platform/Storage/SaveResult.h"
 #include "Templates/Essentials/Records/EssentialsExercise.h"
-#include "Templates/Essentials/Records/EssentialsRoutine.h"
 #include "Templates/Essentials/Services/CacheInvalidationDelegate.h"
 
 #include <QSet>
@@ -46,14 +45,12 @@ public:
     // Gives the new columns their exercise and positions first, so their keys are final.
     bool removeOrphanedExerciseColumnsForExerciseIdentifier(
         const QList<EssentialsExerciseColumnPtr> &columns, const QString &exerciseIdentifier);
-    // The two above for every routine of a class, or every exercise of it, in one statement
-    // each. An exercise listed under another routine than it is stored under moves rather than
-    // going: the exercises kept are those of the whole new tree.
-    bool removeOrphanedExercisesForRoutines(const QList<EssentialsRoutinePtr> &routines);
-    bool removeOrphanedExerciseColumnsForExercises(const QList<EssentialsExercisePtr> &exercises);
-
     pt::SaveResult deleteExercise(const EssentialsExercisePtr &exercise);
     pt::SaveResult deleteExerciseColumn(const EssentialsExerciseColumnPtr &column);
+    // The two above for stored records, in one statement each; false when it fails (none
+    // deleted).
+    bool deleteExercises(const QList<EssentialsExercisePtr> &exercises);
+    bool deleteExerciseColumns(const QList<EssentialsExerciseColumnPtr> &columns);
 
     static QSet<QString> identifiersForExercises(const QList<EssentialsExercisePtr> &exercises);
     static QSet<QString>
@@ -81,10 +78,10 @@ private:
     // is cached again.
     void recache(const EssentialsExercisePtr &saved, const QString &storedRoutineIdentifier,
                  pt::SaveResult result);
-    bool removeOrphanedExercises(const QStringList &routineIdentifiers,
-                                 const QStringList &keptIdentifiers);
-    bool removeOrphanedColumns(const QStringList &exerciseIdentifiers,
-                               const QStringList &keptIdentifiers);
+    // What deleteExercise and deleteExerciseColumn do after the statement, for records deleted
+    // together.
+    void forgetDeleted(const QList<EssentialsExercisePtr> &removed);
+    void forgetDeleted(const QList<EssentialsExerciseColumnPtr> &removed);
 
     static QString exerciseKey(const QString &id) { return QStringLiteral("exercise_") + id; }
     static QString listKey(const QString &id) { return QStringLiteral("routine_") + id; }

@@ -101,16 +101,33 @@ bool EssentialsRoutineService::removeOrphanedRoutinesForClassIdentifier(
     const pt::SaveResult result =
         essentials::removeChildrenNotKept(QStringLiteral("classIdentifier"), {classIdentifier},
                                           identifiersForRoutines(routines).values(), removed);
-    // As deleteRoutine does for each: the routine and its guide leave the caches.
-    for (const EssentialsRoutinePtr &routine : std::as_const(removed)) {
+    forgetDeleted(removed);
+    return essentials::isSuccess(result);
+}
+
+bool EssentialsRoutineService::deleteRoutines(const QList<EssentialsRoutinePtr> &routines)
+{
+    if (routines.isEmpty())
+        return true;
+    QList<EssentialsRoutinePtr> removed;
+    const pt::SaveResult result = essentials::removeAll(routines, removed);
+    forgetDeleted(removed);
+    return essentials::isSuccess(result);
+}
+
+void EssentialsRoutineService::forgetDeleted(const QList<EssentialsRoutinePtr> &removed)
+{
+    // The routine and its guide leave the caches, and the class above them.
+    QSet<QString> classes;
+    for (const EssentialsRoutinePtr &routine : removed) {
         const QString identifier = routine->identifier();
         m_cache.remove(cacheKey(identifier));
         EssentialsGuideService::shared().invalidateGuideWithIdentifier(
             routineGuideIdentifier(identifier));
+        classes.insert(routine->classIdentifier());
     }
-    if (!removed.isEmpty())
+    for (const QString &classIdentifier : std::as_const(classes))
         passUp(classIdentifier);
-    return essentials::isSuccess(result);
 }
 
 pt::SaveResult EssentialsRoutineService::deleteRoutine(const EssentialsRoutinePtr &routine)

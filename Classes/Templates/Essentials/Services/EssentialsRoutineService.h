@@ -35,6 +35,8 @@ public:
                                                   const QString &classIdentifier);
     // Deletes only the routine: its guide and exercises stay stored.
     pt::SaveResult deleteRoutine(const EssentialsRoutinePtr &routine);
+    // deleteRoutine for stored routines, in one statement; false when it fails (none deleted).
+    bool deleteRoutines(const QList<EssentialsRoutinePtr> &routines);
     static QSet<QString> identifiersForRoutines(const QList<EssentialsRoutinePtr> &routines);
 
     void invalidate(const QString &routineIdentifier) override;
@@ -48,6 +50,8 @@ private:
 
     void attachChildren(const EssentialsRoutinePtr &routine);
     void passUp(const QString &classIdentifier);
+    // What deleteRoutine does after the statement, for routines deleted together.
+    void forgetDeleted(const QList<EssentialsRoutinePtr> &removed);
 
     static QString cacheKey(const QString &id) { return QStringLiteral("routine_") + id; }
 

@@ -39,4 +39,19 @@ pt::SaveResult removeChildrenNotKept(const QString &parentColumn, const QStringL
         {pt::RecordStore::textList(parents), pt::RecordStore::textList(kept)}, &removed);
 }
 
+// Deletes the stored rows of these records in one statement; answers the record layer's result
+// and the deleted records.
+template <typename T>
+pt::SaveResult removeAll(const QList<std::shared_ptr<T>> &records,
+                         QList<std::shared_ptr<T>> &removed)
+{
+    QStringList identifiers;
+    identifiers.reserve(records.size());
+    for (const auto &record : records)
+        identifiers.append(record->identifier());
+    return pt::RecordStore::removeWhere<T>(
+        QStringLiteral("identifier IN (SELECT value FROM json_each(?))"),
+        {pt::RecordStore::textList(identifiers)}, &removed);
+}
+
 } // namespace essentials

@@ -36,8 +36,7 @@ bool saveExerciseTree(const EssentialsExercisePtr &exercise, const StoredClassTr
     auto &exercises = EssentialsExerciseService::shared();
     bool ok = true;
     for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
-        if (!isSuccess(
-                exercises.saveExerciseColumn(column, stored.columns.value(column->identifier())))) {
+        if (!isSuccess(exercises.saveExerciseColumn(column, stored.columns.value(column.get())))) {
             ok = false;
             break;
         }
@@ -75,12 +74,10 @@ bool saveRoutineTree(const EssentialsRoutinePtr &routine, const StoredClassTree 
 }
 
 // Gives every record of the tree its place (class, routine, exercise and positions from the
-// order the server sent), and so the columns and guides their identifiers; answers every
-// exercise of the tree.
-QList<EssentialsExercisePtr> placeTree(const EssentialsClass &detail)
+// order the server sent), and so the columns and guides their identifiers.
+void placeTree(const EssentialsClass &detail)
 {
     const QString classIdentifier = detail.identifier();
-    QList<EssentialsExercisePtr> all;
     const auto routines = detail.routines();
     for (qsizetype i = 0; i < routines.size(); ++i) {
         const EssentialsRoutinePtr &routine = routines.at(i);
@@ -99,12 +96,10 @@ QList<EssentialsExercisePtr> placeTree(const EssentialsClass &detail)
                 columns.at(k)->setExerciseIdentifier(exercise->identifier());
                 columns.at(k)->setPosition(quint64(k));
             }
-            all.append(exercise);
         }
     }
     if (const auto guide = detail.guide())
         guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
-    return all;
 }
 
 void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, const Fulfil &fulfil,
@@ -219,21 +214,19 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
     if (playlist && !PlaylistService::shared().savePlaylist(playlist))
         failed = true;
 
-    const auto routines = detail->routines();
-    const QList<EssentialsExercisePtr> exercises = placeTree(*detail);
+    placeTree(*detail);
+    const StoredClassTree stored = StoredClassTree::of(*detail);
     // What the server no longer lists goes first, one statement per table; any failure rolls
     // the whole tree back, so the order of the deletes and the saves shows nowhere else.
     auto &exerciseService = EssentialsExerciseService::shared();
-    if (!EssentialsRoutineService::shared().removeOrphanedRoutinesForClassIdentifier(
-            routines, classIdentifier))
+    if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
         failed = true;
-    if (!exerciseService.removeOrphanedExercisesForRoutines(routines))
+    if (!exerciseService.deleteExercises(stored.orphanExercises))
         failed = true;
-    if (!exerciseService.removeOrphanedExerciseColumnsForExercises(exercises))
+    if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
         failed = true;
 
-    const StoredClassTree stored = StoredClassTree::of(*detail);
-    for (const EssentialsRoutinePtr &routine : routines) {
+    for (const EssentialsRoutinePtr &routine : detail->routines()) {
         bool walkOn = true;
         if (!saveRoutineTree(routine, stored, walkOn))
             failed = true;
