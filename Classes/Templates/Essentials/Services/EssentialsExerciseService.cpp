@@ -246,23 +246,16 @@ bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifi
 
 bool EssentialsExerciseService::deleteExercises(const QList<EssentialsExercisePtr> &exercises)
 {
-    if (exercises.isEmpty())
-        return true;
-    QList<EssentialsExercisePtr> removed;
-    const pt::SaveResult result = essentials::removeAll(exercises, removed);
-    forgetDeleted(removed);
-    return essentials::isSuccess(result);
+    return essentials::removeAll(
+        exercises, [this](const QList<EssentialsExercisePtr> &removed) { forgetDeleted(removed); });
 }
 
 bool EssentialsExerciseService::deleteExerciseColumns(
     const QList<EssentialsExerciseColumnPtr> &columns)
 {
-    if (columns.isEmpty())
-        return true;
-    QList<EssentialsExerciseColumnPtr> removed;
-    const pt::SaveResult result = essentials::removeAll(columns, removed);
-    forgetDeleted(removed);
-    return essentials::isSuccess(result);
+    return essentials::removeAll(
+        columns,
+        [this](const QList<EssentialsExerciseColumnPtr> &removed) { forgetDeleted(removed); });
 }
 
 void EssentialsExerciseService::forgetDeleted(const QList<EssentialsExercisePtr> &removed)

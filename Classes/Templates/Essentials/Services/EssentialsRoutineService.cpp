@@ -107,12 +107,8 @@ bool EssentialsRoutineService::removeOrphanedRoutinesForClassIdentifier(
 
 bool EssentialsRoutineService::deleteRoutines(const QList<EssentialsRoutinePtr> &routines)
 {
-    if (routines.isEmpty())
-        return true;
-    QList<EssentialsRoutinePtr> removed;
-    const pt::SaveResult result = essentials::removeAll(routines, removed);
-    forgetDeleted(removed);
-    return essentials::isSuccess(result);
+    return essentials::removeAll(
+        routines, [this](const QList<EssentialsRoutinePtr> &removed) { forgetDeleted(removed); });
 }
 
 void EssentialsRoutineService::forgetDeleted(const QList<EssentialsRoutinePtr> &removed)

@@ -39,19 +39,23 @@ pt::SaveResult removeChildrenNotKept(const QString &parentColumn, const QStringL
         {pt::RecordStore::textList(parents), pt::RecordStore::textList(kept)}, &removed);
 }
 
-// Deletes the stored rows of these records in one statement; answers the record layer's result
-// and the deleted records.
-template <typename T>
-pt::SaveResult removeAll(const QList<std::shared_ptr<T>> &records,
-                         QList<std::shared_ptr<T>> &removed)
+// Deletes the stored rows of these records in one statement, then hands the deleted records to
+// `forgetDeleted` (the caches they leave); true when nothing failed, none deleted otherwise.
+template <typename T, typename Forget>
+bool removeAll(const QList<std::shared_ptr<T>> &records, Forget &&forgetDeleted)
 {
+    if (records.isEmpty())
+        return true;
     QStringList identifiers;
     identifiers.reserve(records.size());
     for (const auto &record : records)
         identifiers.append(record->identifier());
-    return pt::RecordStore::removeWhere<T>(
+    QList<std::shared_ptr<T>> removed;
+    const pt::SaveResult result = pt::RecordStore::removeWhere<T>(
         QStringLiteral("identifier IN (SELECT value FROM json_each(?))"),
         {pt::RecordStore::textList(identifiers)}, &removed);
+    forgetDeleted(removed);
+    return isSuccess(result);
 }
 
 } // namespace essentials
