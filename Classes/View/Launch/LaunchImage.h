@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
+
+#include <memory>
 
 namespace pt {
 class ImageView;
@@ -31,21 +34,39 @@ QString sizeStringForBoundsScaleFromOrientationToOrientation(const QRectF &bound
                                                              int toOrientation);
 // "welcome_<size>.png" for the portrait (to 1) or landscape (to 4) image.
 QString imageName(const Metadata &metadata, int toOrientation);
-// The bundle's image of that name; a null image when the bundle lacks it.
+// The bundle's image of that name at its own size; a null image when the bundle lacks it.
 QImage imageNamed(const QString &name);
 
-// The two full-screen image views of a launch screen, portrait under landscape.
-struct Backgrounds
+using SharedImage = std::shared_ptr<const QImage>;
+// The bundle's image of that name decoded just large enough to cover `pixels` (it is shown
+// aspect-filled), with `devicePixelRatio` set. Both launch screens show the same picture, one
+// handing over to the other: while either holds the answer, asking again answers the same
+// image instead of decoding it anew. A null image when the bundle lacks it.
+SharedImage imageCovering(const QString &name, const QSize &pixels, qreal devicePixelRatio);
+
+// The two full-screen image views of a launch screen, portrait under landscape. Only the
+// image of the orientation shown is decoded; the other one waits until the window turns.
+class Backgrounds
 {
+public:
     pt::ImageView *portrait = nullptr;
     pt::ImageView *landscape = nullptr;
 
     static Backgrounds createIn(pt::View *parent);
-    void setImages(const Metadata &metadata) const;
+    // Names the two images and sets the one the launch orientation shows.
+    void setImages(const Metadata &metadata);
     void fill(const QRectF &bounds) const;
     // Portrait shows for orientations 0 to 2, landscape for 3 and 4; other values change
-    // nothing.
-    void setOpacityForOrientation(int orientation) const;
+    // nothing. The image of the side that comes into view is set first.
+    void setOpacityForOrientation(int orientation);
+
+private:
+    void ensureImage(bool landscapeSide);
+
+    Metadata m_metadata;
+    bool m_named = false;
+    SharedImage m_portraitImage;
+    SharedImage m_landscapeImage;
 };
 
 } // namespace LaunchImage
