@@ -1,0 +1,42 @@
+#include "Platform/Core/Modules.h"
+
+#include "Platform/Core/Logging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QLibrary>
+#include <memory>
+
+namespace pt::Modules {
+
+QString directory()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../lib/pulsetide"));
+}
+
+QFunctionPointer resolve(const QString &name, const char *symbol)
+{
+    // Opened modules are never unloaded: their code runs until the process ends. Main
+    // thread only.
+    static QHash<QString, std::shared_ptr<QLibrary>> opened;
+    std::shared_ptr<QLibrary> &library = opened[name];
+    if (!library) {
+        library = std::make_shared<QLibrary>(QDir(directory()).filePath(name));
+        // Every symbol is bound at once, so that a module built against another program
+        // fails here and not at its first call.
+        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    }
+    if (!library->isLoaded() && !library->load()) {
+        qCWarning(lcCore).noquote() << "The module" << name
+                                    << "could not be opened:" << library->errorString();
+        return nullptr;
+    }
+    QFunctionPointer function = library->resolve(symbol);
+    if (!function)
+        qCWarning(lcCore).noquote() << "The module" << name << "lacks" << symbol;
+    return function;
+}
+
+} // namespace pt::Modules
