@@ -6,8 +6,8 @@
 // Parts of the application that need large libraries (GStreamer, Qt Multimedia) live in
 // modules of their own, opened the first time they are used, so that a start that never
 // plays anything never loads those libraries. A module takes what it shares with the
-// application (its base classes, the notification centre) from the running program, which
-// exports its symbols for that; it links only its own libraries.
+// application (a base class, the notification centre) from the running program, which exports
+// just those (Platform/Media/FirstUseModules.dynamic-list); it links only its own libraries.
 namespace pt::Modules {
 
 // lib/pulsetide beside the folder of the running program: build/bin finds build/lib/pulsetide,
