@@ -72,6 +72,17 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
     settings.sync();
 }
 
+void UserDefaults::setValues(const QVariantMap &values)
+{
+    if (values.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    QSettings &settings = settingsLocked();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
 void UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_mutex);

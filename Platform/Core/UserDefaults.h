@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ public:
     QStringList stringList(const QString &key) const;
 
     void setValue(const QString &key, const QVariant &value);
+    // Several keys written together: one synchronisation to disk instead of one per key.
+    void setValues(const QVariantMap &values);
     void remove(const QString &key);
 
     UserDefaults();
