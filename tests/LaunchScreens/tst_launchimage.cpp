@@ -4,6 +4,7 @@
 #include "Services/Config/ConfigService.h"
 #include "Support/TestSupport.h"
 #include "View/Launch/LaunchImage.h"
+#include "View/Launch/LaunchImageStore.h"
 #include "View/Launch/PulsetideNavigationController.h"
 
 #include <QDir>

@@ -3,11 +3,9 @@
 #include "App/SharedData.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/UI/ImageView.h"
+#include "View/Launch/LaunchImageStore.h"
 
 #include <QFileInfo>
-#include <QHash>
-#include <QImageReader>
-#include <QPainter>
 
 namespace LaunchImage {
 
@@ -21,12 +19,6 @@ bool isPortraitSide(int orientation)
 bool isLandscapeSide(int orientation)
 {
     return orientation == 3 || orientation == 4;
-}
-
-QString bundlePath(const QString &name)
-{
-    const QFileInfo info(name);
-    return pt::Bundle::main().pathForResource(info.completeBaseName(), info.suffix());
 }
 
 } // namespace
@@ -73,75 +65,10 @@ QString imageName(const Metadata &metadata, int toOrientation)
 
 QImage imageNamed(const QString &name)
 {
-    const QString path = bundlePath(name);
+    const QFileInfo info(name);
+    const QString path =
+        pt::Bundle::main().pathForResource(info.completeBaseName(), info.suffix());
     return path.isEmpty() ? QImage() : QImage(path);
-}
-
-namespace {
-
-QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixelRatio)
-{
-    QImageReader reader(path);
-    const QSize natural = reader.size();
-    const QImage decoded = reader.read();
-    if (decoded.isNull())
-        return decoded;
-    // In the format the window paints, so that no paint converts it again.
-    const QImage::Format format =
-        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const QSize covering = natural.scaled(pixels, Qt::KeepAspectRatioByExpanding);
-    // Never larger than the file: a bigger copy would only cost memory.
-    if (pixels.isEmpty() || !covering.isValid() || covering.width() >= natural.width())
-        return decoded.convertToFormat(format);
-    // Reduced the way the window's painter would reduce it on every paint, so the screen
-    // shows the same pixels, drawn once.
-    QImage image(covering, format);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(covering)), decoded);
-    painter.end();
-    // Drawn at the size asked for, in points.
-    image.setDevicePixelRatio(devicePixelRatio * qreal(covering.width()) / pixels.width());
-    return image;
-}
-
-struct CacheKey
-{
-    QString name;
-    QSize pixels;
-    qreal devicePixelRatio;
-    bool operator==(const CacheKey &other) const = default;
-};
-
-size_t qHash(const CacheKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.name, key.pixels.width(), key.pixels.height(),
-                      key.devicePixelRatio);
-}
-
-// The images the launch screens hold now; an entry goes with the last screen showing it.
-// Main thread only.
-QHash<CacheKey, std::weak_ptr<const QImage>> &shownImages()
-{
-    static QHash<CacheKey, std::weak_ptr<const QImage>> images;
-    return images;
-}
-
-} // namespace
-
-SharedImage imageCovering(const QString &name, const QSize &pixels, qreal devicePixelRatio)
-{
-    auto &images = shownImages();
-    const CacheKey key{name, pixels, devicePixelRatio};
-    if (SharedImage held = images.value(key).lock())
-        return held;
-    images.removeIf([](const auto &entry) { return entry.value().expired(); });
-    const QString path = bundlePath(name);
-    auto image = std::make_shared<const QImage>(
-        path.isEmpty() ? QImage() : decodeCovering(path, pixels, devicePixelRatio));
-    images.insert(key, image);
-    return image;
 }
 
 Backgrounds Backgrounds::createIn(pt::View *parent)
@@ -180,19 +107,15 @@ void Backgrounds::setImages(const Metadata &metadata)
 
 void Backgrounds::ensureImage(bool landscapeSide)
 {
-    SharedImage &held = landscapeSide ? m_landscapeImage : m_portraitImage;
+    std::shared_ptr<const QImage> &held = landscapeSide ? m_landscapeImage : m_portraitImage;
     pt::ImageView *view = landscapeSide ? landscape : portrait;
     if (!m_named || held || !view)
         return;
     // Launch screens fill the screen: the image is shown at the launch bounds, turned to its
     // side.
-    const QSizeF bounds = m_metadata.bounds.size();
-    const qreal shortSide = qMin(bounds.width(), bounds.height());
-    const qreal longSide = qMax(bounds.width(), bounds.height());
-    const QSizeF shown = landscapeSide ? QSizeF(longSide, shortSide) : QSizeF(shortSide, longSide);
     const qreal ratio = view->devicePixelRatioF();
     held = imageCovering(imageName(m_metadata, landscapeSide ? 4 : 1),
-                         (shown * ratio).toSize(), ratio);
+                         shownPixels(m_metadata, landscapeSide, ratio), ratio);
     view->setImage(*held);
 }
 

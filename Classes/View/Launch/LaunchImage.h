@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QRectF>
-#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -37,13 +36,6 @@ QString imageName(const Metadata &metadata, int toOrientation);
 // The bundle's image of that name at its own size; a null image when the bundle lacks it.
 QImage imageNamed(const QString &name);
 
-using SharedImage = std::shared_ptr<const QImage>;
-// The bundle's image of that name decoded just large enough to cover `pixels` (it is shown
-// aspect-filled), with `devicePixelRatio` set. Both launch screens show the same picture, one
-// handing over to the other: while either holds the answer, asking again answers the same
-// image instead of decoding it anew. A null image when the bundle lacks it.
-SharedImage imageCovering(const QString &name, const QSize &pixels, qreal devicePixelRatio);
-
 // The two full-screen image views of a launch screen, portrait under landscape. Only the
 // image of the orientation shown is decoded; the other one waits until the window turns.
 class Backgrounds
@@ -65,8 +57,9 @@ private:
 
     Metadata m_metadata;
     bool m_named = false;
-    SharedImage m_portraitImage;
-    SharedImage m_landscapeImage;
+    // The decoded images the views show, held so that the other launch screen shares them.
+    std::shared_ptr<const QImage> m_portraitImage;
+    std::shared_ptr<const QImage> m_landscapeImage;
 };
 
 } // namespace LaunchImage
