@@ -77,10 +77,13 @@ void registerBundleFonts()
         const QString root = pt::Bundle::main().root();
         if (root.isEmpty())
             return;
-        QDirIterator it(root, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        // Suffixes compared by hand: name filters would compile a regular expression each.
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (!path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) &&
+                !path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive))
+                continue;
             if (QFontDatabase::addApplicationFont(path) < 0)
                 qCWarning(lcBrand) << "font could not be registered:" << path;
         }
