@@ -1,6 +1,7 @@
 // The entry of the module that holds the movie player (see MoviePlayback.h).
 #include "Platform/Media/MoviePlayback.h"
 #include "Platform/Media/MoviePlayer.h"
+#include "Platform/Media/MoviePlayerView.h"
 
 namespace {
 

@@ -37,6 +37,8 @@ MEDIA_RATE = 8000
 # A class whose playlist is open: the member picks its tracks from a list.
 OPEN_CLASS_NAME = "Balance 5"
 TIME = re.compile(r"^\d+:\d\d$")
+# The video player's time left, beside its scrubber.
+REMAINING = re.compile(r"^-\d+:\d\d$")
 
 STEPS = []
 
@@ -222,9 +224,14 @@ def watch(tour):
     tour.app.press(tour.app.find("push button", "Back"))
     tour.app.press(tour.app.find("push button", "Watch"))
     tour.app.find("push button", "Done")
-    # The player's position is not in the accessible tree (and the class stays shown under the
-    # player): give the first video time to arrive and play.
-    time.sleep(2.5)
+    tour.app.find("slider", "Position")
+    # The first video arrives and plays: the time left of it counts down.
+    seen = set()
+
+    def counting_down():
+        seen.update(n.name for n in tour.app.find_all("label") if REMAINING.match(n.name))
+        return len(seen) >= 2
+    tour.app.wait_until(counting_down, "the video's remaining time to count down")
 
 
 @step("Done: back on the class, then back to discover")

@@ -1,6 +1,8 @@
 #include "EssentialsScreens/EssentialsScreenFixture.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/RateLimiter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Media/MoviePlayer.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/Label.h"
@@ -16,6 +18,8 @@
 #include "View/Audio/MovieController.h"
 
 #include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace essentialsscreens;
@@ -450,6 +454,40 @@ private Q_SLOTS:
         QVERIFY(movie);
         QCOMPARE(movie->movieURLs(), (QList<QUrl>{QUrl(base() + "/media/routine-0.mp4"),
                                                   QUrl(base() + "/media/routine-2.mp4")}));
+    }
+
+    // A video the server names by a local path is not played: the player refuses it and
+    // says why in the log, and nothing reaches the media framework.
+    void aLocalFileWatchUrlPlaysNothing()
+    {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("clip.webm"));
+        QFile clip(path);
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.close();
+        QJsonObject detail = detailtest::classDetailJson(ClassSpec{});
+        QJsonArray routines = detail.value("routines").toArray();
+        QJsonObject routine = routines.at(0).toObject();
+        routine.insert("video_url", QUrl::fromLocalFile(path).toString());
+        routines.replace(0, routine);
+        detail.insert("routines", routines);
+        m_fixture->setCatalogue(QJsonArray{detail});
+        QVERIFY(syncDetail("7"));
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QStringList log;
+        pt::SystemLog::setCapture([&log](const QString &line) { log.append(line); });
+
+        screen->currentHeaderCell()->watch()->tap();
+        auto *movie = qobject_cast<MovieController *>(
+            pt::Application::shared().rootViewController()->presentedViewController());
+        QVERIFY(movie);
+        QTRY_COMPARE(log, QStringList{QStringLiteral(
+                              "playback failed with error description: Only web addresses and "
+                              "the application's own videos can be played")});
+        pt::SystemLog::setCapture({});
+        QVERIFY(movie->moviePlayer()->mediaPlayer()->source().isEmpty());
+        QVERIFY(!movie->moviePlayer()->isPlaying());
     }
 
     void deletedSummaryNeverCrashesTheScreen()
