@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcBrand, "pt.brand")
 
@@ -96,6 +98,14 @@ BrandService &BrandService::shared()
 {
     static BrandService instance;
     return instance;
+}
+
+void BrandService::registerBundleFontsInBackground()
+{
+    // The font database is safe from any thread. The registration runs once whoever asks
+    // first; loadFontConfig() asking while the worker still reads waits for it.
+    static const std::future<void> registering =
+        std::async(std::launch::async, registerBundleFonts);
 }
 
 void BrandService::loadFontConfig()
