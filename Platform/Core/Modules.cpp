@@ -10,10 +10,23 @@
 
 namespace pt::Modules {
 
+namespace {
+
+QString g_directoryForTests; // main thread only
+
+} // namespace
+
 QString directory()
 {
+    if (!g_directoryForTests.isEmpty())
+        return g_directoryForTests;
     return QDir::cleanPath(QCoreApplication::applicationDirPath() +
                            QStringLiteral("/../lib/pulsetide"));
+}
+
+void setDirectoryForTests(const QString &folder)
+{
+    g_directoryForTests = folder;
 }
 
 QFunctionPointer resolve(const QString &name, const char *symbol)
@@ -21,9 +34,10 @@ QFunctionPointer resolve(const QString &name, const char *symbol)
     // Opened modules are never unloaded: their code runs until the process ends. Main
     // thread only.
     static QHash<QString, std::shared_ptr<QLibrary>> opened;
-    std::shared_ptr<QLibrary> &library = opened[name];
+    const QString path = QDir(directory()).filePath(name);
+    std::shared_ptr<QLibrary> &library = opened[path];
     if (!library) {
-        library = std::make_shared<QLibrary>(QDir(directory()).filePath(name));
+        library = std::make_shared<QLibrary>(path);
         // Every symbol is bound at once, so that a module built against another program
         // fails here and not at its first call.
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);

@@ -13,6 +13,8 @@ namespace pt::Modules {
 // lib/pulsetide beside the folder of the running program: build/bin finds build/lib/pulsetide,
 // an installed bin/pulsetide its lib/pulsetide.
 QString directory();
+// Test hook: modules are looked for in this folder instead; empty goes back to directory().
+void setDirectoryForTests(const QString &folder);
 
 // The function `symbol` of the module named `name` (lib<name>.so in directory()), opened on
 // the first call and kept for the life of the process; nullptr, with the reason logged, when
