@@ -372,6 +372,32 @@ private Q_SLOTS:
         QVERIFY(m_log.isEmpty());
     }
 
+    // A video turned to landscape over a screen that stays upright: leaving it turns the
+    // phone back, and the screen under it is upright again at once.
+    void leavingTurnsBackToThePresentersOrientation()
+    {
+        struct Upright : ViewController
+        {
+            int supportedInterfaceOrientations() const override { return 1 << 1; }
+        };
+        auto *upright = new Upright;
+        NavigationController *root = fixture().show(upright);
+        Window *window = Application::shared().keyWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MovieController *movie = new MovieController(m_videos.mid(0, 1));
+        root->presentViewController(movie, false); // from the window's root, as screens do
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(window->size(), QSize(568, 320));
+        QCOMPARE(movie->view()->size(), QSize(568, 320));
+
+        QTest::keyClick(movie->moviePlayer()->view(), Qt::Key_Escape);
+        QVERIFY(!root->presentedViewController());
+        QCOMPARE(window->size(), QSize(320, 568));
+        QCOMPARE(Application::shared().interfaceOrientation(), 1);
+        QCOMPARE(int(StatusBar::orientation()), 1);
+        QCOMPARE(upright->view()->size(), QSize(320, 568));
+    }
+
     void orientations_data()
     {
         QTest::addColumn<int>("orientation");

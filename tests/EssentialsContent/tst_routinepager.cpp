@@ -246,6 +246,72 @@ private Q_SLOTS:
         QCOMPARE(pager->routineIdentifier(), QString::number(101 + visible));
     }
 
+    // The member's drags as the window delivers them, to the row under the pointer: a drag
+    // across any row turns the page as one over the blank space below the rows does, and
+    // leaves no row pressed; the guide row opens its guide only for a press and release
+    // without a drag.
+    void dragsAcrossTheRowsTurnThePage_data()
+    {
+        QTest::addColumn<int>("row"); // -1: the blank space below the last row
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("visible");
+        QTest::addColumn<bool>("guideOpens");
+        const QList<std::pair<const char *, int>> places{
+            {"exercise row", 0}, {"guide row", 2}, {"blank space", -1}};
+        for (const auto &[place, row] : places) {
+            QTest::addRow("%s, forward", place) << row << -200 << 2 << false;
+            QTest::addRow("%s, back", place) << row << 200 << 0 << false;
+            QTest::addRow("%s, given up short", place) << row << -60 << 1 << false;
+        }
+        QTest::newRow("guide row, tap") << 2 << 0 << 1 << true;
+    }
+    void dragsAcrossTheRowsTurnThePage()
+    {
+        QFETCH(int, row);
+        QFETCH(int, dx);
+        QFETCH(int, visible);
+        QFETCH(bool, guideOpens);
+        storeClass({.routines = 3});
+        EssentialsExerciseController *pager = showPager(1);
+        NavigationController *navigation = pager->navigationController();
+        EssentialsExerciseDetailController *page = pager->visiblePage();
+        QVERIFY(waitForRows(page));
+        pt::NodeTableView *table = page->tableView();
+        QWidget *window = pager->view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const int x = dx > 0 ? 60 : 260;
+        QPoint start;
+        if (row >= 0) {
+            QWidget *rowView = table->viewForRow({0, row});
+            QVERIFY(rowView);
+            start = rowView->mapTo(window, QPoint(x, rowView->height() / 2));
+        } else {
+            QWidget *last = table->viewForRow({0, table->numberOfRows(0) - 1});
+            const int below = last->mapTo(window, QPoint(0, last->height())).y();
+            start = QPoint(x, (below + page->view()->mapTo(window, QPoint(0, 0)).y() +
+                               page->view()->height()) /
+                                  2);
+            QVERIFY(start.y() > below);
+        }
+        QWindow *handle = window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        if (row == 2)
+            QVERIFY(table->nodeForRow({0, 2})->isHighlighted());
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(handle, start + QPoint(dx * step / 5, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(dx, 0));
+
+        QTRY_COMPARE(pager->visiblePage()->index(), quint64(visible));
+        QTRY_COMPARE(pager->navigationItem()->title(), QString::number(visible + 1));
+        QVERIFY(!table->nodeForRow({0, 2})->isHighlighted());
+        if (guideOpens) {
+            QVERIFY(qobject_cast<EssentialsGuideViewController *>(navigation->topViewController()));
+        } else {
+            QCOMPARE(navigation->topViewController(), pager);
+            QVERIFY(!table->nodeForRow({0, 2})->isSelected());
+        }
+    }
+
     void comingBackShowsThePageThatWasLeft()
     {
         storeClass({.routines = 4});

@@ -16,6 +16,7 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QElapsedTimer>
 #include <QMediaPlayer>
@@ -93,6 +94,29 @@ private Q_SLOTS:
         QCOMPARE(ScreenFixture::requestPaths(m_server).size(), 2);
     }
 
+    // While music plays the list ends above the mini player; once the playlist has ended
+    // and the mini player has gone, the list reaches the bottom of the screen again.
+    void theListFollowsTheMiniPlayer()
+    {
+        FakeSharedPlayer music;
+        music.startPlaying(1);
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        QVERIFY(detailtest::storeClass(7, day(10), true));
+        auto *screen = showDetail("7");
+        pt::NavigationController *navigation = screen->navigationController();
+        QVERIFY(!navigation->isToolbarHidden());
+        const int height = screen->view()->height();
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+
+        music.engine().report(pt::AudioEngineState::Stopped); // the last track has played out
+        QVERIFY(navigation->isToolbarHidden());
+        QCOMPARE(screen->view()->height(), height);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height);
+
+        music.engine().report(pt::AudioEngineState::Playing);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+    }
+
     void failedFetchLeavesTheSummaryHeaderNotLoading()
     {
         QVERIFY(detailtest::storeSummary(7, day(10)));
@@ -111,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(detailtest::storeClass(7, day(10), true));
         QVERIFY(EssentialsClassService::shared().classWithIdentifier("7")); // in memory now
         auto *screen = showDetail("7");
-        QVERIFY(!screen->isLoading());
+        // The load on the global queue is loading for a moment while it reads the class.
+        QTRY_VERIFY(!screen->isLoading());
         QTRY_COMPARE(cellIdentifiers(*screen),
                      QStringList{EssentialsDetailHeaderCell::cellIdentifier});
         QTRY_VERIFY(screen->detailLoaded());

@@ -4,6 +4,7 @@
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Media/AudioEngineModule.h"
 #include "Platform/Media/AudioSession.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Download/DownloadFiles.h"
 
 #include <QDir>
@@ -88,6 +89,13 @@ AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *par
                 this, [this, notification] { onAudioSessionEvent(notification); },
                 Qt::QueuedConnection);
         });
+    // The music of a class is the member's: it does not play on once the member signs out.
+    m_signOutObserver = pt::NotificationCenter::defaultCenter().addObserver(
+        AccountService::SignedOutNotification, [this](const pt::Notification &) {
+            QMetaObject::invokeMethod(this, &AudioService::stop,
+                                      pt::Dispatch::isMainThread() ? Qt::DirectConnection
+                                                                   : Qt::QueuedConnection);
+        });
     connect(&m_updateTimer, &QTimer::timeout, this, &AudioService::tick);
     m_updateTimer.start(m_timings.tick);
 }
@@ -95,6 +103,7 @@ AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *par
 AudioService::~AudioService()
 {
     m_interruptionObserver.reset();
+    m_signOutObserver.reset();
     // Stopping first ends the streaming threads, the only other callers of the delegate.
     m_engine->stop();
     m_engine->setDelegate(nullptr);

@@ -145,4 +145,5 @@ private:
     double m_previousAmountPlayed = 0;
     bool m_idleTimerDisabled = false;
     pt::NotificationObserver m_interruptionObserver;
+    pt::NotificationObserver m_signOutObserver;
 };

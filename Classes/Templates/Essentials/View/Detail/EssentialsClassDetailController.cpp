@@ -335,10 +335,7 @@ void EssentialsClassDetailController::rebuildOnMainThread(
     const QPointer<EssentialsClassDetailController> &self,
     const std::function<void(EssentialsClassDetailController &)> &rebuild)
 {
-    PulsetideUtility::pt_executeOnMainThread([&] {
-        if (self)
-            rebuild(*self);
-    });
+    pt::Dispatch::handOver(self, rebuild);
 }
 
 void EssentialsClassDetailController::requestDetail(

@@ -99,7 +99,7 @@ private:
     };
 
     // Reads the stored class on the global queue, decides whether its detail must be fetched
-    // and rebuilds through the main thread.
+    // and hands the rebuild to the main thread (queued: the worker never waits for it).
     void loadInBackground(const EssentialsClassSummaryPtr &summary);
     static void
     rebuildOnMainThread(const QPointer<EssentialsClassDetailController> &self,
