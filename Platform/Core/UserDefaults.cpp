@@ -1,6 +1,7 @@
 #include "Platform/Core/UserDefaults.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/PrivateFiles.h"
 
 #include <QDir>
@@ -64,31 +65,54 @@ QStringList UserDefaults::stringList(const QString &key) const
     return value(key).toStringList();
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     std::lock_guard lock(m_mutex);
-    QSettings &settings = settingsLocked();
-    settings.setValue(key, value);
-    settings.sync();
+    return writeLocked({{key, value}});
 }
 
-void UserDefaults::setValues(const QVariantMap &values)
+bool UserDefaults::setValues(const QVariantMap &values)
 {
     if (values.isEmpty())
-        return;
-    std::lock_guard lock(m_mutex);
-    QSettings &settings = settingsLocked();
+        return true;
+    Changes changes;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        settings.setValue(it.key(), it.value());
-    settings.sync();
+        changes.insert(it.key(), it.value());
+    std::lock_guard lock(m_mutex);
+    return writeLocked(changes);
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_mutex);
+    return writeLocked({{key, std::nullopt}});
+}
+
+bool UserDefaults::writeLocked(const Changes &changes)
+{
+    // QSettings keeps its first error for good, also one met while reading; a fresh one (over
+    // the same file and the same values in memory) tells whether this write reaches the disk.
+    if (m_settings && m_settings->status() != QSettings::NoError)
+        m_settings.reset();
     QSettings &settings = settingsLocked();
-    settings.remove(key);
+    Changes previous;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const QString &key = it.key();
+        previous.insert(key, settings.contains(key) ? std::optional(settings.value(key))
+                                                    : std::nullopt);
+        it.value() ? settings.setValue(key, *it.value()) : settings.remove(key);
+    }
     settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    const QStringList keys = changes.keys();
+    qCWarning(lcCore).noquote() << QStringLiteral("The setting \"%1\" cannot be written to %2; "
+                                                  "it keeps its stored value")
+                                       .arg(keys.join(QStringLiteral("\", \"")),
+                                            settings.fileName());
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        it.value() ? settings.setValue(it.key(), *it.value()) : settings.remove(it.key());
+    return false;
 }
 
 } // namespace pt
