@@ -209,6 +209,33 @@ private Q_SLOTS:
         QVERIFY(m_server.requests("/x.png").isEmpty());
     }
 
+    // A page that starts with an unclosed stylesheet link shows whole, lists included; a page
+    // the bundle lacks says it is not available, and the log names the file.
+    void pagesShowWholeOrSayTheyAreMissing()
+    {
+        SettingsTestEnvironment env(m_server);
+        NavigationController *navigation =
+            env.screens().show(std::make_unique<SettingsContentController>(
+                "Privacy", "<link rel=\"stylesheet\" href=\"page.css\"><h1>Privacy</h1>"
+                           "<ul><li>We keep little.</li><li>We share nothing.</li></ul>"));
+        auto *page = qobject_cast<SettingsContentController *>(navigation->topViewController());
+        QCOMPARE(page->webView()->toPlainText().simplified(),
+                 QStringLiteral("Privacy We keep little. We share nothing."));
+
+        QVERIFY(QFile::remove(QDir(Bundle::main().root()).filePath("html/terms.html")));
+        Bundle::main().setRoot(Bundle::main().root()); // a bundle made without the page
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Bundle file \"terms.html\" cannot be read: it is missing");
+        SettingsViewController *about = showSettings(env, 1);
+        QTRY_VERIFY(about->model().totalRowCount() > 0);
+        touch(about, rowOf(about, "terms"));
+        about->navigationController()->finishTransition();
+        auto *terms =
+            qobject_cast<SettingsContentController *>(about->navigationController()->topViewController());
+        QVERIFY(terms);
+        QCOMPARE(terms->webView()->toPlainText(), QStringLiteral("This page is not available."));
+    }
+
     void cellularSwitchStoresTheOption()
     {
         SettingsTestEnvironment env(m_server);
