@@ -219,13 +219,13 @@ QSet<QString> EssentialsExerciseService::identifiersForExerciseColumns(
 bool EssentialsExerciseService::removeOrphanedExercisesForRoutineIdentifier(
     const QList<EssentialsExercisePtr> &exercises, const QString &routineIdentifier)
 {
-    QList<EssentialsExercisePtr> removed;
-    const pt::SaveResult result =
-        essentials::removeChildrenNotKept(QStringLiteral("routineIdentifier"), {routineIdentifier},
-                                          identifiersForExercises(exercises).values(), removed);
-    qCDebug(lcEssentials) << "Removing" << removed.size() << "orphaned EssentialsExercise records";
-    forgetDeleted(removed);
-    return essentials::isSuccess(result);
+    return essentials::removeChildrenNotKept(
+        QStringLiteral("routineIdentifier"), {routineIdentifier}, exercises,
+        [this](const QList<EssentialsExercisePtr> &removed) {
+            qCDebug(lcEssentials)
+                << "Removing" << removed.size() << "orphaned EssentialsExercise records";
+            forgetDeleted(removed);
+        });
 }
 
 bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifier(
@@ -236,12 +236,9 @@ bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifi
         column->setExerciseIdentifier(exerciseIdentifier);
         column->setPosition(position++);
     }
-    QList<EssentialsExerciseColumnPtr> removed;
-    const pt::SaveResult result = essentials::removeChildrenNotKept(
-        QStringLiteral("exerciseIdentifier"), {exerciseIdentifier},
-        identifiersForExerciseColumns(columns).values(), removed);
-    forgetDeleted(removed);
-    return essentials::isSuccess(result);
+    return essentials::removeChildrenNotKept(
+        QStringLiteral("exerciseIdentifier"), {exerciseIdentifier}, columns,
+        [this](const QList<EssentialsExerciseColumnPtr> &removed) { forgetDeleted(removed); });
 }
 
 bool EssentialsExerciseService::deleteExercises(const QList<EssentialsExercisePtr> &exercises)

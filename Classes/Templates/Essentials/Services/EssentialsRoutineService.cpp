@@ -97,12 +97,9 @@ bool EssentialsRoutineService::removeOrphanedRoutinesForClassIdentifier(
 {
     if (classIdentifier.isEmpty())
         return true;
-    QList<EssentialsRoutinePtr> removed;
-    const pt::SaveResult result =
-        essentials::removeChildrenNotKept(QStringLiteral("classIdentifier"), {classIdentifier},
-                                          identifiersForRoutines(routines).values(), removed);
-    forgetDeleted(removed);
-    return essentials::isSuccess(result);
+    return essentials::removeChildrenNotKept(
+        QStringLiteral("classIdentifier"), {classIdentifier}, routines,
+        [this](const QList<EssentialsRoutinePtr> &removed) { forgetDeleted(removed); });
 }
 
 bool EssentialsRoutineService::deleteRoutines(const QList<EssentialsRoutinePtr> &routines)
