@@ -596,6 +596,14 @@ SaveResult RecordStore::remove(const RecordPtr &record)
     return result;
 }
 
+void RecordStore::reserveUntyped(const Kind &kind, qsizetype count)
+{
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            store().m_identities.reserve(table->name, count);
+    });
+}
+
 RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, InstanceLookup lookup)
 {
     RecordPtr found;

@@ -127,6 +127,12 @@ void IdentityMap::put(const QString &table, const QString &key, const RecordPtr 
     }
 }
 
+void IdentityMap::reserve(const QString &table, qsizetype count)
+{
+    QHash<QString, std::weak_ptr<Record>> &live = m_tables[table].live;
+    live.reserve(live.size() + count);
+}
+
 void IdentityMap::removeIf(const QString &table, const QString &key, const Record *record)
 {
     auto tableIt = m_tables.find(table);

@@ -61,6 +61,8 @@ class IdentityMap
 public:
     RecordPtr find(const QString &table, const QString &key) const;
     void put(const QString &table, const QString &key, const RecordPtr &record);
+    // Room for `count` more entries of the table.
+    void reserve(const QString &table, qsizetype count);
     // Removes the entry only when it still names this record.
     void removeIf(const QString &table, const QString &key, const Record *record);
     void clear() { m_tables.clear(); }
