@@ -226,8 +226,7 @@ void Store::announce(const RecordTable &table, RecordChange change, const Record
 
 void Store::transactionCommitted()
 {
-    for (const auto &notice : m_journal.takeNotices())
-        RecordNotices::publish(notice.className, notice.change, notice.record);
+    RecordNotices::publishAll(m_journal.takeNotices());
 }
 
 SaveResult Store::save(const RecordPtr &record)

@@ -88,12 +88,7 @@ public:
     void holdNotice(const QString &className, RecordChange change, const RecordPtr &record);
 
     // Commit: the held notices, in order, for publishing.
-    struct Notice
-    {
-        QString className;
-        RecordChange change;
-        RecordPtr record;
-    };
+    using Notice = RecordNotices::Change;
     std::vector<Notice> takeNotices();
     // Rollback: puts every noted record back as it was stored and forgets the notices.
     void restore(IdentityMap &identities);
