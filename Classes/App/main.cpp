@@ -5,6 +5,9 @@
 #include "App/SingleInstance.h"
 #include "App/StartupFailure.h"
 #include "App/TerminationSignals.h"
+#ifdef PT_TEST_COMMANDS
+#include "App/TestCommands.h"
+#endif
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
@@ -97,6 +100,9 @@ int main(int argc, char *argv[])
     auto &application = pt::Application::shared();
     AppDelegate delegate;
     delegate.attach(application);
+#ifdef PT_TEST_COMMANDS
+    delegate.setLinkHandler(&TestCommands::handle);
+#endif
     TerminationSignals signalWatcher;
     QObject::connect(&signalWatcher, &TerminationSignals::terminationRequested, &application,
                      [&application](int) { application.terminate(); });
