@@ -1,6 +1,7 @@
 #include "Platform/Core/UserDefaults.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/PrivateFiles.h"
 
 #include <QDir>
@@ -22,28 +23,42 @@ QString UserDefaults::fileName()
     return QDir(AppPaths::home()).filePath(QStringLiteral("UserDefaults.ini"));
 }
 
-QSettings &UserDefaults::settingsLocked() const
+QSettings *UserDefaults::settingsLocked() const
 {
     const QString path = fileName();
-    if (!m_settings || m_settings->fileName() != path) {
-        AppPaths::ensureDirectory(AppPaths::home());
-        // QSettings rewrites the file through a temporary and keeps the mode it finds.
-        PrivateFiles::prepareFile(path);
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    if (m_settings && m_settings->fileName() == path)
+        return m_settings.get();
+    if (path == m_refusedFile)
+        return nullptr;
+    m_settings.reset();
+    AppPaths::ensureDirectory(AppPaths::home());
+    // QSettings rewrites the file through a temporary and keeps the mode it finds; it would
+    // also write through a link in the file's place, to wherever the link points.
+    if (const auto refused = PrivateFiles::prepareFile(path)) {
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("The options file %1 cannot be used: %2; options read as unset "
+                              "and are not stored")
+                   .arg(path, refused->message);
+        m_refusedFile = path;
+        return nullptr;
     }
-    return *m_settings;
+    m_refusedFile.clear();
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return m_settings.get();
 }
 
 QVariant UserDefaults::value(const QString &key, const QVariant &defaultValue) const
 {
     std::lock_guard lock(m_mutex);
-    return settingsLocked().value(key, defaultValue);
+    QSettings *settings = settingsLocked();
+    return settings ? settings->value(key, defaultValue) : defaultValue;
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
-    return settingsLocked().contains(key);
+    QSettings *settings = settingsLocked();
+    return settings && settings->contains(key);
 }
 
 bool UserDefaults::boolValue(const QString &key) const
@@ -67,17 +82,21 @@ QStringList UserDefaults::stringList(const QString &key) const
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     std::lock_guard lock(m_mutex);
-    QSettings &settings = settingsLocked();
-    settings.setValue(key, value);
-    settings.sync();
+    QSettings *settings = settingsLocked();
+    if (!settings)
+        return;
+    settings->setValue(key, value);
+    settings->sync();
 }
 
 void UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_mutex);
-    QSettings &settings = settingsLocked();
-    settings.remove(key);
-    settings.sync();
+    QSettings *settings = settingsLocked();
+    if (!settings)
+        return;
+    settings->remove(key);
+    settings->sync();
 }
 
 } // namespace pt

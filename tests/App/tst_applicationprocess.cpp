@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::newRow("not a database") << "garbage"
                                         << "file is not a database";
         QTest::newRow("a folder in its place") << "folder"
-                                               << "unable to open database file";
+                                               << "it is not a regular file";
         QTest::newRow("write-protected") << "read-only"
                                          << "read-only";
     }
