@@ -1,7 +1,9 @@
 #include "ContentTestEnvironment.h"
 #include "PagerFixture.h"
+#include "Platform/Core/Dispatch.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationBar.h"
@@ -9,11 +11,14 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseDetailController.h"
 #include "Templates/Essentials/View/Guide/EssentialsGuideViewController.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioDock.h"
 #include "View/Audio/MovieController.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <atomic>
 #include <typeinfo>
 
 using namespace pt;
@@ -344,15 +349,55 @@ private Q_SLOTS:
         EssentialsExerciseController *pager = showPager(0);
         const QUrl artwork(QStringLiteral("http://127.0.0.1:9/artwork/class-1.png"));
         QCOMPARE(m_env->images->loads.begin()->priority, int(ImageSource::High));
+        // Until a blur is ready the placeholder's plain colour shows, never a blank screen.
+        QCOMPARE(pager->artwork()->image(), ArtworkBackground::placeholderColour());
         QImage image(20, 20, QImage::Format_ARGB32);
         image.fill(Qt::white);
         m_env->images->answer(artwork, downloaded ? image : QImage());
+        const QImage expected = downloaded ? ArtworkBackground::blurredArtwork(image)
+                                           : ArtworkBackground::blurredPlaceholder();
+        QTRY_COMPARE(pager->artwork()->image(), expected); // blurred off the main thread
         const QImage shown = pager->artwork()->image();
-        QVERIFY(!shown.isNull());
         // Tinted and darkened: white comes out grey, never white.
         const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
         QVERIFY2(centre.lightness() < 230, qPrintable(centre.name()));
         QCOMPARE(pager->artwork()->frame(), QRectF(pager->view()->rect()));
+    }
+
+    // However often the pager appears, an artwork is blurred once, and no blur ever runs on
+    // the main thread; coming back shows the kept blur at once.
+    void artworkIsBlurredOnceAndNeverOnTheMainThread()
+    {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        const QImage expected = ArtworkBackground::blurredArtwork(image);
+        std::atomic_int blurs{0};
+        std::atomic_int onMainThread{0};
+        ImageEffects::setBlurObserver([&] {
+            ++blurs;
+            if (Dispatch::isMainThread())
+                ++onMainThread;
+        });
+        const auto stopWatching = qScopeGuard([] { ImageEffects::setBlurObserver({}); });
+        storeClass({.routines = 2});
+        EssentialsExerciseController *pager = showPager(0);
+        NavigationController *navigation = pager->navigationController();
+        const QUrl artwork(QStringLiteral("http://127.0.0.1:9/artwork/class-1.png"));
+        m_env->images->answer(artwork, image);
+        QTRY_COMPARE(pager->artwork()->image(), expected);
+
+        for (int visit = 0; visit < 3; ++visit) {
+            auto guide = StoryboardRegistry::shared()
+                             .storyboard(QStringLiteral("Essentials"))
+                             ->instantiateViewController(QStringLiteral("Guide"));
+            navigation->pushViewController(std::move(guide), false);
+            navigation->popViewController(false);
+            m_env->images->answer(artwork, image); // the loader's memory cache: the same image
+            QCOMPARE(pager->artwork()->image(), expected);
+        }
+        spin(50);
+        QCOMPARE(blurs.load(), 1);
+        QCOMPARE(onMainThread.load(), 0);
     }
 
     void hostsTheMiniPlayer()

@@ -1,9 +1,12 @@
 #include "EssentialsScreens/EssentialsScreenFixture.h"
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/RateLimiter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Media/MoviePlayer.h"
+#include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/Label.h"
 #include "Services/Audio/AudioService.h"
@@ -14,14 +17,17 @@
 #include "Templates/Essentials/View/Detail/EssentialsDetailHeaderCell.h"
 #include "Templates/Essentials/View/Detail/EssentialsDetailRoutineCellModel.h"
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
 #include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QElapsedTimer>
 #include <QMediaPlayer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 using namespace essentialsscreens;
 using detailtest::ClassSpec;
@@ -175,6 +181,37 @@ private Q_SLOTS:
         pt::test::spin(100);
         QCOMPARE(ScreenFixture::requestPaths(m_server).contains("/essentials/classes/7"), fetched);
         QCOMPARE(screen->hasRequestedDetail(), fetched);
+    }
+
+    // Behind the rows: the blurred placeholder (its plain colour until that is made), then the
+    // class artwork darkened and blurred. Both blurs are made off the main thread.
+    void backgroundShowsThePlaceholderThenTheBlurredArtwork()
+    {
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        auto summary = EssentialsClassSummaryService::shared().summaryWithIdentifier("7");
+        const QUrl artwork(base() + QStringLiteral("/artwork/class-7.png"));
+        summary->setArtworkURL(artwork);
+        QCOMPARE(summary->save(), pt::SaveResult::Succeeded);
+        const QImage placeholderColour = ArtworkBackground::placeholderColour();
+        const QImage blurredPlaceholder = ArtworkBackground::blurredPlaceholder();
+        std::atomic_int onMainThread{0};
+        pt::ImageEffects::setBlurObserver([&onMainThread] {
+            if (pt::Dispatch::isMainThread())
+                ++onMainThread;
+        });
+        const auto stopWatching = qScopeGuard([] { pt::ImageEffects::setBlurObserver({}); });
+
+        auto *screen = showDetail("7");
+        const QImage first = screen->background()->image();
+        QVERIFY(first == placeholderColour || first == blurredPlaceholder);
+        QTRY_VERIFY(pt::ImageLoader::shared().cachedImage(artwork).has_value());
+        QTRY_VERIFY(screen->background()->image() != placeholderColour &&
+                    screen->background()->image() != blurredPlaceholder);
+        QCOMPARE(onMainThread.load(), 0);
+        pt::ImageEffects::setBlurObserver({});
+        QCOMPARE(
+            screen->background()->image(),
+            ArtworkBackground::blurredArtwork(*pt::ImageLoader::shared().cachedImage(artwork)));
     }
 
     void headerRowHeightsAtPhoneWidth()

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/MemoryCache.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/UI/BlurredImages.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/ListView.h"
 #include "Platform/UI/RowDataModel.h"
@@ -120,6 +121,7 @@ private:
 
     QString m_classIdentifier;
     QPointer<pt::ImageView> m_background;
+    pt::BlurredBackground m_backgroundBlur{this}; // the newest blur wins
     QPointer<pt::TableView> m_tableView;
     QPointer<pt::View> m_lastRowBackdrop; // white below the last row, over the background
     pt::RowDataModel m_dataModel;
