@@ -4,7 +4,10 @@
 // libFuzzer keeps the input that broke it), and a quiet Qt: the parsers log what they refuse,
 // and at fuzzing speed that would drown the fuzzer's own output.
 
+#include "Platform/Core/JsonMapper.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,19 +48,56 @@ inline std::optional<QJsonObject> jsonObject(const uint8_t *data, size_t size)
     return document.object();
 }
 
-// The input as the file at the path (replacing it); false when it cannot be written.
-inline bool writeFile(const QString &path, const uint8_t *data, size_t size)
+// The bytes as the file at the path (replacing it); false when it cannot be written.
+inline bool writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes(data, size)) == qint64(size);
+           file.write(contents) == contents.size();
 }
 
-// A file in a folder of the harness's own, which lives for the whole run.
+inline bool writeFile(const QString &path, const uint8_t *data, size_t size)
+{
+    return writeFile(path, bytes(data, size));
+}
+
+// A file in a folder of the harness's own, which lives for the whole run. In memory where the
+// system has a folder for that: harnesses that write files for every input would otherwise
+// wait on the disk's syncs for most of their time.
 inline QString scratchPath(const QString &name)
 {
-    static QTemporaryDir *const folder = new QTemporaryDir;
+    static QTemporaryDir *const folder =
+        QDir(QStringLiteral("/dev/shm")).exists()
+            ? new QTemporaryDir(QStringLiteral("/dev/shm/pulsetide-fuzz-XXXXXX"))
+            : new QTemporaryDir;
     return folder->filePath(name);
+}
+
+// A new empty folder of the harness's own for this input; the previous input's goes. Files
+// read by libraries that cache by name (QSettings) are read afresh from a new name.
+inline QString freshFolder()
+{
+    static int count = 0;
+    static QString previous;
+    if (!previous.isEmpty())
+        QDir(previous).removeRecursively();
+    previous = scratchPath(QStringLiteral("input-%1").arg(++count));
+    QDir().mkpath(previous);
+    return previous;
+}
+
+// A model the mapper read writes back to JSON, and that JSON reads back into a model that
+// writes the same JSON again: what the mapper accepts survives being stored and read again.
+// (The first write may normalise: a number read into text comes back as text.)
+template <pt::JsonModel M> QJsonObject checkRoundTrip(const M &model)
+{
+    const auto written = pt::JsonMapper::toJson(model);
+    PT_FUZZ_CHECK(written.ok());
+    const auto again = pt::JsonMapper::fromJson<M>(written.value());
+    PT_FUZZ_CHECK(again.ok());
+    const auto rewritten = pt::JsonMapper::toJson(again.value());
+    PT_FUZZ_CHECK(rewritten.ok() && rewritten.value() == written.value());
+    return written.value();
 }
 
 // Installed before the first input of every harness.
