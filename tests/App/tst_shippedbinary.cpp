@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFile file(binary);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(binary));
         const QByteArray contents = file.readAll();
-        QVERIFY(contents.startsWith("\x7f" "ELF"));
+        QVERIFY(contents.startsWith("\177ELF"));
         QVERIFY2(contents.contains(kTestCommandScheme) == hasTestCommands, qPrintable(binary));
     }
 };

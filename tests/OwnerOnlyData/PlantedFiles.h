@@ -40,7 +40,8 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 inline QByteArray readBytes(const QString &path)
@@ -72,7 +73,8 @@ public:
     {
         const QByteArray now = readBytes(m_path);
         if (now != m_bytes)
-            return QStringLiteral("%1 now holds \"%2\"").arg(m_path, QString::fromUtf8(now.left(80)));
+            return QStringLiteral("%1 now holds \"%2\"")
+                .arg(m_path, QString::fromUtf8(now.left(80)));
         if (modeOf(m_path) != m_mode)
             return QStringLiteral("%1 is now %2").arg(m_path, octal(modeOf(m_path)));
         return {};
@@ -88,11 +90,12 @@ private:
 } // namespace planted
 
 #define PT_COMPARE_MODE(path, expected)                                                            \
-    QVERIFY2(planted::modeOf(path) == (expected),                                                  \
-             qPrintable(QStringLiteral("%1 is %2").arg(path, planted::octal(planted::modeOf(path)))))
+    QVERIFY2(                                                                                      \
+        planted::modeOf(path) == (expected),                                                       \
+        qPrintable(QStringLiteral("%1 is %2").arg(path, planted::octal(planted::modeOf(path)))))
 
 #define PT_VERIFY_UNCHANGED(target)                                                                \
     do {                                                                                           \
-        const QString changed = (target).changes();                                               \
+        const QString changed = (target).changes();                                                \
         QVERIFY2(changed.isEmpty(), qPrintable(changed));                                          \
     } while (false)

@@ -61,10 +61,12 @@ private Q_SLOTS:
         QTest::newRow("under a sticky folder all can write") << "sticky parent" << false << "";
         QTest::newRow("group-writable, the member's private group")
             << "private group" << true << "";
-        QTest::newRow("writable by every user") << "0777" << false << "can be written by every user";
+        QTest::newRow("writable by every user")
+            << "0777" << false << "can be written by every user";
         QTest::newRow("writable by another group")
             << "other group" << true << "can be written by the group";
-        QTest::newRow("another user's") << "foreign" << true << "belongs to another user (uid 65534)";
+        QTest::newRow("another user's")
+            << "foreign" << true << "belongs to another user (uid 65534)";
         QTest::newRow("link to another user's folder")
             << "foreign link" << true << "belongs to another user (uid 65534)";
         QTest::newRow("parent writable by every user")
@@ -82,8 +84,10 @@ private Q_SLOTS:
         const QString folder = base + QStringLiteral("/real");
         QString given = folder;
         if (kind != QLatin1String("missing") && kind != QLatin1String("file")) {
-            QVERIFY(planted::writeBytes(folder + QStringLiteral("/Documents/Downloads/t.mp3"), "mp3"));
-            QVERIFY(planted::writeBytes(folder + QStringLiteral("/UserDefaults.ini"), "[General]\n"));
+            QVERIFY(
+                planted::writeBytes(folder + QStringLiteral("/Documents/Downloads/t.mp3"), "mp3"));
+            QVERIFY(
+                planted::writeBytes(folder + QStringLiteral("/UserDefaults.ini"), "[General]\n"));
             for (const QString &path : {folder, folder + QStringLiteral("/Documents"),
                                         folder + QStringLiteral("/Documents/Downloads")})
                 QVERIFY(planted::setMode(path, kind == QLatin1String("own") ? 0700 : 0755));
@@ -114,10 +118,11 @@ private Q_SLOTS:
 
         if (!refusal.isEmpty()) {
             QVERIFY(!claimed);
-            QVERIFY2(claimed.error().message.startsWith(
-                         QStringLiteral("the data folder %1").arg(given)),
+            QVERIFY2(
+                claimed.error().message.startsWith(QStringLiteral("the data folder %1").arg(given)),
+                qPrintable(claimed.error().message));
+            QVERIFY2(claimed.error().message.contains(refusal),
                      qPrintable(claimed.error().message));
-            QVERIFY2(claimed.error().message.contains(refusal), qPrintable(claimed.error().message));
             if (!before.isEmpty())
                 QCOMPARE(state(folder), before);
             return;
@@ -167,26 +172,27 @@ private Q_SLOTS:
         const QString folder = m_root->filePath(QStringLiteral("shared"));
         const QString elsewhere = m_root->filePath(QStringLiteral("member"));
         const planted::Target options(elsewhere + QStringLiteral("/.bashrc"), "alias ls='ls -F'\n");
-        const planted::Target store(elsewhere + QStringLiteral("/notes.json"), "{\"mine\": 1}", 0600);
+        const planted::Target store(elsewhere + QStringLiteral("/notes.json"), "{\"mine\": 1}",
+                                    0600);
         const planted::Target database(elsewhere + QStringLiteral("/photos.db"), "SQLite?", 0644);
         QVERIFY(options.isMade() && store.isMade() && database.isMade());
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/Documents")));
         QVERIFY(QFile::link(options.path(), folder + QStringLiteral("/UserDefaults.ini")));
         QVERIFY(QFile::link(store.path(), folder + QStringLiteral("/secure-store.json")));
-        QVERIFY(QFile::link(database.path(),
-                            folder + QStringLiteral("/Documents/pulsetide.sqlite3")));
+        QVERIFY(
+            QFile::link(database.path(), folder + QStringLiteral("/Documents/pulsetide.sqlite3")));
         // A queue file the other user can read and write.
-        const QString queue = folder + QStringLiteral("/Documents/EssentialsService_TaskQueue.sqlite3");
+        const QString queue =
+            folder + QStringLiteral("/Documents/EssentialsService_TaskQueue.sqlite3");
         QVERIFY(planted::writeBytes(queue, ""));
         QVERIFY(planted::setMode(queue, 0666));
         for (const QString &path : {folder, folder + QStringLiteral("/Documents")})
             QVERIFY(planted::setMode(path, 0777));
         if (kind == QLatin1String("foreign")) {
-            for (const QString &path :
-                 {folder, folder + QStringLiteral("/Documents"), queue,
-                  folder + QStringLiteral("/UserDefaults.ini"),
-                  folder + QStringLiteral("/secure-store.json"),
-                  folder + QStringLiteral("/Documents/pulsetide.sqlite3")})
+            for (const QString &path : {folder, folder + QStringLiteral("/Documents"), queue,
+                                        folder + QStringLiteral("/UserDefaults.ini"),
+                                        folder + QStringLiteral("/secure-store.json"),
+                                        folder + QStringLiteral("/Documents/pulsetide.sqlite3")})
                 QVERIFY(planted::giveToOtherUser(path));
             QVERIFY(planted::setMode(folder, 0755));
         }
@@ -205,8 +211,8 @@ private Q_SLOTS:
         const QString output = QString::fromLocal8Bit(app.readAllStandardError());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QVERIFY2(app.exitCode() == 1, qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("pulsetide: the data folder %1 %2")
-                                     .arg(folder, message)),
+        QVERIFY2(output.contains(
+                     QStringLiteral("pulsetide: the data folder %1 %2").arg(folder, message)),
                  qPrintable(output));
         PT_VERIFY_UNCHANGED(options);
         PT_VERIFY_UNCHANGED(store);
@@ -236,9 +242,9 @@ private Q_SLOTS:
 
         QProcess app;
         app.setProcessEnvironment(applicationEnvironment());
-        app.start(qEnvironmentVariable("PT_APPLICATION_BINARY"),
-                  {QStringLiteral("--home"), link, QStringLiteral("--exit-after"),
-                   QStringLiteral("1")});
+        app.start(
+            qEnvironmentVariable("PT_APPLICATION_BINARY"),
+            {QStringLiteral("--home"), link, QStringLiteral("--exit-after"), QStringLiteral("1")});
         QVERIFY(app.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(app.readAllStandardError());
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0,
@@ -257,10 +263,7 @@ private Q_SLOTS:
     }
 
 private:
-    static bool haveApplication()
-    {
-        return !qEnvironmentVariableIsEmpty("PT_APPLICATION_BINARY");
-    }
+    static bool haveApplication() { return !qEnvironmentVariableIsEmpty("PT_APPLICATION_BINARY"); }
 
     QProcessEnvironment applicationEnvironment() const
     {

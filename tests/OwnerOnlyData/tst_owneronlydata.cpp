@@ -140,8 +140,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("planted"); // "link" or "foreign"
-        for (const char *file : {"options", "database", "task queue", "secure store",
-                                 "image cache"}) {
+        for (const char *file :
+             {"options", "database", "task queue", "secure store", "image cache"}) {
             QTest::addRow("%s: link", file) << file << "link";
             QTest::addRow("%s: another user's file", file) << file << "foreign";
         }
@@ -222,8 +222,10 @@ private Q_SLOTS:
         const QString inner = top + QStringLiteral("/Documents/Downloads");
         QVERIFY(planted::writeBytes(inner + QStringLiteral("/track.mp3"), "mp3"));
         QVERIFY(planted::writeBytes(top + QStringLiteral("/tool"), "#!/bin/sh\n"));
-        for (const auto &[path, mode] : {std::pair{top, 0755}, {top + QStringLiteral("/Documents"), 0775},
-                                         {inner, 0755}, {inner + QStringLiteral("/track.mp3"), 0644},
+        for (const auto &[path, mode] : {std::pair{top, 0755},
+                                         {top + QStringLiteral("/Documents"), 0775},
+                                         {inner, 0755},
+                                         {inner + QStringLiteral("/track.mp3"), 0644},
                                          {top + QStringLiteral("/tool"), 0755}}) {
             QVERIFY(planted::setMode(path, mode));
         }

@@ -7,6 +7,7 @@
 #include "Platform/Core/JsonMapper.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 
 #define PT_FUZZ_CHECK(condition)                                                                   \
@@ -61,16 +63,43 @@ inline bool writeFile(const QString &path, const uint8_t *data, size_t size)
     return writeFile(path, bytes(data, size));
 }
 
-// A file in a folder of the harness's own, which lives for the whole run. In memory where the
-// system has a folder for that: harnesses that write files for every input would otherwise
-// wait on the disk's syncs for most of their time.
+// A file in a folder of the harness's own, which lives for the whole run and goes with it. In
+// memory where the system has a folder for that: harnesses that write files for every input
+// would otherwise wait on the disk's syncs for most of their time.
 inline QString scratchPath(const QString &name)
 {
-    static QTemporaryDir *const folder =
-        QDir(QStringLiteral("/dev/shm")).exists()
-            ? new QTemporaryDir(QStringLiteral("/dev/shm/pulsetide-fuzz-XXXXXX"))
-            : new QTemporaryDir;
-    return folder->filePath(name);
+    static const QTemporaryDir folder([] {
+        const QString memory = QStringLiteral("/dev/shm");
+        return (QDir(memory).exists() ? memory : QDir::tempPath()) +
+               QStringLiteral("/pulsetide-fuzz-XXXXXX");
+    }());
+    return folder.filePath(name);
+}
+
+// For harnesses whose code needs a Qt application object (the record layer's queue, notices):
+// call from LLVMFuzzerInitialize; the object lives for the run.
+inline int startApplication(int *argc, char ***argv)
+{
+    new QCoreApplication(*argc, *argv);
+    return 0;
+}
+
+// A text as the server or a file may give it: none, empty, blank (white space and line breaks
+// only), padded, or anything.
+inline QString anyText(FuzzedDataProvider &input)
+{
+    switch (input.ConsumeIntegralInRange(0, 4)) {
+    case 0:
+        return {};
+    case 1:
+        return QStringLiteral("");
+    case 2:
+        return QStringLiteral(" \n\t\u00a0");
+    case 3:
+        return QStringLiteral(" x ");
+    default:
+        return QString::fromStdString(input.ConsumeRandomLengthString(24));
+    }
 }
 
 // A new empty folder of the harness's own for this input; the previous input's goes. Files

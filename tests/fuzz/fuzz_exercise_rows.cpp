@@ -19,11 +19,9 @@
 #include "Templates/Essentials/View/Exercise/Rows/EssentialsExerciseItemBuilder.h"
 #include "Utility/PulsetideStringUtils.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
-#include <fuzzer/FuzzedDataProvider.h>
 
 namespace Cell = EssentialsExerciseCellIdentifier;
 
@@ -65,23 +63,6 @@ bool storeClass(int index, const Template &templ)
            record->save() == pt::SaveResult::Succeeded;
 }
 
-// Texts as the server sends them: none, empty, blank, padded or anything.
-QString anyText(FuzzedDataProvider &input)
-{
-    switch (input.ConsumeIntegralInRange(0, 4)) {
-    case 0:
-        return {};
-    case 1:
-        return QStringLiteral("");
-    case 2:
-        return QStringLiteral(" \n\t\u00a0");
-    case 3:
-        return QStringLiteral(" x ");
-    default:
-        return QString::fromStdString(input.ConsumeRandomLengthString(24));
-    }
-}
-
 EssentialsRoutinePtr anyRoutine(FuzzedDataProvider &input)
 {
     auto routine = pt::RecordStore::make<EssentialsRoutine>();
@@ -89,11 +70,11 @@ EssentialsRoutinePtr anyRoutine(FuzzedDataProvider &input)
     // One past the stored classes: a routine whose class is not stored.
     routine->setClassIdentifier(
         QString::number(input.ConsumeIntegralInRange<int>(1, int(kTemplates.size()) + 1)));
-    routine->setShortDescription(anyText(input));
+    routine->setShortDescription(fuzz::anyText(input));
     if (input.ConsumeBool()) {
         auto guide = pt::RecordStore::make<EssentialsGuide>();
         guide->setIdentifier(QStringLiteral("g101"));
-        guide->setTitle(anyText(input));
+        guide->setTitle(fuzz::anyText(input));
         routine->setGuide(guide);
     }
     QList<EssentialsExercisePtr> exercises;
@@ -108,7 +89,7 @@ EssentialsRoutinePtr anyRoutine(FuzzedDataProvider &input)
         const int columnCount = input.ConsumeIntegralInRange(0, 8);
         for (int j = 0; j < columnCount; ++j) {
             auto column = pt::RecordStore::make<EssentialsExerciseColumn>();
-            column->setValue(anyText(input));
+            column->setValue(fuzz::anyText(input));
             columns << column;
         }
         exercise->setColumns(columns);
@@ -173,7 +154,8 @@ void checkDividers(const QList<pt::RowItem> &rows)
         const bool guideBelow = next && next->cellIdentifier == Cell::Guide;
         PT_FUZZ_CHECK(model.showTop == (previous && !guideAbove));
         PT_FUZZ_CHECK(model.showBottom == (next && !guideBelow));
-        PT_FUZZ_CHECK(sameColour(model.topColor, model.showTop ? shadeBeside(*previous) : QColor()));
+        PT_FUZZ_CHECK(
+            sameColour(model.topColor, model.showTop ? shadeBeside(*previous) : QColor()));
         PT_FUZZ_CHECK(
             sameColour(model.bottomColor, model.showBottom ? shadeBeside(*next) : QColor()));
     }
@@ -184,7 +166,7 @@ void checkDividers(const QList<pt::RowItem> &rows)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    new QCoreApplication(*argc, *argv); // lives for the run
+    fuzz::startApplication(argc, argv);
     pt::AppPaths::setHome(fuzz::scratchPath(QStringLiteral("home")));
     if (!StorageService().open())
         std::abort();
@@ -210,8 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected << Cell::QuickNotes;
     bool anyExerciseRow = false;
     for (const EssentialsExercisePtr &exercise : routine->exercises()) {
-        anyExerciseRow = anyExerciseRow || exercise->divider() ||
-                         (!templ.cellClass.isEmpty() && exercise->columns().size() == templ.columns);
+        anyExerciseRow =
+            anyExerciseRow || exercise->divider() ||
+            (!templ.cellClass.isEmpty() && exercise->columns().size() == templ.columns);
         if (!exercise->divider() && !templ.cellClass.isEmpty() &&
             exercise->columns().size() == templ.columns)
             expected << exercise->identifier();
@@ -246,8 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     exercise = candidate;
             }
             PT_FUZZ_CHECK(exercise != nullptr);
-            PT_FUZZ_CHECK(sameColour(EssentialsExerciseShadedCellModel::shade(row.data),
-                                     exercise->shade()));
+            PT_FUZZ_CHECK(
+                sameColour(EssentialsExerciseShadedCellModel::shade(row.data), exercise->shade()));
             const QStringList shownValues = values(row.data);
             PT_FUZZ_CHECK(shownValues.size() == templ.columns);
             for (int j = 0; j < templ.columns; ++j) {

@@ -13,7 +13,6 @@
 #include "Platform/Core/VersionHistory.h"
 #include "Services/Download/UserConfigService.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 
 namespace {
@@ -49,8 +48,7 @@ Options readAfresh()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    new QCoreApplication(*argc, *argv); // lives for the run
-    return 0;
+    return fuzz::startApplication(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

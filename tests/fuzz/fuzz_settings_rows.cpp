@@ -29,29 +29,13 @@
 #include "View/Settings/SettingsSwitchCell.h"
 #include "View/Settings/SettingsVersionHistoryItemBuilder.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QSet>
-#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
 const QString kTellFriends = QStringLiteral("tell_friends");
 const QString kSendFeedback = QStringLiteral("send_feedback");
-
-QString anyText(FuzzedDataProvider &input)
-{
-    switch (input.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-        return {};
-    case 1:
-        return QStringLiteral("");
-    case 2:
-        return QStringLiteral(" ");
-    default:
-        return QString::fromStdString(input.ConsumeRandomLengthString(16));
-    }
-}
 
 // A feature's value as a brand's configuration may hold it; nothing: the feature is absent.
 std::optional<QJsonValue> anyFeatureValue(FuzzedDataProvider &input)
@@ -138,7 +122,7 @@ QStringList names(const QList<pt::RowItem> &rows)
         PT_FUZZ_CHECK(modelFitsCell(row));
         if (row.cellIdentifier == SettingsDividerCell::cellIdentifier())
             result << (row.data.value<SettingsDividerCellModel>().thin ? QStringLiteral("thin")
-                                                                        : QStringLiteral("tall"));
+                                                                       : QStringLiteral("tall"));
         else
             result << row.identifier;
     }
@@ -178,15 +162,15 @@ void checkPrimaryRows(bool cellular)
 void checkHeader(FuzzedDataProvider &input)
 {
     auto account = pt::RecordStore::make<Account>();
-    account->setFirstName(anyText(input));
-    account->setLastName(anyText(input));
-    account->setCity(anyText(input));
-    account->setCountry(anyText(input));
-    account->setEmail(anyText(input));
+    account->setFirstName(fuzz::anyText(input));
+    account->setLastName(fuzz::anyText(input));
+    account->setCity(fuzz::anyText(input));
+    account->setCountry(fuzz::anyText(input));
+    account->setEmail(fuzz::anyText(input));
     std::shared_ptr<Subscription> subscription;
     if (input.ConsumeBool()) {
         subscription = pt::RecordStore::make<Subscription>();
-        subscription->setStatus(anyText(input));
+        subscription->setStatus(fuzz::anyText(input));
     }
     const bool withAccount = input.ConsumeBool();
     const SettingsHeaderCellModel header =
@@ -228,7 +212,7 @@ void checkVersionRows(const QStringList &versions, const QStringList &builds)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    new QCoreApplication(*argc, *argv); // lives for the run
+    fuzz::startApplication(argc, argv);
     pt::AppPaths::setHome(fuzz::scratchPath(QStringLiteral("home")));
     QDir().mkpath(fuzz::scratchPath(QStringLiteral("bundle")));
     return 0;

@@ -16,9 +16,7 @@
 #include "View/Settings/SettingsStandardCell.h"
 #include "View/Settings/SettingsVersionHistoryItemBuilder.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
-#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
@@ -43,8 +41,9 @@ void checkRows(const History &history)
         const pt::RowItem &row = rows.at(2 * i);
         PT_FUZZ_CHECK(row.cellIdentifier == SettingsStandardCell::cellIdentifier());
         const auto model = row.data.value<SettingsStandardCellModel>();
-        const QString text = paired ? history.versions.at(i) + QLatin1Char('.') + history.builds.at(i)
-                                    : history.versions.at(i);
+        const QString text = paired
+                                 ? history.versions.at(i) + QLatin1Char('.') + history.builds.at(i)
+                                 : history.versions.at(i);
         PT_FUZZ_CHECK(model.text == text && row.identifier == text);
         PT_FUZZ_CHECK(!model.shouldAllowSelection && model.rightIcon.isEmpty());
         const pt::RowItem &divider = rows.at(2 * i + 1);
@@ -64,8 +63,7 @@ QStringList withLaunch(QStringList list, const QString &value)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    new QCoreApplication(*argc, *argv); // lives for the run
-    return 0;
+    return fuzz::startApplication(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
