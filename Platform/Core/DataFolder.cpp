@@ -69,13 +69,13 @@ std::optional<Error> checkParents(const QString &folder, const QString &named)
         struct stat info = {};
         if (::lstat(QFile::encodeName(parent).constData(), &info) != 0)
             return refusal(named, QStringLiteral("cannot be checked: %1: %2")
-                                       .arg(parent, QString::fromLocal8Bit(std::strerror(errno))));
+                                      .arg(parent, QString::fromLocal8Bit(std::strerror(errno))));
         if (!(info.st_mode & S_ISVTX)) {
             const QString others = writableByOthers(info);
             if (!others.isEmpty()) {
                 return refusal(named, QStringLiteral("can be replaced by other users: %1 can "
-                                                      "be written by %2 (mode %3)")
-                                           .arg(parent, others, octal(info.st_mode)));
+                                                     "be written by %2 (mode %3)")
+                                          .arg(parent, others, octal(info.st_mode)));
             }
         }
         const QString above = QFileInfo(parent).path();
@@ -92,8 +92,9 @@ Result<QString> claim(const QString &path)
 {
     const QString given = QDir::cleanPath(QDir(path).absolutePath());
     if (!QFileInfo::exists(given) && !PrivateFiles::ensureDirectory(given)) {
-        return refusal(given, QStringLiteral("cannot be made: %1")
-                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return refusal(
+            given,
+            QStringLiteral("cannot be made: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     // From here on the folder is named by its real path: a link on the way was followed once,
     // and whoever owns it can no longer point us elsewhere.
@@ -126,8 +127,8 @@ Result<QString> claim(const QString &path)
         return refusal(named, QStringLiteral("cannot be made private: %1").arg(failure->message));
     // The folder itself keeps everyone else out now; an entry left wider is only reported.
     if (auto failure = PrivateFiles::restrictContents(folder))
-        qCWarning(lcCore).noquote() << "Not all of the data folder could be narrowed:"
-                                    << failure->message;
+        qCWarning(lcCore).noquote()
+            << "Not all of the data folder could be narrowed:" << failure->message;
     return folder;
 }
 

@@ -67,8 +67,7 @@ std::optional<Error> checkOwnFile(const struct stat &info)
     if (!S_ISREG(info.st_mode))
         return error(EINVAL, QStringLiteral("it is not a regular file"));
     if (info.st_uid != ::geteuid())
-        return error(EPERM,
-                     QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
+        return error(EPERM, QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
     return std::nullopt;
 }
 
@@ -160,8 +159,7 @@ std::optional<Error> restrictDirectory(const QString &dir)
     if (::fstat(folder.get(), &info) != 0)
         return systemError(errno);
     if (info.st_uid != ::geteuid())
-        return error(EPERM,
-                     QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
+        return error(EPERM, QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
     if ((info.st_mode & 07777) != kFolderMode && ::fchmod(folder.get(), kFolderMode) != 0)
         return systemError(errno);
     return std::nullopt;
@@ -183,8 +181,8 @@ std::optional<Error> prepareFile(const QString &path)
     const QByteArray name = encoded(path);
     // A new file is made here, owner-only from the start; O_EXCL fails on anything already in
     // its place, a dangling link included.
-    int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    kFileMode);
+    int fd =
+        ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
     // O_NONBLOCK: a FIFO in the file's place must not hold start-up up.
     if (fd < 0 && errno == EEXIST)
         fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
