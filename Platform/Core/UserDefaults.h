@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -15,8 +15,8 @@ namespace pt {
 // (every write is synchronised to disk before it returns). The file follows the current home
 // folder, so a test that sets a fresh home starts from empty defaults.
 //
-// A file that cannot be used safely is left alone: every option reads as unset and writes are
-// dropped, with one warning.
+// A file that cannot be used safely (a link or another user's file in its place) is left
+// alone: every option reads as unset and every write answers false, with one warning.
 //
 // INI keeps plain values as text: read them back through boolValue/intValue/stringList rather
 // than comparing variants.
@@ -32,8 +32,10 @@ public:
     qint64 intValue(const QString &key, qint64 defaultValue = 0) const;
     QStringList stringList(const QString &key) const;
 
-    void setValue(const QString &key, const QVariant &value);
-    void remove(const QString &key);
+    // Answer whether the change reached the file. One that cannot (a full disk, a read-only
+    // folder) is logged and undone in memory too, so that readers see what the file holds.
+    bool setValue(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
 
     UserDefaults();
     ~UserDefaults();
@@ -44,6 +46,8 @@ private:
     // The settings over the current file; null when the file cannot be used (a link or
     // another user's file in its place), which is reported once per file.
     QSettings *settingsLocked() const;
+    // Writes the change through; on failure puts the key back as it was. Locked.
+    bool writeLocked(const QString &key, const std::optional<QVariant> &value);
 
     mutable std::mutex m_mutex; // guards m_settings and m_refusedFile (QSettings is not
                                 // thread-safe); any thread

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -63,16 +64,15 @@ inline bool writeFile(const QString &path, const uint8_t *data, size_t size)
     return writeFile(path, bytes(data, size));
 }
 
-// A file in a folder of the harness's own, which lives for the whole run and goes with it. In
-// memory where the system has a folder for that: harnesses that write files for every input
-// would otherwise wait on the disk's syncs for most of their time.
+// A file in a folder of the harness's own, which lives for the whole run. The folder is in
+// memory where the system has a tmpfs: a harness whose code syncs what it writes (the session
+// journal) would otherwise wait for the disk on every input.
 inline QString scratchPath(const QString &name)
 {
-    static const QTemporaryDir folder([] {
-        const QString memory = QStringLiteral("/dev/shm");
-        return (QDir(memory).exists() ? memory : QDir::tempPath()) +
-               QStringLiteral("/pulsetide-fuzz-XXXXXX");
-    }());
+    static const QTemporaryDir folder =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+            ? QTemporaryDir(QStringLiteral("/dev/shm/pulsetide-fuzz-XXXXXX"))
+            : QTemporaryDir();
     return folder.filePath(name);
 }
 
