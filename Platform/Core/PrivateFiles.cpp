@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -33,6 +32,8 @@ public:
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
     bool isValid() const { return m_fd >= 0; }
+    // Hands the descriptor over: it is no longer closed here.
+    void release() { m_fd = -1; }
 
 private:
     int m_fd;
@@ -196,8 +197,30 @@ std::optional<Error> prepareFile(const QString &path)
         return refused;
     // Only ever narrowed: a file the member write-protected stays so, and is refused as such.
     const mode_t mode = info.st_mode & kFileMode;
-    if ((info.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0)
+    if ((info.st_mode & 07777) != mode && ::fchmod(file.get(), mode) != 0) {
+        return error(errno, QStringLiteral("it cannot be made private: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> openFile(QFile &file, const QString &path)
+{
+    const QByteArray name = encoded(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    Descriptor opened(fd);
+    if (!opened.isValid())
         return systemError(errno);
+    struct stat info = {};
+    if (::fstat(opened.get(), &info) != 0)
+        return systemError(errno);
+    if (auto refused = checkOwnFile(info))
+        return refused;
+    if (!file.open(opened.get(), QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+        return error(EIO, file.errorString());
+    opened.release();
     return std::nullopt;
 }
 
@@ -260,12 +283,6 @@ std::optional<Error> writeFile(const QString &path, const QByteArray &contents)
     if (::rename(temporary.constData(), encoded(path).constData()) != 0)
         return abandon(errno);
     return std::nullopt;
-}
-
-bool restrictOpenFile(const QFileDevice &file)
-{
-    const int fd = file.handle();
-    return fd >= 0 && ::fchmod(fd, kFileMode) == 0;
 }
 
 } // namespace pt::PrivateFiles

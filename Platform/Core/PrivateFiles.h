@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-class QFileDevice;
+class QFile;
 
 namespace pt {
 
@@ -37,15 +37,15 @@ bool ensureDirectory(const QString &dir);
 // read-only keeps that).
 // A library that writes through a temporary file and renames it keeps this mode.
 [[nodiscard]] std::optional<Error> prepareFile(const QString &path);
+// Opens the file for reading and writing into `file`, made new (0600, O_EXCL) when missing;
+// never through a link, never another user's file.
+[[nodiscard]] std::optional<Error> openFile(QFile &file, const QString &path);
 // The whole file, read without following a link; nothing when there is no file.
 [[nodiscard]] Result<std::optional<QByteArray>> readFile(const QString &path);
 // Replaces the file whole: the bytes go to a new 0600 file beside it (O_EXCL), reach the disk,
 // and are renamed into place, so that a reader finds the old file or the new one and a link in
 // the file's place is replaced rather than followed.
 [[nodiscard]] std::optional<Error> writeFile(const QString &path, const QByteArray &contents);
-// Narrows a file that is already open (a QSaveFile's temporary, say) to 0600 before anything
-// is written into it.
-bool restrictOpenFile(const QFileDevice &file);
 
 } // namespace PrivateFiles
 

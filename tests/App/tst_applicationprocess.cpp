@@ -134,6 +134,9 @@ private Q_SLOTS:
             if (kind == QLatin1String("garbage"))
                 file.write(garbage);
             file.close();
+            // Owner-only, as the application keeps it: what is refused is the file, not a
+            // narrowing it cannot make.
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         }
         std::optional<pt::test::ReadOnlyFile> writeProtected;
         if (kind == QLatin1String("read-only")) {

@@ -140,8 +140,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("planted"); // "link" or "foreign"
-        for (const char *file :
-             {"options", "database", "task queue", "secure store", "image cache"}) {
+        for (const char *file : {"options", "database", "task queue", "secure store",
+                                 "image cache", "download journal"}) {
             QTest::addRow("%s: link", file) << file << "link";
             QTest::addRow("%s: another user's file", file) << file << "foreign";
         }
@@ -164,6 +164,8 @@ private Q_SLOTS:
             path = documents + QStringLiteral("/EssentialsService_TaskQueue.sqlite3");
         else if (file == QLatin1String("secure store"))
             path = FileSecureStore().path();
+        else if (file == QLatin1String("download journal"))
+            path = SessionJournal::pathFor(documents, QStringLiteral("background"));
         else
             path = ImageDiskCache(imageCache).filePathForKey(imageKey);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -199,6 +201,16 @@ private Q_SLOTS:
             FileSecureStore store;
             refused = !store.read(QStringLiteral("service"), QStringLiteral("account")) &&
                       store.write(QStringLiteral("service"), QStringLiteral("account"), "secret");
+        } else if (file == QLatin1String("download journal")) {
+            // Nothing is read from it, and the next write replaces it with a file of ours.
+            SessionJournal journal;
+            journal.setFile(path, QStringLiteral("background"));
+            journal.load();
+            QVERIFY(journal.takePausedTasks().isEmpty());
+            journal.setPausedTasks({{QUrl(QStringLiteral("http://127.0.0.1:9/a.mp3")), "resume"}});
+            QVERIFY(!QFileInfo(path).isSymLink());
+            PT_COMPARE_MODE(path, 0600);
+            refused = true;
         } else {
             // The cache replaces what is in the way with its own file.
             const ImageDiskCache cache(imageCache);
@@ -210,7 +222,9 @@ private Q_SLOTS:
             refused = true;
         }
         QVERIFY(refused);
-        if (link || file != QLatin1String("image cache"))
+        const bool replaced =
+            file == QLatin1String("image cache") || file == QLatin1String("download journal");
+        if (link || !replaced)
             PT_VERIFY_UNCHANGED(target);
     }
 
