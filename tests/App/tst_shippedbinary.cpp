@@ -3,6 +3,7 @@
 // does, which shows that the search looks for the right thing.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -75,6 +76,15 @@ private Q_SLOTS:
             QVERIFY2(install.exitCode() == 0, install.readAll().constData());
             binary = prefix.filePath(QStringLiteral("bin/pulsetide"));
             QVERIFY(!QFileInfo::exists(prefix.filePath(QStringLiteral("bin/pulsetide-testable"))));
+            // Nor the modules it opens.
+            QDirIterator modules(prefix.filePath(QStringLiteral("lib")), QDir::Files,
+                                 QDirIterator::Subdirectories);
+            while (modules.hasNext()) {
+                QFile module(modules.next());
+                QVERIFY(module.open(QIODevice::ReadOnly));
+                QVERIFY2(!module.readAll().contains(kTestCommandScheme),
+                         qPrintable(module.fileName()));
+            }
         } else if (which == QLatin1String("scripts/run")) {
             binary = binaryScriptsRunRuns();
             QCOMPARE(QFileInfo(binary).canonicalFilePath(),
