@@ -22,11 +22,13 @@ constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(-1); }
+    void reset(int fd)
     {
         if (m_fd >= 0)
             ::close(m_fd);
+        m_fd = fd;
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -70,6 +72,26 @@ std::optional<Error> checkOwnFile(const struct stat &info)
     if (info.st_uid != ::geteuid())
         return error(EPERM, QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
     return std::nullopt;
+}
+
+// Opens a private file, never through a link: made new (0600, O_EXCL, which fails on anything
+// in its place, a dangling link included) when `create` and missing. Refused unless it is a
+// regular file of this user's; `info` describes it.
+std::optional<Error> openOwnFile(const QByteArray &name, int access, bool create,
+                                 Descriptor &opened, struct stat &info)
+{
+    int fd = -1;
+    if (create)
+        fd = ::open(name.constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    // O_NONBLOCK: a FIFO in the file's place must not hold us up.
+    if (!create || (fd < 0 && errno == EEXIST))
+        fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    opened.reset(fd);
+    if (!opened.isValid())
+        return systemError(errno);
+    if (::fstat(opened.get(), &info) != 0)
+        return systemError(errno);
+    return checkOwnFile(info);
 }
 
 // Narrows everything under the open folder; recurses into subfolders. `path` names the folder
@@ -179,21 +201,9 @@ std::optional<Error> restrictContents(const QString &dir)
 
 std::optional<Error> prepareFile(const QString &path)
 {
-    const QByteArray name = encoded(path);
-    // A new file is made here, owner-only from the start; O_EXCL fails on anything already in
-    // its place, a dangling link included.
-    int fd =
-        ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    // O_NONBLOCK: a FIFO in the file's place must not hold start-up up.
-    if (fd < 0 && errno == EEXIST)
-        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const Descriptor file(fd);
-    if (!file.isValid())
-        return systemError(errno);
+    Descriptor file;
     struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
-        return systemError(errno);
-    if (auto refused = checkOwnFile(info))
+    if (auto refused = openOwnFile(encoded(path), O_RDONLY, true, file, info))
         return refused;
     // Only ever narrowed: a file the member write-protected stays so, and is refused as such.
     const mode_t mode = info.st_mode & kFileMode;
@@ -206,17 +216,9 @@ std::optional<Error> prepareFile(const QString &path)
 
 std::optional<Error> openFile(QFile &file, const QString &path)
 {
-    const QByteArray name = encoded(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (fd < 0 && errno == EEXIST)
-        fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    Descriptor opened(fd);
-    if (!opened.isValid())
-        return systemError(errno);
+    Descriptor opened;
     struct stat info = {};
-    if (::fstat(opened.get(), &info) != 0)
-        return systemError(errno);
-    if (auto refused = checkOwnFile(info))
+    if (auto refused = openOwnFile(encoded(path), O_RDWR, true, opened, info))
         return refused;
     if (!file.open(opened.get(), QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
         return error(EIO, file.errorString());
@@ -226,18 +228,13 @@ std::optional<Error> openFile(QFile &file, const QString &path)
 
 Result<std::optional<QByteArray>> readFile(const QString &path)
 {
-    const Descriptor file(
-        ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isValid()) {
-        if (errno == ENOENT)
-            return std::optional<QByteArray>{};
-        return systemError(errno);
-    }
+    Descriptor file;
     struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
-        return systemError(errno);
-    if (auto refused = checkOwnFile(info))
+    if (auto refused = openOwnFile(encoded(path), O_RDONLY, false, file, info)) {
+        if (refused->code == ENOENT)
+            return std::optional<QByteArray>{};
         return *refused;
+    }
     QByteArray contents;
     char buffer[16384];
     for (;;) {
