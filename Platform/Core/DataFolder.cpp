@@ -62,7 +62,8 @@ QString writableByOthers(const struct stat &info)
 }
 
 // Whoever can write a parent can rename the folder away and put one of their own in its
-// place; the sticky bit (as on /tmp) keeps them to their own entries.
+// place; the sticky bit (as on /tmp) keeps them to their own entries, but not the parent's
+// owner, who may also make it writable at will.
 std::optional<Error> checkParents(const QString &folder, const QString &named)
 {
     for (QString parent = QFileInfo(folder).path(); parent != folder;) {
@@ -70,6 +71,12 @@ std::optional<Error> checkParents(const QString &folder, const QString &named)
         if (::lstat(QFile::encodeName(parent).constData(), &info) != 0)
             return refusal(named, QStringLiteral("cannot be checked: %1: %2")
                                       .arg(parent, QString::fromLocal8Bit(std::strerror(errno))));
+        if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+            return refusal(named, QStringLiteral("can be replaced by other users: %1 belongs "
+                                                 "to another user (uid %2)")
+                                      .arg(parent)
+                                      .arg(info.st_uid));
+        }
         if (!(info.st_mode & S_ISVTX)) {
             const QString others = writableByOthers(info);
             if (!others.isEmpty()) {

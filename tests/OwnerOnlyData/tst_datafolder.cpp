@@ -71,6 +71,8 @@ private Q_SLOTS:
             << "foreign link" << true << "belongs to another user (uid 65534)";
         QTest::newRow("parent writable by every user")
             << "open parent" << false << "can be replaced by other users";
+        QTest::newRow("parent another user's, sticky")
+            << "foreign parent" << true << "can be replaced by other users";
         QTest::newRow("a file") << "file" << false << "is not a folder";
     }
     void claim()
@@ -103,6 +105,11 @@ private Q_SLOTS:
         }
         if (kind == QLatin1String("sticky parent") || kind == QLatin1String("open parent"))
             QVERIFY(planted::setMode(base, kind == QLatin1String("sticky parent") ? 01777 : 0777));
+        if (kind == QLatin1String("foreign parent")) {
+            // Its owner can rename the member's folder away, sticky bit or not.
+            QVERIFY(planted::setMode(base, 01755));
+            QVERIFY(planted::giveToOtherUser(base));
+        }
         if (kind == QLatin1String("0777"))
             QVERIFY(planted::setMode(folder, 0777));
         if (kind == QLatin1String("private group") || kind == QLatin1String("other group")) {
