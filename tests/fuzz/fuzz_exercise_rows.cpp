@@ -6,7 +6,8 @@
 //  - no two dividers side by side and no lone divider; dividers named divider_0, divider_1, ...;
 //  - every divider draws no half towards the ends of the list or the guide row, and each half
 //    it draws takes its neighbour's shade (white beside a row that is not shaded);
-//  - an exercise row's values are its columns by index, a blank one as none.
+//  - an exercise row's values are its columns by index, a blank one as none;
+//  - the guide row shows the guide's title, or the routine's when the guide has none.
 
 #include "FuzzSupport.h"
 #include "Platform/Core/AppPaths.h"
@@ -71,6 +72,7 @@ EssentialsRoutinePtr anyRoutine(FuzzedDataProvider &input)
     routine->setClassIdentifier(
         QString::number(input.ConsumeIntegralInRange<int>(1, int(kTemplates.size()) + 1)));
     routine->setShortDescription(fuzz::anyText(input));
+    routine->setTitle(fuzz::anyText(input));
     if (input.ConsumeBool()) {
         auto guide = pt::RecordStore::make<EssentialsGuide>();
         guide->setIdentifier(QStringLiteral("g101"));
@@ -220,7 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                              : routine->shortDescription()));
         } else if (row.cellIdentifier == Cell::Guide) {
             const auto guide = row.data.value<EssentialsExerciseGuideCellModel>();
-            PT_FUZZ_CHECK(guide.title == routine->guide()->title());
+            const QString guideTitle = routine->guide()->title();
+            PT_FUZZ_CHECK(guide.title == (PulsetideStringUtils::pt_isNotEmpty(guideTitle)
+                                              ? guideTitle
+                                              : routine->title()));
         } else {
             PT_FUZZ_CHECK(row.cellIdentifier == templ.cellClass);
             EssentialsExercisePtr exercise;
