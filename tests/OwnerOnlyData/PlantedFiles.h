@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,43 @@ inline bool giveToOtherUser(const QString &path, bool group = false)
     return ::lchown(QFile::encodeName(path).constData(), group ? uid_t(-1) : OtherUser,
                     group ? OtherGroup : gid_t(-1)) == 0;
 }
+
+// Makes a file or folder immutable while it lives, so that not even its owner (root included)
+// can change its mode: how a narrowing that fails is shown. Not every file system has the
+// flag, and only root may set it; isSet() says whether it took.
+class Immutable
+{
+public:
+    explicit Immutable(const QString &path) : m_path(path) { m_set = apply(true); }
+    ~Immutable()
+    {
+        if (m_set)
+            apply(false);
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    bool apply(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    bool m_set = false;
+};
 
 // A file of the member's outside the data folder, which a link planted inside points at.
 class Target

@@ -74,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("parent another user's, sticky")
             << "foreign parent" << true << "can be replaced by other users";
         QTest::newRow("a file") << "file" << false << "is not a folder";
+        QTest::newRow("own, 0755, cannot be narrowed")
+            << "unnarrowable" << true << "cannot be made private";
     }
     void claim()
     {
@@ -119,6 +121,12 @@ private Q_SLOTS:
         }
         if (kind == QLatin1String("foreign") || kind == QLatin1String("foreign link"))
             QVERIFY(planted::giveToOtherUser(folder));
+        std::optional<planted::Immutable> frozen;
+        if (kind == QLatin1String("unnarrowable")) {
+            frozen.emplace(folder);
+            if (!frozen->isSet())
+                QSKIP("this file system cannot make a folder immutable");
+        }
         const QStringList before = QFileInfo(folder).isDir() ? state(folder) : QStringList();
 
         const Result<QString> claimed = DataFolder::claim(given);

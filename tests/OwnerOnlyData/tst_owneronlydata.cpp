@@ -228,6 +228,55 @@ private Q_SLOTS:
             PT_VERIFY_UNCHANGED(target);
     }
 
+    // A private file an earlier version left readable by others, which cannot be narrowed now
+    // (made immutable here; a read-only mount or a file system without modes does the same):
+    // it is not used as it is, since whatever went into it would be readable by others too.
+    void filesThatCannotBeNarrowedAreNotUsed_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"options", "database", "task queue"})
+            QTest::newRow(file) << file;
+    }
+    void filesThatCannotBeNarrowedAreNotUsed()
+    {
+        QFETCH(QString, file);
+        const QString documents = AppPaths::documents();
+        const QString path =
+            file == QLatin1String("options") ? UserDefaults::fileName()
+            : file == QLatin1String("database")
+                ? documents + QStringLiteral("/pulsetide.sqlite3")
+                : documents + QStringLiteral("/EssentialsService_TaskQueue.sqlite3");
+        QVERIFY(planted::writeBytes(path, ""));
+        QVERIFY(planted::setMode(path, 0644));
+        const planted::Immutable frozen(path);
+        if (!frozen.isSet())
+            QSKIP("making a file immutable needs root and a file system that has the flag");
+
+        QString why;
+        if (file == QLatin1String("options")) {
+            // Nothing is kept, not even for this run: the option reads as unset.
+            UserDefaults::standard().setValue(QStringLiteral("v1_allowCellularDownloads"), true);
+            QVERIFY(
+                !UserDefaults::standard().boolValue(QStringLiteral("v1_allowCellularDownloads")));
+            QVERIFY(
+                !UserDefaults::standard().contains(QStringLiteral("v1_allowCellularDownloads")));
+            return;
+        }
+        if (file == QLatin1String("database")) {
+            Error error;
+            QVERIFY(!RecordStore::open(path, buildSchema, &error));
+            why = error.message;
+        } else {
+            TaskQueue::Options options;
+            options.path = path;
+            const TaskQueue queue(options);
+            QVERIFY(!queue.isOpen());
+            QVERIFY(queue.openError());
+            why = queue.openError()->message;
+        }
+        QVERIFY2(why.startsWith(QLatin1String("it cannot be made private")), qPrintable(why));
+    }
+
     // Everything of the member's under a folder loses what others could do with it; links are
     // not followed and other users' entries are left as they are.
     void contentsAreNarrowedButNothingBeyond()
