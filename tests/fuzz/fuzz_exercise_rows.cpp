@@ -223,9 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (row.cellIdentifier == Cell::Guide) {
             const auto guide = row.data.value<EssentialsExerciseGuideCellModel>();
             const QString guideTitle = routine->guide()->title();
-            PT_FUZZ_CHECK(guide.title == (PulsetideStringUtils::pt_isNotEmpty(guideTitle)
-                                              ? guideTitle
-                                              : routine->title()));
+            PT_FUZZ_CHECK(
+                guide.title ==
+                (PulsetideStringUtils::pt_isNotEmpty(guideTitle) ? guideTitle : routine->title()));
         } else {
             PT_FUZZ_CHECK(row.cellIdentifier == templ.cellClass);
             EssentialsExercisePtr exercise;
