@@ -130,10 +130,14 @@ std::optional<Error> FileSecureStore::remove(const QString &service, const QStri
     if (!items.ok())
         return items.error();
     QJsonArray updated = items.value();
-    const qsizetype index = indexOf(updated, service, account);
-    if (index < 0)
+    // Every copy: a file that holds the item twice would otherwise hand back the second one,
+    // the secret that was just removed, at the next read.
+    const qsizetype before = updated.size();
+    for (qsizetype index = indexOf(updated, service, account); index >= 0;
+         index = indexOf(updated, service, account))
+        updated.removeAt(index);
+    if (updated.size() == before)
         return std::nullopt;
-    updated.removeAt(index);
     return saveItems(file, updated);
 }
 
