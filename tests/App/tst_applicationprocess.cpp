@@ -164,6 +164,24 @@ private Q_SLOTS:
         QVERIFY(!shot.isNull());
     }
 
+    // A start-up that fails at once ends while the launch image may still be decoding on its
+    // worker: the exit waits for it instead of racing Qt's teardown (a crash now and then).
+    void startUpFailureDuringTheLaunchImageDecodeExitsCleanly()
+    {
+        const Run first = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+        QFile file(QDir(documents()).filePath(QStringLiteral("pulsetide.sqlite3")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(60)); // the user version, big-endian
+        file.write(QByteArray::fromHex("00000007"));
+        file.close();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const Run run = runApplication({QStringLiteral("--exit-after"), QStringLiteral("0")});
+            QVERIFY2(run.exitCode == 1,
+                     qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(run.output)));
+        }
+    }
+
     // What a member sees on the console: info and above, no Qt warnings about our own use of
     // Qt; debug lines come back through QT_LOGGING_RULES.
     void consoleShowsInfoAndAboveUnlessAsked()
