@@ -44,6 +44,20 @@ QSettings *UserDefaults::settingsLocked() const
     }
     m_refusedFile.clear();
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // QSettings reads a section when first asked for it, and an error met there (a key without
+    // "=", a broken section name) stays with the object for good: a later sync() that parses
+    // the rest before writing would report a write that reached the disk as failed. So every
+    // section is read now, and after a damaged one a second object takes over; it shares the
+    // file as read, without the error, and the next change writes the file whole without the
+    // lines that could not be read.
+    m_settings->allKeys();
+    if (m_settings->status() == QSettings::FormatError) {
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("The options file %1 has lines that cannot be read; they are "
+                              "left out when an option is next stored")
+                   .arg(path);
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    }
     return m_settings.get();
 }
 
