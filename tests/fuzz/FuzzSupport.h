@@ -84,6 +84,22 @@ inline int startApplication(int *argc, char ***argv)
     return 0;
 }
 
+// Delivers, when it goes, what the input left queued for the main thread (QSettings queues a
+// flush on every change, notices go out queued): nothing runs the event loop between inputs.
+// A queue that only grows would make every input look like a leak to libFuzzer, which then
+// scans the whole heap after each one, at a twentieth of the speed.
+struct DeliverPostedEvents
+{
+    DeliverPostedEvents() = default;
+    DeliverPostedEvents(const DeliverPostedEvents &) = delete;
+    DeliverPostedEvents &operator=(const DeliverPostedEvents &) = delete;
+    ~DeliverPostedEvents()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
 // A text as the server or a file may give it: none, empty, blank (white space and line breaks
 // only), padded, or anything.
 inline QString anyText(FuzzedDataProvider &input)

@@ -181,6 +181,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const fuzz::DeliverPostedEvents delivered;
     FuzzedDataProvider input(data, size);
     const EssentialsRoutinePtr routine = anyRoutine(input);
     const QList<pt::RowItem> rows = EssentialsExerciseItemBuilder().itemsForRoutine(routine);

@@ -220,6 +220,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const fuzz::DeliverPostedEvents delivered;
     FuzzedDataProvider input(data, size);
     loadConfiguration(input);
     const bool cellular = input.ConsumeBool();

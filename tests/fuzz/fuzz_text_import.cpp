@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const fuzz::DeliverPostedEvents delivered;
     if (size == 0)
         return 0;
     const QString input = fuzz::text(data + 1, size - 1);

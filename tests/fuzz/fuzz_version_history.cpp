@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const fuzz::DeliverPostedEvents delivered;
     FuzzedDataProvider input(data, size);
     const QString version = QString::fromStdString(input.ConsumeRandomLengthString(16));
     const QString build = QString::fromStdString(input.ConsumeRandomLengthString(16));
