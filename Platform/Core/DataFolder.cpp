@@ -61,6 +61,25 @@ QString writableByOthers(const struct stat &info)
     return {};
 }
 
+// In a user namespace (a Flatpak or container sandbox) every owner the namespace does not map,
+// root among them, shows as the overflow uid: a parent so owned cannot be told from root's, and
+// refusing it would refuse every data folder in the sandbox.
+bool isUnmappedOwner(uid_t uid)
+{
+    static const std::optional<uid_t> overflow = []() -> std::optional<uid_t> {
+        QFile map(QStringLiteral("/proc/self/uid_map"));
+        if (!map.open(QIODevice::ReadOnly) ||
+            map.readAll().simplified() == QByteArrayLiteral("0 0 4294967295"))
+            return std::nullopt; // the first namespace: every owner is who it says
+        QFile overflowUid(QStringLiteral("/proc/sys/kernel/overflowuid"));
+        bool ok = false;
+        const uint value =
+            overflowUid.open(QIODevice::ReadOnly) ? overflowUid.readAll().trimmed().toUInt(&ok) : 0;
+        return ok ? std::optional(uid_t(value)) : std::nullopt;
+    }();
+    return overflow && uid == *overflow;
+}
+
 // Whoever can write a parent can rename the folder away and put one of their own in its
 // place; the sticky bit (as on /tmp) keeps them to their own entries, but not the parent's
 // owner, who may also make it writable at will.
@@ -71,7 +90,7 @@ std::optional<Error> checkParents(const QString &folder, const QString &named)
         if (::lstat(QFile::encodeName(parent).constData(), &info) != 0)
             return refusal(named, QStringLiteral("cannot be checked: %1: %2")
                                       .arg(parent, QString::fromLocal8Bit(std::strerror(errno))));
-        if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+        if (info.st_uid != 0 && info.st_uid != ::geteuid() && !isUnmappedOwner(info.st_uid)) {
             return refusal(named, QStringLiteral("can be replaced by other users: %1 belongs "
                                                  "to another user (uid %2)")
                                       .arg(parent)

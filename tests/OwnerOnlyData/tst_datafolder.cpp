@@ -277,6 +277,38 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Documents/pulsetide.sqlite3")));
     }
 
+    // In a sandbox (a user namespace) the folders above the home that root owns outside it show
+    // as the overflow uid, the same as a folder of "nobody"'s seen from there: the application
+    // takes a data folder under such a parent, which outside the sandbox it refuses.
+    void applicationInASandboxTakesAFolderUnderAnUnmappedParent()
+    {
+        if (!haveApplication())
+            QSKIP("PT_APPLICATION_BINARY names no application binary (run it through ctest)");
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QString parent = m_root->filePath(QStringLiteral("outside"));
+        const QString folder = parent + QStringLiteral("/mine");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(planted::setMode(parent, 0755) && planted::setMode(folder, 0700));
+        QVERIFY(planted::giveToOtherUser(parent));
+
+        QProcess sandboxed;
+        sandboxed.setProcessEnvironment(applicationEnvironment());
+        sandboxed.start(QStringLiteral("unshare"),
+                        {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                         qEnvironmentVariable("PT_APPLICATION_BINARY"), QStringLiteral("--home"),
+                         folder, QStringLiteral("--exit-after"), QStringLiteral("1")});
+        if (!sandboxed.waitForStarted())
+            QSKIP("no unshare here");
+        QVERIFY(sandboxed.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(sandboxed.readAllStandardError());
+        if (sandboxed.exitCode() != 0 && !output.contains(QLatin1String("pulsetide:")))
+            QSKIP(qPrintable(QStringLiteral("no user namespace here: ") + output.trimmed()));
+        QVERIFY2(sandboxed.exitStatus() == QProcess::NormalExit && sandboxed.exitCode() == 0,
+                 qPrintable(output));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Documents/pulsetide.sqlite3")));
+    }
+
 private:
     static bool haveApplication() { return !qEnvironmentVariableIsEmpty("PT_APPLICATION_BINARY"); }
 
