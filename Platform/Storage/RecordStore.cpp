@@ -120,10 +120,13 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
         return false;
     };
     // Owner-only before SQLite opens it: its journal and WAL files take the database's mode.
-    PrivateFiles::prepareFile(path);
+    // A link or another user's file in its place is refused, never written through.
+    if (const auto refused = PrivateFiles::prepareFile(path))
+        return failed(SQLITE_CANTOPEN, refused->message);
     sqlite3 *handle = nullptr;
-    const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {
         sqlite3_close_v2(handle);
         return failed(code, QString::fromUtf8(sqlite3_errstr(code)));

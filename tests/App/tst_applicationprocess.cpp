@@ -85,7 +85,7 @@ private Q_SLOTS:
         QTest::newRow("not a database") << "garbage"
                                         << "file is not a database";
         QTest::newRow("a folder in its place") << "folder"
-                                               << "unable to open database file";
+                                               << "it is not a regular file";
         QTest::newRow("write-protected") << "read-only"
                                          << "the database file is read-only";
         QTest::newRow("a damaged page behind an intact header") << "damaged page"
@@ -134,6 +134,9 @@ private Q_SLOTS:
             if (kind == QLatin1String("garbage"))
                 file.write(garbage);
             file.close();
+            // Owner-only, as the application keeps it: what is refused is the file, not a
+            // narrowing it cannot make.
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         }
         std::optional<pt::test::ReadOnlyFile> writeProtected;
         if (kind == QLatin1String("read-only")) {
