@@ -254,7 +254,7 @@ SaveResult Store::save(const RecordPtr &record)
     }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized.
-    const QVariant heldKey = table->metaProperties.first().readOnGadget(record.get());
+    const QVariant heldKey = table->readColumn(*record, 0);
     if (heldKey.isNull() || heldKey.toString().isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
