@@ -1,18 +1,14 @@
 #include "Platform/Security/PasswordEncryption.h"
 
+#include "Platform/Security/CryptoPrimitives.h"
 #include "Platform/Security/SecureRandom.h"
 #include "Platform/Security/SecurityLogging.h"
 
-#include <memory>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <string.h> // explicit_bzero
 
 namespace pt::PasswordEncryption {
 
 namespace {
-
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 const unsigned char *bytes(const QByteArray &data)
 {
@@ -31,7 +27,7 @@ class Key
 {
 public:
     Key() : m_bytes(keySize, '\0') {}
-    ~Key() { OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size())); }
+    ~Key() { ::explicit_bzero(m_bytes.data(), size_t(m_bytes.size())); }
     Key(const Key &) = delete;
     Key &operator=(const Key &) = delete;
 
@@ -44,37 +40,44 @@ private:
 
 bool deriveKey(const QByteArray &password, const QByteArray &salt, Key &key)
 {
-    return PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytes(salt),
-                             int(salt.size()), pbkdf2Rounds, EVP_sha1(), keySize, key.data()) == 1;
+    const CryptoPrimitives *crypto = cryptoPrimitives();
+    return crypto &&
+           crypto->pbkdf2HmacSha1(password.constData(), int(password.size()), bytes(salt),
+                                  int(salt.size()), pbkdf2Rounds, key.data(), keySize) == 1;
 }
 
 QByteArray hmacSha256(const Key &key, const QByteArray &data)
 {
+    const CryptoPrimitives *crypto = cryptoPrimitives();
     QByteArray mac(hmacSize, '\0');
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), keySize, bytes(data), size_t(data.size()),
-              reinterpret_cast<unsigned char *>(mac.data()), &length) ||
-        int(length) != hmacSize)
+    if (!crypto || crypto->hmacSha256(key.data(), keySize, bytes(data), size_t(data.size()),
+                                      reinterpret_cast<unsigned char *>(mac.data())) != 1)
         return {};
     return mac;
+}
+
+// Compares in a time that does not depend on where the two differ.
+bool equalInConstantTime(const char *a, const char *b, int size)
+{
+    unsigned char difference = 0;
+    for (int i = 0; i < size; ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
 // Runs AES-256-CBC with PKCS#7 padding in one direction; nothing on failure.
 std::optional<QByteArray> aes256Cbc(bool encrypting, const Key &key, const QByteArray &iv,
                                     const unsigned char *input, int inputSize)
 {
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(),
-                                      bytes(iv), encrypting ? 1 : 0) != 1)
+    const CryptoPrimitives *crypto = cryptoPrimitives();
+    if (!crypto)
         return std::nullopt;
     QByteArray output(inputSize + ivSize, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(output.data());
     int written = 0;
-    int finalWritten = 0;
-    if (EVP_CipherUpdate(context.get(), out, &written, input, inputSize) != 1 ||
-        EVP_CipherFinal_ex(context.get(), out + written, &finalWritten) != 1)
+    if (crypto->aes256Cbc(encrypting ? 1 : 0, key.data(), bytes(iv), input, inputSize,
+                          reinterpret_cast<unsigned char *>(output.data()), &written) != 1)
         return std::nullopt;
-    output.resize(written + finalWritten);
+    output.resize(written);
     return output;
 }
 
@@ -152,8 +155,8 @@ Result<QByteArray> decrypt(const QByteArray &container, const QString &password)
         return failure(KeyDerivationFailed, "key derivation failed");
     const QByteArray expected = hmacSha256(hmacKey, container.left(container.size() - hmacSize));
     if (expected.isEmpty() ||
-        CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
-                      hmacSize) != 0)
+        !equalInConstantTime(expected.constData(),
+                             container.constData() + container.size() - hmacSize, hmacSize))
         return failure(HmacMismatch, "HMAC mismatch");
 
     Key encryptionKey;

@@ -185,6 +185,8 @@ private Q_SLOTS:
         QVERIFY(libraries.contains("libQt6Widgets"));
         QVERIFY(!libraries.contains("libgstreamer-1.0"));
         QVERIFY(!libraries.contains("libQt6Multimedia"));
+        // Nor the cryptography: nobody is signed in, so no token is read or written.
+        QVERIFY(!libraries.contains("libcrypto.so"));
         QVERIFY(m_screenSaver.calls.isEmpty());
     }
 
