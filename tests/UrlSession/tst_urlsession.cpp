@@ -461,6 +461,30 @@ private Q_SLOTS:
         QVERIFY(partialFiles(state).isEmpty());
     }
 
+    // A session's identifier names its journal file, which must stay in the state folder
+    // whatever the identifier holds; names made by earlier versions stay the same.
+    void journalFileStaysInItsFolder_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("ours") << "com.pulsetide.DownloadService.background_wifi"
+                              << "com.pulsetide.DownloadService.background_wifi.journal.json";
+        QTest::newRow("slashes and parents") << "../../etc/x" << "______etc_x.journal.json";
+        QTest::newRow("dots only") << ".." << "__.journal.json";
+        QTest::newRow("spaces and accents") << "ma session é" << "ma_session__.journal.json";
+        QTest::newRow("one character beyond 16 bits") << QString::fromUtf8("a\U0001F3B5b")
+                                                      << "a_b.journal.json";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD83C)) << "_.journal.json";
+    }
+    void journalFileStaysInItsFolder()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, fileName);
+        const QString folder = m_home->documents() + QStringLiteral("/UrlSessions");
+        const QString path = SessionJournal::pathFor(folder, identifier);
+        QCOMPARE(path, folder + QLatin1Char('/') + fileName);
+    }
+
     void resumeDataOfOthersIsRefused_data()
     {
         QTest::addColumn<QByteArray>("data");
