@@ -20,6 +20,7 @@ struct CryptoPrimitives
                           int saltSize, int rounds, unsigned char *key, int keySize);
     int (*hmacSha256)(const unsigned char *key, int keySize, const unsigned char *data,
                       std::size_t dataSize, unsigned char *mac /* 32 bytes */);
+    int (*sha256)(const unsigned char *data, std::size_t dataSize, unsigned char *digest /* 32 */);
     // AES-256-CBC with PKCS#7 padding; `output` holds inputSize + 16 bytes.
     int (*aes256Cbc)(int encrypting, const unsigned char *key /* 32 */,
                      const unsigned char *iv /* 16 */, const unsigned char *input, int inputSize,
@@ -30,5 +31,10 @@ using CryptoPrimitivesFunction = const CryptoPrimitives *(*)();
 
 // The module's table, opened once from any thread; nullptr, logged, when it cannot be had.
 const CryptoPrimitives *cryptoPrimitives();
+
+// What needs no library: wiping secrets, and comparing in a time that does not depend on
+// where the two differ.
+void wipeBytes(void *data, std::size_t size);
+bool equalInConstantTime(const void *a, const void *b, std::size_t size);
 
 } // namespace pt

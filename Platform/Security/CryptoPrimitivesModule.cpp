@@ -22,6 +22,14 @@ int hmacSha256(const unsigned char *key, int keySize, const unsigned char *data,
     return HMAC(EVP_sha256(), key, keySize, data, dataSize, mac, &length) && length == 32 ? 1 : 0;
 }
 
+int sha256(const unsigned char *data, std::size_t dataSize, unsigned char *digest)
+{
+    unsigned int length = 0;
+    return EVP_Digest(data, dataSize, digest, &length, EVP_sha256(), nullptr) == 1 && length == 32
+               ? 1
+               : 0;
+}
+
 int aes256Cbc(int encrypting, const unsigned char *key, const unsigned char *iv,
               const unsigned char *input, int inputSize, unsigned char *output, int *outputSize)
 {
@@ -40,7 +48,7 @@ int aes256Cbc(int encrypting, const unsigned char *key, const unsigned char *iv,
 }
 
 const pt::CryptoPrimitives kPrimitives{pt::kCryptoPrimitivesVersion, &pbkdf2HmacSha1,
-                                       &hmacSha256, &aes256Cbc};
+                                       &hmacSha256, &sha256, &aes256Cbc};
 
 } // namespace
 
