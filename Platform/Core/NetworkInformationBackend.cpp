@@ -71,6 +71,20 @@ void NetworkInformationBackend::whenLoaded(QObject *context, Ready ready)
     scheduleLoad();
 }
 
+void NetworkInformationBackend::watch(QObject *context, Ready changed)
+{
+    whenLoaded(context, [context, changed = std::move(changed)](QNetworkInformation *backend) {
+        if (backend) {
+            const auto again = [changed, backend] { changed(backend); };
+            QObject::connect(backend, &QNetworkInformation::reachabilityChanged, context, again);
+            QObject::connect(backend, &QNetworkInformation::transportMediumChanged, context,
+                             again);
+            QObject::connect(backend, &QNetworkInformation::isMeteredChanged, context, again);
+        }
+        changed(backend);
+    });
+}
+
 void NetworkInformationBackend::hold()
 {
     state().held = true;

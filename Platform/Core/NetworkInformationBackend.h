@@ -21,6 +21,9 @@ public:
     // with nullptr when none loads: after loading it, which waits while loading is held back.
     // Nothing is called once `context` is gone.
     static void whenLoaded(QObject *context, Ready ready);
+    // whenLoaded(), and then `changed` again on every change of the backend's reachability,
+    // transport medium or metered state, while `context` lives.
+    static void watch(QObject *context, Ready changed);
 
     // Main thread. hold() keeps the backend from loading until release(), which loads it from
     // the event loop when anything waits for it.

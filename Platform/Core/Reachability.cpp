@@ -69,15 +69,9 @@ Reachability::Reachability(const QString &host, QObject *parent)
         QMetaObject::invokeMethod(this, &Reachability::evaluate, Qt::QueuedConnection);
         return;
     }
-    NetworkInformationBackend::whenLoaded(this, [this](QNetworkInformation *backend) {
+    NetworkInformationBackend::watch(this, [this](QNetworkInformation *backend) {
         m_measurable = true;
         m_backend = backend;
-        if (backend) {
-            connect(backend, &QNetworkInformation::reachabilityChanged, this,
-                    &Reachability::evaluate);
-            connect(backend, &QNetworkInformation::transportMediumChanged, this,
-                    &Reachability::evaluate);
-        }
         evaluate();
     });
 }

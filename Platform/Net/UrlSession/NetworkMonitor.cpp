@@ -46,16 +46,8 @@ void NetworkMonitor::setCurrent(NetworkMonitor *monitor)
 
 SystemNetworkMonitor::SystemNetworkMonitor(QObject *parent) : NetworkMonitor(parent)
 {
-    NetworkInformationBackend::whenLoaded(this, [this](QNetworkInformation *backend) {
+    NetworkInformationBackend::watch(this, [this](QNetworkInformation *backend) {
         m_backend = backend;
-        if (backend) {
-            connect(backend, &QNetworkInformation::reachabilityChanged, this,
-                    &SystemNetworkMonitor::evaluate);
-            connect(backend, &QNetworkInformation::transportMediumChanged, this,
-                    &SystemNetworkMonitor::evaluate);
-            connect(backend, &QNetworkInformation::isMeteredChanged, this,
-                    &SystemNetworkMonitor::evaluate);
-        }
         evaluate();
     });
 }
