@@ -10,6 +10,16 @@ namespace {
 
 constexpr int kSchemaVersion1 = 1;
 
+// The indexes are an aid, not part of the schema's contract: one that cannot be made now (a full
+// disk, a table missing) leaves its query slower, never the open failed.
+void ensureAddedIndexes(pt::Database &database)
+{
+    for (const QString &statement : SchemaV1::addedIndexes()) {
+        if (!database.execute(statement))
+            qCWarning(lcStorage) << "Cannot create an index:" << database.lastError().toString();
+    }
+}
+
 // Builds every schema version up to the current one inside one transaction, so that a failure
 // leaves neither tables nor a raised version behind.
 bool buildSchemaVersion(pt::Database &database, int &schemaVersion)
@@ -43,6 +53,8 @@ bool buildSchemaVersion(pt::Database &database, int &schemaVersion)
         schemaVersion = storedVersion;
         return false;
     }
+    // A new file gets them in the same commit: one disk sync on a first start, not two.
+    ensureAddedIndexes(database);
     if (!database.commit()) {
         if (database.inTransaction())
             database.rollback();
@@ -50,16 +62,6 @@ bool buildSchemaVersion(pt::Database &database, int &schemaVersion)
         return false;
     }
     return true;
-}
-
-// The indexes are an aid, not part of the schema's contract: one that cannot be made now (a full
-// disk, a table missing) leaves its query slower, never the open failed.
-void ensureAddedIndexes(pt::Database &database)
-{
-    for (const QString &statement : SchemaV1::addedIndexes()) {
-        if (!database.execute(statement))
-            qCWarning(lcStorage) << "Cannot create an index:" << database.lastError().toString();
-    }
 }
 
 bool buildSchema(pt::Database &database, int &schemaVersion)
