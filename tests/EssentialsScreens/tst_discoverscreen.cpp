@@ -80,7 +80,7 @@ private Q_SLOTS:
             1);
         const qsizetype firstArchived = seen.indexOf(QStringLiteral("archived"));
         QCOMPARE(seen.at(firstArchived + 2), "newer " + iso(day(3, 3601)) + " 50");
-        QCOMPARE(tileIdentifiers(*screen), (QStringList{"3", "2", "1"}));
+        QTRY_COMPARE(tileIdentifiers(*screen), (QStringList{"3", "2", "1"}));
     }
 
     void emptyViewShowsUntilASyncBringsClasses()
@@ -115,12 +115,15 @@ private Q_SLOTS:
         auto navigation = m_fixture->show(showDiscover());
         auto *screen = discoverOn(navigation);
         QVERIFY(syncsSettled());
-        QCOMPARE(tileIdentifiers(*screen), (QStringList{"2", "3", "1"}));
+        QTRY_COMPARE(tileIdentifiers(*screen), (QStringList{"2", "3", "1"}));
         QVERIFY(screen->emptyView()->isHidden());
         pt::CollectionView *grid = screen->collectionView();
         QCOMPARE(grid->numberOfItems(0), 3);
         QPointer<pt::ListCell> second = grid->cellForItem({0, 1});
-        QPointer<pt::ListCell> third = grid->cellForItem({0, 2});
+        const auto artworkAt = [grid](int row) {
+            auto *tile = qobject_cast<EssentialsDiscoverCell *>(grid->cellForItem({0, row}));
+            return tile && tile->model() ? tile->model()->artworkURL : QUrl();
+        };
 
         auto retitled = EssentialsClassSummaryService::shared().summaryWithIdentifier("3");
         retitled->setTitle(QStringLiteral("A new title"));
@@ -128,12 +131,12 @@ private Q_SLOTS:
         auto reworked = EssentialsClassSummaryService::shared().summaryWithIdentifier("1");
         reworked->setArtworkURL(QUrl(m_fixture->base() + "/artwork/new.png"));
         QCOMPARE(reworked->save(), pt::SaveResult::Succeeded);
-        QTRY_VERIFY(third.isNull());                        // the tile of class 1 was replaced...
-        QCOMPARE(grid->cellForItem({0, 1}), second.data()); // ...class 3's was kept
+        // The tile of class 1 was replaced (its cell handed back and given out again for the
+        // new tile); class 3's was kept and renamed.
+        QTRY_COMPARE(artworkAt(2), reworked->artworkURL());
+        QCOMPARE(grid->cellForItem({0, 1}), second.data());
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
                  QStringLiteral("A new title"));
-        auto *replaced = qobject_cast<EssentialsDiscoverCell *>(grid->cellForItem({0, 2}));
-        QCOMPARE(replaced->model()->artworkURL, reworked->artworkURL());
     }
 
     void tilesFillTheQuiltAtPhoneWidth()

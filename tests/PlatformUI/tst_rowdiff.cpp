@@ -147,6 +147,18 @@ private Q_SLOTS:
             << "0.2"
             << ""
             << "";
+        // A repeated identifier is told apart by its occurrence, never by a made-up text that
+        // a real identifier could equal.
+        QTest::newRow("identifier that reads like a repeat's key")
+            << QStringList{"a", "a"} << QStringList{"a", "a\u001f1"} << "0.1"
+            << "0.1"
+            << ""
+            << "";
+        QTest::newRow("repeat beside an identifier that reads like its key")
+            << QStringList{"a", "a\u001f1"} << QStringList{"a", "a", "a\u001f1"} << ""
+            << "0.1"
+            << ""
+            << "";
         QTest::newRow("from empty") << QStringList{} << QStringList{"a"} << ""
                                     << ""
                                     << ""
@@ -167,6 +179,7 @@ private Q_SLOTS:
         QCOMPARE(changes(diff.modifiedRows), modified);
         QCOMPARE(changes(diff.movedRows), moved);
         QCOMPARE(diff.hasChanges(), before != after);
+        QCOMPARE(RowDataModel::applying(model(before), diff, model(after)), model(after));
     }
 
     void sectionChanges()
@@ -202,7 +215,10 @@ private Q_SLOTS:
         QCOMPARE(cellNames(table), (QStringList{"d=d", "b=2", "e=e", "a=a"}));
         QCOMPARE(table.cellForItem({0, 3}), keptA.data());
         QCOMPARE(table.cellForItem({0, 0}), keptD.data());
-        QVERIFY(goneC.isNull());
+        // c's cell went back to its queue and came out again for a changed row: no cell was
+        // made or deleted for the update.
+        QVERIFY(!goneC.isNull());
+        QCOMPARE(table.contentView()->findChildren<ListCell *>().size(), 4);
         QCOMPARE(table.frameForItem({0, 2}), QRectF(0, 88, table.viewport()->width(), 44));
     }
 
@@ -227,12 +243,12 @@ private Q_SLOTS:
             return p.row == 0 ? QSize(2, 2) : QSize(1, 1);
         };
         quilt.insetsForItem = [](const IndexPath &) { return QMarginsF(3, 3, 3, 3); };
-        QHash<IndexPath, QRectF> frames;
+        ListFrames::Frames frames(1);
         const qreal height = quilt.layOut({4}, 320, frames);
-        QCOMPARE(frames.value({0, 0}), QRectF(13, 13, 194, 294));
-        QCOMPARE(frames.value({0, 1}), QRectF(213, 13, 94, 144));
-        QCOMPARE(frames.value({0, 2}), QRectF(213, 163, 94, 144));
-        QCOMPARE(frames.value({0, 3}), QRectF(13, 313, 94, 144));
+        QCOMPARE(frames[0].value(0), QRectF(13, 13, 194, 294));
+        QCOMPARE(frames[0].value(1), QRectF(213, 13, 94, 144));
+        QCOMPARE(frames[0].value(2), QRectF(213, 163, 94, 144));
+        QCOMPARE(frames[0].value(3), QRectF(13, 313, 94, 144));
         QCOMPARE(height, 10 + 3 * 150 + 10.0);
     }
 };

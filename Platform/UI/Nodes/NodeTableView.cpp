@@ -147,11 +147,14 @@ void NodeTableView::performBatchUpdates(const RowDiff &diff)
         return;
     }
     // Rows the diff keeps travel from their old place; every other row is made anew.
+    QSet<IndexPath> modified;
+    for (const RowChange &change : diff.modifiedRows)
+        modified.insert(change.from);
     QSet<IndexPath> kept;
     for (const RowChange &change : diff.unchangedRows)
         kept.insert(change.to);
     for (const RowChange &change : diff.movedRows) {
-        if (!diff.modifiedRows.contains(change))
+        if (!modified.contains(change.from))
             kept.insert(change.to);
     }
     Update update;
@@ -235,10 +238,13 @@ void NodeTableView::commit(const Update &update, std::vector<BuiltRow> built)
         fresh.insert(row.path, std::move(row.node));
     QHash<IndexPath, IndexPath> keptFrom; // new place -> old place
     if (!update.reload) {
+        QSet<IndexPath> modified;
+        for (const RowChange &change : update.diff.modifiedRows)
+            modified.insert(change.from);
         for (const RowChange &change : update.diff.unchangedRows)
             keptFrom.insert(change.to, change.from);
         for (const RowChange &change : update.diff.movedRows) {
-            if (!update.diff.modifiedRows.contains(change))
+            if (!modified.contains(change.from))
                 keptFrom.insert(change.to, change.from);
         }
     }

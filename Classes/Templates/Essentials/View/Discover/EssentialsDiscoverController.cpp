@@ -1,5 +1,6 @@
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverController.h"
 
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/UI/Animation.h"
@@ -111,8 +112,9 @@ void EssentialsDiscoverController::viewWillAppear(bool animated)
     brand.themeBarButtonItemWithIdentifierWithClass(m_settings, std::nullopt,
                                                     QStringLiteral("icon"));
     updateLayoutForOrientation();
-    // A fresh list without touching the view: the rebuild below then reloads it whole.
-    m_dataModel = pt::RowDataModel();
+    // A fresh list: the rebuild below reloads the view whole. Until it arrives the view keeps
+    // showing (and asking for) the tiles it has.
+    m_reloadOnNextRebuild = true;
     populateWithExistingSummaries();
     sync();
     showAudioDock();
@@ -204,17 +206,32 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
 {
     if (!m_collectionView)
         return;
-    QList<pt::RowItem> tiles;
-    for (const EssentialsClassSummaryPtr &summary :
-         EssentialsClassSummaryService::shared().summaries()) {
-        const EssentialsDiscoverCellModel model{summary->identifier(), summary->artworkURL(),
-                                                summary->title()};
-        tiles.append(pt::RowItem{QString::number(model.hash()), QString(),
-                                 EssentialsDiscoverCell::cellIdentifier,
-                                 QVariant::fromValue(model)});
+    // One rebuild at a time: a change that comes in meanwhile rebuilds once more after it,
+    // from what is stored then.
+    if (m_rebuildRunning) {
+        m_rebuildAgain = true;
+        return;
     }
+    m_rebuildRunning = true;
+    // Reading every stored summary and diffing the tiles grows with the catalogue: a worker
+    // does it against the tiles shown now (or none, to reload), which stay shown until then.
+    const pt::RowDataModel shown = m_reloadOnNextRebuild ? pt::RowDataModel() : m_dataModel;
+    EssentialsClassSummaryService *summaries = &EssentialsClassSummaryService::shared();
+    const QPointer<EssentialsDiscoverController> self(this);
+    pt::Dispatch::global([self, shown, summaries] {
+        auto rebuilt = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
+            EssentialsDiscoverTiles::rebuild(summaries->summaries(), shown));
+        pt::Dispatch::main([self, rebuilt] {
+            if (self)
+                self->showTiles(std::move(*rebuilt));
+        });
+    });
+}
 
-    const bool noTiles = tiles.isEmpty();
+void EssentialsDiscoverController::showTiles(EssentialsDiscoverTiles::Rebuilt rebuilt)
+{
+    m_rebuildRunning = false;
+    const bool noTiles = rebuilt.tiles.isEmpty();
     if (m_emptyView) {
         if (noTiles)
             m_emptyView->setHidden(false);
@@ -231,16 +248,22 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
             });
     }
 
-    const pt::RowDataModel previous = m_dataModel;
-    m_dataModel = pt::RowDataModel(tiles);
-    m_collectionView->applyDiff(previous, pt::RowDataModel::diff(previous, m_dataModel));
-    // Kept tiles take their class's new title.
-    for (int row = 0; row < m_dataModel.rowCount(0); ++row) {
-        const pt::IndexPath path{0, row};
+    pt::RowDataModel previous = std::exchange(m_dataModel, std::move(rebuilt.tiles));
+    if (m_reloadOnNextRebuild || previous.isEmpty())
+        m_collectionView->reloadData();
+    else
+        m_collectionView->performBatchUpdates(rebuilt.diff);
+    m_reloadOnNextRebuild = false;
+    // The old tiles are freed on a worker: one allocation each, too many for the main thread.
+    pt::Dispatch::global([old = std::move(previous), diff = std::move(rebuilt.diff)] {});
+    // Kept tiles take their class's new title (the title is no part of a tile's identity).
+    for (const pt::IndexPath &path : m_collectionView->indexPathsForVisibleItems()) {
         if (auto *cell =
                 qobject_cast<EssentialsDiscoverCell *>(m_collectionView->cellForItem(path)))
             cell->setTitle(m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title);
     }
+    if (std::exchange(m_rebuildAgain, false))
+        populateWithExistingSummaries();
 }
 
 bool EssentialsDiscoverController::isDiscoverTile(const pt::IndexPath &path) const
@@ -269,6 +292,13 @@ pt::ListCell *EssentialsDiscoverController::cellForItem(pt::ListView *view,
     if (auto *discoverCell = qobject_cast<EssentialsDiscoverCell *>(cell))
         discoverCell->setModel(tile.data.value<EssentialsDiscoverCellModel>());
     return cell;
+}
+
+QString EssentialsDiscoverController::accessibleNameForItem(pt::ListView *,
+                                                           const pt::IndexPath &path)
+{
+    return isDiscoverTile(path) ? m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title
+                                : QString();
 }
 
 void EssentialsDiscoverController::didSelectItem(pt::ListView *, const pt::IndexPath &path)
