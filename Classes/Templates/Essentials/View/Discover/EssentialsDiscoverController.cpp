@@ -262,6 +262,7 @@ void EssentialsDiscoverController::showTiles(EssentialsDiscoverTiles::Rebuilt re
                 qobject_cast<EssentialsDiscoverCell *>(m_collectionView->cellForItem(path)))
             cell->setTitle(m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title);
     }
+    Q_EMIT tilesShown();
     if (std::exchange(m_rebuildAgain, false))
         populateWithExistingSummaries();
 }

@@ -75,6 +75,10 @@ public:
     void didUnhighlightItem(pt::ListView *view, const pt::IndexPath &path) override;
     QString accessibleNameForItem(pt::ListView *view, const pt::IndexPath &path) override;
 
+Q_SIGNALS:
+    // A rebuild of the tiles reached the grid.
+    void tilesShown();
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
