@@ -12,8 +12,13 @@ bool StallWatchingApplication::notify(QObject *receiver, QEvent *event)
     const auto start = std::chrono::steady_clock::now();
     const bool handled = QApplication::notify(receiver, event);
     --m_depth;
-    if (outermost)
-        m_longest = std::max(m_longest, std::chrono::steady_clock::now() - start);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (outermost && took > m_longest) {
+        m_longest = took;
+        m_longestWhat = QStringLiteral("event %1 to %2")
+                            .arg(int(event->type()))
+                            .arg(QString::fromLatin1(receiver->metaObject()->className()));
+    }
     return handled;
 }
 

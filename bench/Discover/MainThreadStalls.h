@@ -16,7 +16,13 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    void resetStalls() { m_longest = {}; }
+    void resetStalls()
+    {
+        m_longest = {};
+        m_longestWhat.clear();
+    }
+    // What the longest event was: its type and the receiver's class.
+    QString longestStallWhat() const { return m_longestWhat; }
     double longestStallMs() const
     {
         return std::chrono::duration<double, std::milli>(m_longest).count();
@@ -30,6 +36,7 @@ public:
 private:
     int m_depth = 0;
     std::chrono::steady_clock::duration m_longest{};
+    QString m_longestWhat;
 };
 
 } // namespace pt::bench

@@ -208,13 +208,15 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         QObject::disconnect(done);
         longest = std::max(longest, StallWatchingApplication::instance()->longestStallMs());
+        if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
+            std::fprintf(stderr, "stall %.1f ms: %s\n",
+                         StallWatchingApplication::instance()->longestStallMs(),
+                         qPrintable(StallWatchingApplication::instance()->longestStallWhat()));
         if (!ok)
             state.SkipWithError("the rebuild did not reach the grid");
     }
     state.counters["stall_ms"] = longest;
-    state.PauseTiming();
     closeScreens();
-    state.ResumeTiming();
 }
 
 void BM_Scroll10k(benchmark::State &state)
@@ -251,9 +253,7 @@ void BM_Scroll10k(benchmark::State &state)
             state.SkipWithError("the scroll did not reach the end");
     }
     state.counters["stall_ms"] = longest;
-    state.PauseTiming();
     closeScreens();
-    state.ResumeTiming();
 }
 
 // Resident memory of the grid of 100,000 summaries beyond that of an empty grid, per summary.
