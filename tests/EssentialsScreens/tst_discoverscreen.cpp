@@ -1,4 +1,5 @@
 #include "EssentialsScreens/EssentialsScreenFixture.h"
+#include "Platform/Core/BundleImages.h"
 #include "Platform/Core/RateLimiter.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Button.h"
@@ -164,6 +165,31 @@ private Q_SLOTS:
         QVERIFY(shot.save(QDir(screenshotDir()).filePath("discover-320x568.png")));
         // The free place beside the last tile shows the screen's white through the list.
         QCOMPARE(shot.toImage().pixelColor(260, 44 + 313 + 72), QColor(Qt::white));
+    }
+
+    // Every tile shows the one decoded placeholder: showing and rebuilding the grid reads the
+    // bundle file once at most, however many tiles there are.
+    void tilesShareOneDecodedPlaceholder()
+    {
+        for (int id = 1; id <= 30; ++id)
+            QVERIFY(detailtest::storeSummary(id, day(id, 3600), day(id)));
+        const quint64 decodesBefore = pt::BundleImages::shared().decodeCount();
+        auto navigation = m_fixture->show(showDiscover());
+        auto *screen = discoverOn(navigation);
+        QVERIFY(syncsSettled());
+        pt::CollectionView *grid = screen->collectionView();
+        QCOMPARE(grid->numberOfItems(0), 30);
+        screen->populateWithExistingSummaries();
+        QSet<qint64> placeholders;
+        for (int item = 0; item < 30; ++item) {
+            if (auto *tile = qobject_cast<EssentialsDiscoverCell *>(grid->cellForItem({0, item}))) {
+                QVERIFY(!tile->artwork()->image().isNull());
+                placeholders.insert(tile->artwork()->image().cacheKey());
+            }
+        }
+        QVERIFY(!placeholders.isEmpty());
+        QCOMPARE(placeholders.size(), 1);
+        QVERIFY(pt::BundleImages::shared().decodeCount() - decodesBefore <= 1);
     }
 
     void tapOpensTheDetailBySystemVersion_data()

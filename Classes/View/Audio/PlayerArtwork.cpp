@@ -1,6 +1,6 @@
 #include "View/Audio/PlayerArtwork.h"
 
-#include "Platform/Core/Bundle.h"
+#include "Platform/Core/BundleImages.h"
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/UI/ImageEffects.h"
@@ -29,8 +29,8 @@ QImage blurredArtwork(const QImage &artwork)
 QImage blurredPlaceholder()
 {
     static const QImage placeholder = [] {
-        const QImage image(pt::Bundle::main().pathForResource(
-            QStringLiteral("essentials_discover_no_image"), QStringLiteral("png")));
+        const QImage image = pt::BundleImages::shared().image(
+            QStringLiteral("essentials_discover_no_image"), QStringLiteral("png"));
         if (image.isNull())
             return QImage();
         return blur(PulsetideUtility::colorizeImageWithColor(image, QColor(0xdd, 0xdd, 0xdd)));

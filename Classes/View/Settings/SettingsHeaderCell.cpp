@@ -1,6 +1,6 @@
 #include "View/Settings/SettingsHeaderCell.h"
 
-#include "Platform/Core/Bundle.h"
+#include "Platform/Core/BundleImages.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Screen.h"
 #include "View/Settings/SettingsMarkdown.h"
@@ -20,8 +20,8 @@ std::shared_ptr<pt::TextNode> makeText(const QString &text, const pt::MarkdownRe
 
 QImage placeholderPicture()
 {
-    return QImage(pt::Bundle::main().pathForResource(QStringLiteral("profile_picture"),
-                                                     QStringLiteral("png")));
+    return pt::BundleImages::shared().image(QStringLiteral("profile_picture"),
+                                            QStringLiteral("png"));
 }
 
 // A picture from the network fades in over half a second; one from a cache shows at once.

@@ -1,13 +1,12 @@
 #include "Templates/Essentials/View/Detail/EssentialsBundleImages.h"
 
-#include "Platform/Core/Bundle.h"
+#include "Platform/Core/BundleImages.h"
 
 namespace EssentialsBundleImages {
 
 QImage named(const QString &name, const QString &type)
 {
-    const QString path = pt::Bundle::main().pathForResource(name, type);
-    return path.isEmpty() ? QImage() : QImage(path);
+    return pt::BundleImages::shared().image(name, type);
 }
 
 } // namespace EssentialsBundleImages

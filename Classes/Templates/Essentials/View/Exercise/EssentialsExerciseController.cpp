@@ -1,6 +1,6 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 
-#include "Platform/Core/Bundle.h"
+#include "Platform/Core/BundleImages.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
@@ -43,8 +43,7 @@ pt::Label *makeHeaderLabel(const QString &name, QWidget *parent)
 
 QImage bundleImage(const QString &name)
 {
-    const QString path = pt::Bundle::main().pathForResource(name, QStringLiteral("png"));
-    return path.isEmpty() ? QImage() : QImage(path);
+    return pt::BundleImages::shared().image(name, QStringLiteral("png"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Templates/Essentials/View/Guide/EssentialsMediaPageView.h"
 
-#include "Platform/Core/Bundle.h"
+#include "Platform/Core/BundleImages.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
@@ -69,9 +69,8 @@ void EssentialsMediaPageView::addRow(QWidget *row, const pt::LayoutConstraint *h
 
 QImage EssentialsMediaPageView::placeholderImage()
 {
-    const QString path = pt::Bundle::main().pathForResource(
-        QStringLiteral("essentials_guide_no_image"), QStringLiteral("png"));
-    return path.isEmpty() ? QImage() : QImage(path);
+    return pt::BundleImages::shared().image(QStringLiteral("essentials_guide_no_image"),
+                                            QStringLiteral("png"));
 }
 
 void EssentialsMediaPageView::showMedia(const QUrl &artworkUrl, const QUrl &videoUrl)
