@@ -5,6 +5,9 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/Indicators.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/RefreshControl.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Account/Account.h"
 #include "Services/Config/ConfigService.h"
@@ -16,6 +19,7 @@
 #include "View/Settings/SettingsViewController.h"
 
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace essentialsscreens;
 using pt::brandserver::BrandServer;
@@ -320,6 +324,75 @@ private Q_SLOTS:
         QVERIFY(syncsSettled());
         QCOMPARE(synctest::listRequests(m_server).count("archived"), before + 1);
         QTRY_COMPARE(tileIdentifiers(*screen), (QStringList{"2", "1"}));
+    }
+
+    // Real input on the tile under the pointer: a drag down at the top, or the wheel turned up
+    // there, shows the control with its title and a spinner and syncs; a short drag neither
+    // refreshes nor taps the tile it started on.
+    void pullingAtTheTopRefreshes_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("drag down") << "drag 100" << true;
+        QTest::newRow("short drag") << "drag 30" << false;
+        QTest::newRow("wheel up") << "wheel" << true;
+    }
+    void pullingAtTheTopRefreshes()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, refreshes);
+        m_fixture->setCatalogue(catalogueWithArtwork(2, m_fixture->base()));
+        auto navigation = m_fixture->show(showDiscover());
+        auto *screen = discoverOn(navigation);
+        QVERIFY(syncsSettled());
+        pt::CollectionView *grid = screen->collectionView();
+        QTRY_COMPARE(grid->numberOfItems(0), 2);
+        pt::RefreshControlView *control = grid->refreshControlView();
+        QVERIFY(control && control->isHidden());
+        const qsizetype before = synctest::listRequests(m_server).count("archived");
+
+        QWidget *window = grid->window();
+        QWindow *handle = window->windowHandle();
+        pt::ListCell *tile = grid->cellForItem({0, 0});
+        const QPoint start = tile->mapTo(window, QPoint(tile->width() / 2, 30));
+        QCOMPARE(window->childAt(start)->window(), window);
+        if (input.startsWith("drag")) {
+            const int distance = input.section(' ', 1).toInt();
+            // Through the window, as the window system delivers them: to the tile under the
+            // pointer, which the press grabs.
+            QTest::mousePress(handle, Qt::LeftButton, {}, start);
+            for (int down = 5; down <= distance; down += 5)
+                QTest::mouseMove(handle, start + QPoint(0, down));
+            QCOMPARE(control->isVisible(), true); // the title shows while pulled
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, distance));
+        } else {
+            // To the window, as the window system's (spontaneous: sendEvent would make it the
+            // application's own), which hands it to the widget under the pointer; from there it
+            // goes up to whoever takes it.
+            for (int turn = 0; turn < 3; ++turn) {
+                QWheelEvent wheel(QPointF(start), QPointF(window->mapToGlobal(start)), QPoint(),
+                                  QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QSpontaneKeyEvent::setSpontaneous(&wheel);
+                qApp->notify(handle, &wheel);
+            }
+        }
+        QCOMPARE(screen->refreshControl()->isRefreshing(), refreshes);
+        QCOMPARE(navigation->topViewController(), screen); // no tap on the tile
+        if (refreshes) {
+            QVERIFY(control->isVisible());
+            QVERIFY(control->spinner()->isAnimating());
+            QCOMPARE(control->titleLabel()->text(), QStringLiteral("Pull to Refresh"));
+            QCOMPARE(control->geometry().bottom() + 1, grid->viewport()->geometry().top());
+            // The sync answers through the event loop: until it runs, the refresh is under way.
+            const QPixmap shot = pt::Application::shared().keyWindow()->grab();
+            QVERIFY(shot.save(QDir(screenshotDir()).filePath("discover-refreshing.png")));
+            QTRY_VERIFY(!screen->refreshControl()->isRefreshing());
+        }
+        QVERIFY(control->isHidden());
+        QCOMPARE(grid->viewport()->geometry().top(), 0);
+        QVERIFY(syncsSettled());
+        QCOMPARE(synctest::listRequests(m_server).count("archived"), before + (refreshes ? 1 : 0));
     }
 
     void rotationLaysTheQuiltOutForTheNewWidth()
