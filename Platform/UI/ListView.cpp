@@ -151,14 +151,13 @@ void ListView::enqueueReusableCell(ListCell *cell)
     m_queues[cell->reuseIdentifier()].append(cell);
 }
 
-void ListView::keepPreparedCell(const IndexPath &path, ListCell *cell)
+void ListView::keepPreparedCell(const IndexPath &path, const QRectF &frame, ListCell *cell)
 {
-    // A long table measured whole would otherwise hold a widget per row until it is placed.
-    constexpr int kMostPrepared = 64;
-    if (m_prepared.size() < kMostPrepared && !m_prepared.contains(path))
+    const auto [top, bottom] = cellBand();
+    if (frame.bottom() > top && frame.top() < bottom && !m_prepared.contains(path))
         m_prepared.insert(path, cell);
     else
-        enqueueReusableCell(cell);
+        enqueueReusableCell(cell); // the next row measured takes it again
 }
 
 void ListView::hideQueuedCells()
@@ -275,12 +274,16 @@ void ListView::layOut()
     updateVisibleCells();
 }
 
+std::pair<qreal, qreal> ListView::cellBand() const
+{
+    const qreal visible = viewport()->height();
+    return {verticalScrollBar()->value() - visible / 2,
+            verticalScrollBar()->value() + visible * 1.5};
+}
+
 void ListView::updateVisibleCells()
 {
-    // The band that has cells: the visible rows and half a screen on either side.
-    const qreal visible = viewport()->height();
-    const qreal top = verticalScrollBar()->value() - visible / 2;
-    const qreal bottom = verticalScrollBar()->value() + visible * 1.5;
+    const auto [top, bottom] = cellBand();
     const QList<IndexPath> wanted = m_frames.itemsMeeting(top, bottom);
     const QSet<IndexPath> wantedSet(wanted.cbegin(), wanted.cend());
     for (auto it = m_cells.begin(); it != m_cells.end();) {
@@ -576,7 +579,7 @@ qreal TableView::layOutItems(qreal width, const QList<int> &counts, ListFrames::
         frames[s].reserve(counts[s]);
         for (int r = 0; r < counts[s]; ++r) {
             if (heights[r] < 0)
-                heights[r] = measure({s, r}, width);
+                heights[r] = measure({s, r}, width, y);
             frames[s].append(QRectF(0, y, width, heights[r]));
             y += heights[r];
         }
@@ -584,7 +587,7 @@ qreal TableView::layOutItems(qreal width, const QList<int> &counts, ListFrames::
     return y;
 }
 
-qreal TableView::measure(const IndexPath &path, qreal width)
+qreal TableView::measure(const IndexPath &path, qreal width, qreal top)
 {
     qreal height = dataSource() ? dataSource()->heightForItem(this, path) : -1;
     if (height >= 0)
@@ -592,8 +595,9 @@ qreal TableView::measure(const IndexPath &path, qreal width)
     // The cell's own height, from a cell configured for the row and handed straight back.
     ListCell *cell = configuredCell(path);
     const qreal fitting = cell->sizeThatFits(QSizeF(width, 0)).height();
-    keepPreparedCell(path, cell);
-    return fitting > 0 ? fitting : kDefaultRowHeight;
+    height = fitting > 0 ? fitting : kDefaultRowHeight;
+    keepPreparedCell(path, QRectF(0, top, width, height), cell);
+    return height;
 }
 
 void TableView::rowsWillChange(const RowDiff *diff, const QList<int> &counts)

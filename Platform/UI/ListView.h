@@ -155,9 +155,10 @@ protected:
     ListCell *configuredCell(const IndexPath &path);
     // Back to the queue of its identifier, hidden once the current update is done.
     void enqueueReusableCell(ListCell *cell);
-    // A cell configured for the row while laying out (to measure it): the row takes it if it
-    // gets a cell in this update, so that it is not configured twice.
-    void keepPreparedCell(const IndexPath &path, ListCell *cell);
+    // A cell configured for the row while laying out (to measure it): a row that will have a
+    // cell (its frame meets the band of rows with cells) takes it, so that it is not
+    // configured twice; others hand it straight back.
+    void keepPreparedCell(const IndexPath &path, const QRectF &frame, ListCell *cell);
 
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -168,6 +169,8 @@ private:
     void adopt(ListCell *cell);
     void layOut();
     void updateVisibleCells();
+    // The part of the content whose rows have cells: the visible rows, half a screen around.
+    std::pair<qreal, qreal> cellBand() const;
     void hideQueuedCells();
     void forgetAccessibleItems();
     bool handleCellTouch(ListCell *cell, QEvent *event);
@@ -215,7 +218,7 @@ protected:
     void forgetMeasurements() override { m_heights.clear(); }
 
 private:
-    qreal measure(const IndexPath &path, qreal width);
+    qreal measure(const IndexPath &path, qreal width, qreal top);
 
     QList<QList<qreal>> m_heights; // per row; negative: not measured yet
 };

@@ -200,6 +200,24 @@ def back_to_discover(tour):
     tour.app.wait_gone("push button", "Back")
 
 
+@step("a class far down the grid, out of view, is found by its name and opens")
+def open_far_class(tour):
+    # The oldest release is the grid's last tile, well below what the window shows.
+    far = min(tour.catalogue(), key=lambda c: (c["release_date"], c["id"]))["name"]
+    tile = tour.app.find("list item", far)
+    window = tour.app.extents()
+    box = tile.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.y < window[1] + window[3]:
+        raise TourError("%r is not out of view (at %d, the window ends at %d)"
+                        % (far, box.y, window[1] + window[3]))
+    tour.app.press(tile)
+    tour.app.find("label", far)
+    tour.screenshot(tour.step_name + "-detail")
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", "Settings")
+    tour.app.wait_gone("push button", "Back")
+
+
 @step("open a class with an open playlist and sync it: its detail offers Playlist")
 def open_playlist_class(tour):
     tour.app.press(tour.app.find("list item", OPEN_CLASS_NAME))
@@ -233,24 +251,6 @@ def watch(tour):
 def close_video(tour):
     tour.app.press(tour.app.find("push button", "Done"))
     tour.app.wait_gone("push button", "Done")
-    tour.app.press(tour.app.find("push button", "Back"))
-    tour.app.find("push button", "Settings")
-    tour.app.wait_gone("push button", "Back")
-
-
-@step("a class far down the grid, out of view, is found by its name and opens")
-def open_far_class(tour):
-    # The oldest release is the grid's last tile, well below what the window shows.
-    far = min(tour.catalogue(), key=lambda c: (c["release_date"], c["id"]))["name"]
-    tile = tour.app.find("list item", far)
-    window = tour.app.extents()
-    box = tile.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if box.y < window[1] + window[3]:
-        raise TourError("%r is not out of view (at %d, the window ends at %d)"
-                        % (far, box.y, window[1] + window[3]))
-    tour.app.press(tile)
-    tour.app.find("label", far)
-    tour.screenshot(tour.step_name + "-detail")
     tour.app.press(tour.app.find("push button", "Back"))
     tour.app.find("push button", "Settings")
     tour.app.wait_gone("push button", "Back")
