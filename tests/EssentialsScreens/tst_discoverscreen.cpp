@@ -296,6 +296,38 @@ private Q_SLOTS:
         QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Class 2"));
     }
 
+    // A tile far down has no cell, but a screen reader finds it among the grid's children by
+    // its class's title, and pressing it opens that class.
+    void tileOutOfViewReachesAScreenReaderByName()
+    {
+        m_fixture->setCatalogue(catalogueWithArtwork(40, m_fixture->base()));
+        auto navigation = m_fixture->show(showDiscover());
+        auto *screen = discoverOn(navigation);
+        QVERIFY(syncsSettled());
+        pt::CollectionView *grid = screen->collectionView();
+        QTRY_COMPARE(grid->numberOfItems(0), 40);
+        QVERIFY(!grid->cellForItem({0, 39}));
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid);
+        QCOMPARE(list->childCount(), 40);
+        QAccessibleInterface *oldest = nullptr;
+        for (int i = 0; i < list->childCount() && !oldest; ++i) {
+            if (list->child(i)->text(QAccessible::Name) == QLatin1String("Class 1"))
+                oldest = list->child(i);
+        }
+        QVERIFY(oldest);
+        QCOMPARE(list->indexOfChild(oldest), 39);
+        QVERIFY(!oldest->object());
+        QVERIFY(oldest->state().selectable);
+
+        oldest->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        navigation->finishTransition();
+        auto *detail =
+            qobject_cast<EssentialsClassDetailController *>(navigation->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->classIdentifier(), QStringLiteral("1"));
+    }
+
     void settingsItemPushesTheSettings()
     {
         auto navigation = m_fixture->show(showDiscover());
