@@ -32,6 +32,7 @@ public:
 
     // The items whose frames meet the band from top to bottom, in item order.
     QList<IndexPath> itemsMeeting(qreal top, qreal bottom) const;
+    bool sameFrames(const Frames &frames) const { return frames == m_frames; }
     // The item whose frame holds the point, if any.
     std::optional<IndexPath> itemAt(const QPointF &point) const;
 

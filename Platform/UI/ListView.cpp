@@ -206,6 +206,9 @@ void ListView::performBatchUpdates(const RowDiff &diff)
         reloadData();
         return;
     }
+    // A rebuild that changed nothing leaves rows, frames and cells as they are.
+    if (!diff.hasChanges() && countsFromDataSource() == m_counts)
+        return;
     // Cells of rows the diff keeps unchanged travel from their old place to their new one;
     // the others go back to their queues, and rows on screen without a cell get one below.
     QHash<IndexPath, ListCell *> kept;
@@ -268,7 +271,10 @@ void ListView::layOut()
     const qreal width = viewport()->width();
     ListFrames::Frames frames(m_counts.size());
     const qreal height = layOutItems(width, m_counts, frames);
-    m_frames = ListFrames(std::move(frames));
+    // Most updates of a long list leave its frames as they were (a tile replaced in place):
+    // the index over them is kept then.
+    if (!m_frames.sameFrames(frames))
+        m_frames = ListFrames(std::move(frames));
     m_laidOutWidth = width;
     m_content->resize(int(width), int(std::ceil(height)));
     updateVisibleCells();
