@@ -102,26 +102,62 @@ qreal QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width,
     const qreal usable = width - contentInsets.left() - contentInsets.right();
     const int columns =
         blockSize.width() > 0 ? std::max(1, int(std::floor(usable / blockSize.width() + 1e-9))) : 1;
+    auto spanOf = [&](const IndexPath &path) {
+        QSize span = blocksForItem ? blocksForItem(path) : QSize(1, 1);
+        span.setWidth(std::clamp(span.width(), 1, columns));
+        span.setHeight(std::max(1, span.height()));
+        return span;
+    };
+    auto insetsOf = [&](const IndexPath &path) {
+        return insetsForItem ? insetsForItem(path) : QMarginsF();
+    };
+    // Compared item by item with the last layout first, without building anything: on a long
+    // list that costs the main thread a fraction of placing every item again.
+    if (itemsPerSection == m_placed.itemsPerSection && width == m_placed.width &&
+        blockSize == m_placed.blockSize && contentInsets == m_placed.contentInsets) {
+        bool same = true;
+        size_t item = 0;
+        for (int s = 0; s < itemsPerSection.size() && same; ++s) {
+            for (int i = 0; i < itemsPerSection[s] && same; ++i, ++item) {
+                same = spanOf({s, i}) == m_placed.spans[item] &&
+                       insetsOf({s, i}) == m_placed.insets[item];
+            }
+        }
+        if (same) {
+            frames = m_placed.frames;
+            return m_placed.height;
+        }
+    }
+    std::vector<QSize> spans;
+    std::vector<QMarginsF> insets;
+    for (int s = 0; s < itemsPerSection.size(); ++s) {
+        for (int i = 0; i < itemsPerSection[s]; ++i) {
+            spans.push_back(spanOf({s, i}));
+            insets.push_back(insetsOf({s, i}));
+        }
+    }
+
     // Centre the grid when the blocks do not fill the width exactly.
     const qreal left = contentInsets.left() + (usable - columns * blockSize.width()) / 2;
     BlockGrid grid(columns);
+    size_t item = 0;
     for (int s = 0; s < itemsPerSection.size(); ++s) {
         frames[s].reserve(itemsPerSection[s]);
-        for (int i = 0; i < itemsPerSection[s]; ++i) {
-            const IndexPath path{s, i};
-            QSize span = blocksForItem ? blocksForItem(path) : QSize(1, 1);
-            span.setWidth(std::clamp(span.width(), 1, columns));
-            span.setHeight(std::max(1, span.height()));
+        for (int i = 0; i < itemsPerSection[s]; ++i, ++item) {
+            const QSize span = spans[item];
             const QPoint at = grid.place(span);
             grid.take(at, span);
-            const QMarginsF insets = insetsForItem ? insetsForItem(path) : QMarginsF();
             const QRectF blocks(
                 left + at.x() * blockSize.width(), contentInsets.top() + at.y() * blockSize.height(),
                 span.width() * blockSize.width(), span.height() * blockSize.height());
-            frames[s].append(blocks.marginsRemoved(insets));
+            frames[s].append(blocks.marginsRemoved(insets[item]));
         }
     }
-    return contentInsets.top() + grid.usedRows() * blockSize.height() + contentInsets.bottom();
+    const qreal height =
+        contentInsets.top() + grid.usedRows() * blockSize.height() + contentInsets.bottom();
+    m_placed = {itemsPerSection, width,          blockSize, contentInsets, std::move(spans),
+                std::move(insets), frames, height};
+    return height;
 }
 
 CollectionView::CollectionView(QWidget *parent)

@@ -43,6 +43,21 @@ public:
 
     qreal layOut(const QList<int> &itemsPerSection, qreal width,
                  ListFrames::Frames &frames) override;
+
+private:
+    // The last layout, kept so that one whose items all ask for the same blocks and insets
+    // as before (a tile replaced in place) answers the same frames without placing anything.
+    struct Placed
+    {
+        QList<int> itemsPerSection;
+        qreal width = -1;
+        QSizeF blockSize;
+        QMarginsF contentInsets;
+        std::vector<QSize> spans;
+        std::vector<QMarginsF> insets;
+        ListFrames::Frames frames;
+        qreal height = 0;
+    } m_placed;
 };
 
 class CollectionView : public ListView

@@ -148,6 +148,10 @@ void ListView::enqueueReusableCell(ListCell *cell)
         return;
     if (m_pressed == cell)
         m_pressed = nullptr;
+    // Out of the view at once, as a cell leaves it on the phone: given out again in the same
+    // update, it is reconfigured unseen (no cross-fade of its old look) and shown in its new
+    // place before anything is painted.
+    cell->hide();
     m_queues[cell->reuseIdentifier()].append(cell);
 }
 
@@ -160,17 +164,11 @@ void ListView::keepPreparedCell(const IndexPath &path, const QRectF &frame, List
         enqueueReusableCell(cell); // the next row measured takes it again
 }
 
-void ListView::hideQueuedCells()
+void ListView::returnPreparedCells()
 {
     for (ListCell *cell : std::as_const(m_prepared))
         enqueueReusableCell(cell);
     m_prepared.clear();
-    for (const auto &queue : std::as_const(m_queues)) {
-        for (const QPointer<ListCell> &cell : queue) {
-            if (cell && !cell->isHidden())
-                cell->hide();
-        }
-    }
 }
 
 QList<int> ListView::countsFromDataSource() const
@@ -314,7 +312,7 @@ void ListView::updateVisibleCells()
         if (cell->isHidden())
             cell->show();
     }
-    hideQueuedCells();
+    returnPreparedCells();
 }
 
 ListCell *ListView::cellForItem(const IndexPath &path) const
@@ -561,7 +559,7 @@ QString ListView::accessibleNameForItem(const IndexPath &path)
     ListCell *cell = configuredCell(path);
     name = QAccessible::queryAccessibleInterface(cell)->text(QAccessible::Name);
     enqueueReusableCell(cell);
-    hideQueuedCells();
+    returnPreparedCells();
     return name;
 }
 

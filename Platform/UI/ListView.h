@@ -153,7 +153,7 @@ protected:
     virtual void forgetMeasurements() {}
     // A configured cell for the row from the data source, owned by the list but not placed.
     ListCell *configuredCell(const IndexPath &path);
-    // Back to the queue of its identifier, hidden once the current update is done.
+    // Hidden, and back to the queue of its identifier.
     void enqueueReusableCell(ListCell *cell);
     // A cell configured for the row while laying out (to measure it): a row that will have a
     // cell (its frame meets the band of rows with cells) takes it, so that it is not
@@ -171,7 +171,7 @@ private:
     void updateVisibleCells();
     // The part of the content whose rows have cells: the visible rows, half a screen around.
     std::pair<qreal, qreal> cellBand() const;
-    void hideQueuedCells();
+    void returnPreparedCells();
     void forgetAccessibleItems();
     bool handleCellTouch(ListCell *cell, QEvent *event);
     bool handlePull(QEvent *event);

@@ -2,7 +2,20 @@
 
 #include <QThread>
 
+#include <ctime>
+
 namespace pt::bench {
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
 
 bool StallWatchingApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -10,14 +23,18 @@ bool StallWatchingApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     const bool outermost = m_depth++ == 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
     --m_depth;
     const auto took = std::chrono::steady_clock::now() - start;
     if (outermost && took > m_longest) {
         m_longest = took;
-        m_longestWhat = QStringLiteral("event %1 to %2")
+        // The thread's own CPU time beside the wall time: on a busy machine the difference is
+        // time the thread waited for a core.
+        m_longestWhat = QStringLiteral("event %1 to %2, %3 ms of CPU")
                             .arg(int(event->type()))
-                            .arg(QString::fromLatin1(receiver->metaObject()->className()));
+                            .arg(QString::fromLatin1(receiver->metaObject()->className()))
+                            .arg(threadCpuMs() - cpuStart, 0, 'f', 1);
     }
     return handled;
 }

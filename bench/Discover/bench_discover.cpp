@@ -22,7 +22,8 @@
 #include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -72,15 +73,25 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 600000)
+// Runs the event loop until done() holds, looking each time the loop has nothing left to do
+// and is about to block: a wait that sleeps, never a spin that would take a core from the
+// threads being measured.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 600000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, [&] {
+                         if (done())
+                             loop.quit();
+                     });
+    loop.exec();
+    return done();
 }
 
 struct Fixture
@@ -134,7 +145,7 @@ EssentialsDiscoverController *showDiscover(int count)
     pt::NavigationController *navigation = fixture().screens->show(
         pt::StoryboardRegistry::shared().instantiateInitialViewController("Essentials"));
     auto *screen = qobject_cast<EssentialsDiscoverController *>(navigation->topViewController());
-    if (!screen || !spinUntil([&] { return screen->collectionView()->totalNumberOfItems() == count; }))
+    if (!screen || !waitUntil([&] { return screen->collectionView()->totalNumberOfItems() == count; }))
         return nullptr;
     pt::Application::shared().keyWindow()->repaint();
     return screen;
@@ -203,7 +214,7 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
         } else {
             screen->populateWithExistingSummaries();
         }
-        const bool ok = spinUntil([&shown] { return shown; });
+        const bool ok = waitUntil([&shown] { return shown; });
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         QObject::disconnect(done);
@@ -246,9 +257,13 @@ void BM_Scroll10k(benchmark::State &state)
             bar->window()->repaint();
         });
         step.start(0);
-        const bool ok = spinUntil([bar] { return bar->value() >= bar->maximum(); });
+        const bool ok = waitUntil([bar] { return bar->value() >= bar->maximum(); });
         step.stop();
         longest = std::max(longest, StallWatchingApplication::instance()->longestStallMs());
+        if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
+            std::fprintf(stderr, "stall %.1f ms: %s\n",
+                         StallWatchingApplication::instance()->longestStallMs(),
+                         qPrintable(StallWatchingApplication::instance()->longestStallWhat()));
         if (!ok)
             state.SkipWithError("the scroll did not reach the end");
     }

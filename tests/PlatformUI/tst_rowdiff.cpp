@@ -309,6 +309,17 @@ private Q_SLOTS:
         QCOMPARE(frames[0].value(2), QRectF(213, 163, 94, 144));
         QCOMPARE(frames[0].value(3), QRectF(13, 313, 94, 144));
         QCOMPARE(height, 10 + 3 * 150 + 10.0);
+
+        // Laid out again, the same items keep their frames; an item that asks for other
+        // blocks moves the others.
+        ListFrames::Frames again(1);
+        quilt.layOut({4}, 320, again);
+        QCOMPARE(again, frames);
+        quilt.blocksForItem = [](const IndexPath &) { return QSize(1, 1); };
+        ListFrames::Frames small(1);
+        QCOMPARE(quilt.layOut({4}, 320, small), 10 + 2 * 150 + 10.0);
+        QCOMPARE(small[0].value(1), QRectF(113, 13, 94, 144));
+        QCOMPARE(small[0].value(3), QRectF(13, 163, 94, 144));
     }
 };
 

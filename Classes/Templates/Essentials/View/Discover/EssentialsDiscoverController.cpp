@@ -139,7 +139,8 @@ std::unique_ptr<pt::QuiltLayout> EssentialsDiscoverController::createQuiltLayout
     layout->blockSize = EssentialsDiscoverCellSizeHelper::blockSizeForDevice();
     layout->contentInsets = QMarginsF(0, kContentInset, 0, kContentInset);
     layout->blocksForItem = [this](const pt::IndexPath &path) {
-        return isDiscoverTile(path) && path.row == 0 ? QSize(2, 2) : QSize(1, 1);
+        // The row first: the layout asks for every tile, the cell kind matters for one.
+        return path.row == 0 && isDiscoverTile(path) ? QSize(2, 2) : QSize(1, 1);
     };
     layout->insetsForItem = [](const pt::IndexPath &) {
         return QMarginsF(kTileInset, kTileInset, kTileInset, kTileInset);
@@ -255,7 +256,11 @@ void EssentialsDiscoverController::showTiles(EssentialsDiscoverTiles::Rebuilt re
         m_collectionView->performBatchUpdates(rebuilt.diff);
     m_reloadOnNextRebuild = false;
     // The old tiles are freed on a worker: one allocation each, too many for the main thread.
-    pt::Dispatch::global([old = std::move(previous), diff = std::move(rebuilt.diff)] {});
+    // Inside the block, not with it: the block itself may well die on this thread, when the
+    // worker is done with it before the hand-over returns.
+    auto doomed = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
+        EssentialsDiscoverTiles::Rebuilt{std::move(previous), std::move(rebuilt.diff)});
+    pt::Dispatch::global([doomed = std::move(doomed)]() mutable { doomed.reset(); });
     // Kept tiles take their class's new title (the title is no part of a tile's identity).
     for (const pt::IndexPath &path : m_collectionView->indexPathsForVisibleItems()) {
         if (auto *cell =
