@@ -1,5 +1,6 @@
 #include "App/ServiceRegistration.h"
 
+#include "App/AppImageLimit.h"
 #include "App/AppMemoryPressure.h"
 #include "App/AppServices.h"
 #include "Platform/Core/ImageSource.h"
@@ -8,8 +9,8 @@
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
-#include "View/Audio/AudioStoryboard.h"
 #include "Templates/Essentials/View/Exercise/EssentialsContentStoryboard.h"
+#include "View/Audio/AudioStoryboard.h"
 #include "View/Launch/LaunchStoryboard.h"
 #include "View/Launch/UpdatePasswordPresentation.h"
 #include "View/Login/LoginStoryboard.h"
@@ -34,6 +35,7 @@ void registerScreens()
 void registerAll()
 {
     pt::ImageSource::setShared(std::make_shared<pt::ImageLoaderSource>(pt::ImageLoader::shared()));
+    AppImageLimit::install();
     // The download service is built on its first call, which comes after the database opens.
     DownloadService::install();
     AppServices::setBrand(&BrandSetupService::shared());

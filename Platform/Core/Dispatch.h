@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -55,6 +56,19 @@ void main(Block block);
 void mainAfter(std::chrono::milliseconds delay, QObject *context, Block block);
 // The global concurrent queue (Qt's global thread pool).
 void global(Block block);
+
+// Hands a worker's result to an object of the main thread: queued, never waited for (the
+// application waits for the global queue's jobs when it quits, so a job that waited for the
+// main thread then would never end). The receiver is looked at only on the main thread, and
+// take runs only while it is still there; the pointer is made on the main thread.
+template <typename Receiver, typename Take>
+void handOver(const QPointer<Receiver> &receiver, Take take)
+{
+    main([receiver, take = std::move(take)]() mutable {
+        if (receiver)
+            take(*receiver);
+    });
+}
 
 } // namespace Dispatch
 

@@ -18,7 +18,8 @@ public:
     virtual QUrl engineExpectsNextUrl() = 0;
     // A URL answered by engineExpectsNextUrl (or queued with setNextUrl) starts to play. Files
     // are read well ahead of playing them, so this comes later than the answer, possibly
-    // after several answers. A playing-state report follows.
+    // after several answers. A state report follows: playing, or paused when the engine was
+    // paused (a seek past the end of a paused file moves on to the next one).
     virtual void engineDidStartNextUrl(const QUrl &fileUrl) { Q_UNUSED(fileUrl); }
     virtual void engineDidChangeState(AudioEngineState state) = 0;
 };

@@ -3,6 +3,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Media/MediaLogging.h"
+#include "Platform/Media/MediaTime.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -217,13 +218,16 @@ void GstAudioEngine::resume()
 
 void GstAudioEngine::stop()
 {
+    // A file that was starting has not reported yet: listeners still hold the state of the
+    // file before it (say Playing), so they are told too.
+    const bool wasStarting = m_target != AudioEngineState::Stopped;
     m_target = AudioEngineState::Stopped;
     tearDown();
     {
         std::lock_guard lock(m_nextMutex);
         m_queuedNextUrl.clear();
     }
-    if (m_state != AudioEngineState::Stopped)
+    if (m_state != AudioEngineState::Stopped || wasStarting)
         reportLater(AudioEngineState::Stopped);
 }
 
@@ -231,7 +235,11 @@ void GstAudioEngine::seek(double seconds)
 {
     if (!m_pipeline)
         return;
-    const double target = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    // A target past the end lands on the end: the file is then read out, and what follows it
+    // plays (or the engine stops), as after a file played to its end.
+    const double target = MediaTime::seekTarget(seconds, currentLength());
+    if (std::isnan(target))
+        return;
     QUrl alreadyTaken;
     {
         std::lock_guard lock(m_nextMutex);
@@ -270,7 +278,7 @@ void GstAudioEngine::requestSeek(double target)
 
 void GstAudioEngine::seekInPipeline(double target)
 {
-    const auto position = gint64(target * double(GST_SECOND));
+    const gint64 position = MediaTime::ticksFromSeconds(target, double(GST_SECOND));
     const bool sent = gst_element_seek_simple(
         m_pipeline->playbin, GST_FORMAT_TIME,
         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position);
@@ -322,8 +330,11 @@ double GstAudioEngine::playedAmount() const
 {
     if (!m_pipeline || m_state == AudioEngineState::Stopped)
         return 0.0;
-    if (m_seekTarget >= 0)
-        return m_seekTarget;
+    if (m_seekTarget >= 0) {
+        // Asked for before the length was known, the target may lie past the end.
+        const double length = currentLength();
+        return length > 0 ? std::min(m_seekTarget, length) : m_seekTarget;
+    }
     gint64 position = 0;
     if (!gst_element_query_position(m_pipeline->playbin, GST_FORMAT_TIME, &position))
         return 0.0;
@@ -372,7 +383,10 @@ void GstAudioEngine::handleStreamStart()
     clearSeek();
     if (m_delegate)
         m_delegate->engineDidStartNextUrl(started);
-    report(AudioEngineState::Playing);
+    // A paused engine moves on to the next file too, when it is sought past the end of the
+    // current one; it stays paused there.
+    report(m_target == AudioEngineState::Paused ? AudioEngineState::Paused
+                                                : AudioEngineState::Playing);
 }
 
 void GstAudioEngine::announceInterruption(void *rawMessage)

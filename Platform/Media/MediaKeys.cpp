@@ -2,8 +2,9 @@
 
 #include "Platform/Media/RemoteControlCenter.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <optional>
+#include <QStyleHints>
 
 namespace pt {
 
@@ -45,7 +46,32 @@ std::optional<RemoteCommand> commandForRelease(int key)
     }
 }
 
+std::chrono::milliseconds desktopRepeatWindow()
+{
+    constexpr std::chrono::milliseconds floor(50);
+    const int rate = qGuiApp ? QGuiApplication::styleHints()->keyboardAutoRepeatRate() : 0;
+    const std::chrono::milliseconds interval(rate > 0 ? 1000 / rate : 0);
+    return std::max(interval, floor);
+}
+
 } // namespace
+
+MediaKeyFilter::MediaKeyFilter(QObject *parent) : QObject(parent)
+{
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(desktopRepeatWindow());
+    connect(&m_releaseTimer, &QTimer::timeout, this, &MediaKeyFilter::finishRelease);
+}
+
+std::chrono::milliseconds MediaKeyFilter::repeatWindow() const
+{
+    return m_releaseTimer.intervalAsDuration();
+}
+
+void MediaKeyFilter::setRepeatWindow(std::chrono::milliseconds window)
+{
+    m_releaseTimer.setInterval(window);
+}
 
 bool MediaKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
@@ -54,18 +80,54 @@ bool MediaKeyFilter::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     const int key = keyEvent->key();
-    const bool pressed = type == QEvent::KeyPress;
-    const bool ours = commandForPress(key).has_value();
-    if (!ours)
+    if (!commandForPress(key))
         return QObject::eventFilter(watched, event);
-    // A held key repeats its press (and release, on X11): only the first press and the last
-    // release count.
-    if (!keyEvent->isAutoRepeat()) {
-        if (const auto command = pressed ? commandForPress(key) : commandForRelease(key))
-            RemoteControlCenter::shared().send(*command);
-    }
+    if (type == QEvent::KeyPress)
+        pressed(key, keyEvent->isAutoRepeat());
+    else
+        released(key);
     // Taken here, so that it is neither seen twice on its way up nor typed anywhere.
     return true;
+}
+
+void MediaKeyFilter::pressed(int key, bool autoRepeat)
+{
+    if (m_releasedKey == key) {
+        // The press of a repeat, marked or not: the hold goes on.
+        m_releaseTimer.stop();
+        m_releasedKey.reset();
+        return;
+    }
+    // A marked repeat of a key still down; an unmarked press of it lost its release (the
+    // window lost the focus meanwhile) and starts afresh.
+    if (autoRepeat && m_heldKeys.contains(key))
+        return;
+    // Another key: the one released before it is done with.
+    if (m_releasedKey)
+        finishRelease();
+    m_heldKeys.insert(key);
+    RemoteControlCenter::shared().send(*commandForPress(key));
+}
+
+void MediaKeyFilter::released(int key)
+{
+    if (!m_heldKeys.contains(key))
+        return;
+    if (m_releasedKey && m_releasedKey != key)
+        finishRelease();
+    m_releasedKey = key;
+    m_releaseTimer.start();
+}
+
+void MediaKeyFilter::finishRelease()
+{
+    m_releaseTimer.stop();
+    const std::optional<int> key = std::exchange(m_releasedKey, std::nullopt);
+    if (!key)
+        return;
+    m_heldKeys.remove(*key);
+    if (const auto command = commandForRelease(*key))
+        RemoteControlCenter::shared().send(*command);
 }
 
 } // namespace pt

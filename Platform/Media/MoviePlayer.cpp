@@ -1,132 +1,15 @@
 #include "Platform/Media/MoviePlayer.h"
 
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Media/MoviePlayerView.h"
 
 #include <QAudioOutput>
-#include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QFileInfo>
 #include <QMediaPlayer>
-#include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <QVideoFrame>
 #include <QVideoSink>
 
 namespace pt {
-
-// The picture: the player's frames painted into the widget itself, kept in proportion on
-// black. (QVideoWidget draws through a native window of its own, which covers controls laid
-// on it, stays black inside some window hierarchies and cannot be grabbed.)
-class VideoSurface : public QWidget
-{
-public:
-    VideoSurface(QVideoSink *sink, QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("video"));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        QObject::connect(sink, &QVideoSink::videoFrameChanged, this,
-                         [this](const QVideoFrame &frame) {
-                             m_frame = frame;
-                             update();
-                         });
-    }
-
-    bool hasFrame() const { return m_frame.isValid(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        if (!m_frame.isValid())
-            return;
-        QVideoFrame::PaintOptions options;
-        options.backgroundColor = Qt::black;
-        options.aspectRatioMode = Qt::KeepAspectRatio;
-        m_frame.paint(&painter, rect(), options);
-    }
-
-private:
-    QVideoFrame m_frame;
-};
-
-// A bar with Done and play/pause above the picture.
-class MoviePlayerView : public QWidget
-{
-public:
-    MoviePlayerView(MoviePlayer *player, QVideoSink *sink) : m_player(player)
-    {
-        setObjectName(QStringLiteral("moviePlayer"));
-        setAutoFillBackground(true);
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setFocusPolicy(Qt::StrongFocus);
-
-        auto *bar = new QWidget(this);
-        bar->setObjectName(QStringLiteral("controls"));
-        bar->setFixedHeight(44);
-        auto *barLayout = new QHBoxLayout(bar);
-        barLayout->setContentsMargins(10, 6, 10, 6);
-        const QString buttonStyle = QStringLiteral(
-            "QPushButton { color: white; background: rgba(255,255,255,30); border: 1px solid "
-            "rgba(255,255,255,120); border-radius: 4px; padding: 4px 10px; }");
-        done = new QPushButton(QObject::tr("Done"), bar);
-        done->setObjectName(QStringLiteral("done"));
-        done->setStyleSheet(buttonStyle);
-        done->setFocusPolicy(Qt::NoFocus);
-        playPause = new QPushButton(QObject::tr("Pause"), bar);
-        playPause->setObjectName(QStringLiteral("playPause"));
-        playPause->setStyleSheet(buttonStyle);
-        playPause->setFocusPolicy(Qt::NoFocus);
-        barLayout->addWidget(done);
-        barLayout->addStretch();
-        barLayout->addWidget(playPause);
-
-        video = new VideoSurface(sink, this);
-
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(bar);
-        layout->addWidget(video, 1);
-
-        QObject::connect(done, &QPushButton::clicked, player, &MoviePlayer::exitRequested);
-        QObject::connect(playPause, &QPushButton::clicked, player, [this] {
-            if (onToggle)
-                onToggle();
-        });
-    }
-
-    VideoSurface *video = nullptr;
-    QPushButton *done = nullptr;
-    QPushButton *playPause = nullptr;
-    std::function<void()> onToggle;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            Q_EMIT m_player->exitRequested();
-            return;
-        }
-        if (event->key() == Qt::Key_Space && onToggle) {
-            onToggle();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        // A click on the picture pauses and resumes, as the bar's button does.
-        if (event->button() == Qt::LeftButton && video->geometry().contains(event->pos()) &&
-            onToggle)
-            onToggle();
-    }
-
-private:
-    MoviePlayer *m_player;
-};
 
 MoviePlayer::MoviePlayer(QObject *parent)
     : QObject(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
@@ -145,9 +28,16 @@ MoviePlayer::MoviePlayer(QObject *parent)
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) {
                 if (m_view)
-                    m_view->playPause->setText(state == QMediaPlayer::PlayingState ? tr("Pause")
-                                                                                   : tr("Play"));
+                    m_view->setPlaying(state == QMediaPlayer::PlayingState);
             });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        if (m_view)
+            m_view->setDuration(duration);
+    });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (m_view)
+            m_view->setPosition(position);
+    });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString &description) {
                 if (error != QMediaPlayer::NoError)
@@ -160,12 +50,19 @@ MoviePlayer::~MoviePlayer()
     m_player->stop();
 }
 
-QWidget *MoviePlayer::view()
+MoviePlayerView *MoviePlayer::view()
 {
-    if (!m_view) {
-        m_view = new MoviePlayerView(this, m_sink);
-        m_view->onToggle = [this] { togglePause(); };
-    }
+    if (m_view)
+        return m_view;
+    m_view = new MoviePlayerView(m_sink);
+    m_view->onDone = [this] { Q_EMIT exitRequested(); };
+    m_view->onTogglePause = [this] { togglePause(); };
+    m_view->onScrub = [this](qint64 milliseconds) { m_player->setPosition(milliseconds); };
+    m_view->setPlaying(isPlaying());
+    m_view->setDuration(m_player->duration());
+    m_view->setPosition(m_player->position());
+    if (m_finished)
+        showEnd();
     return m_view;
 }
 
@@ -174,10 +71,20 @@ bool MoviePlayer::isPlayableUrl(const QUrl &url)
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("file"))
-        return !url.toLocalFile().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme != QLatin1String("file") || !url.host().isEmpty())
+        return false;
+    // The file itself, links and ".." resolved, must lie inside the bundle's folder.
+    const QString root = QFileInfo(Bundle::main().root()).canonicalFilePath();
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !root.isEmpty() && !file.isEmpty() && file.startsWith(root + QLatin1Char('/')) &&
+           QFileInfo(file).isFile();
+}
+
+QString MoviePlayer::refusedUrlDescription()
+{
+    return QStringLiteral("Only web addresses and the application's own videos can be played");
 }
 
 void MoviePlayer::setContentURL(const QUrl &url)
@@ -185,6 +92,8 @@ void MoviePlayer::setContentURL(const QUrl &url)
     m_contentURL = url;
     m_finished = false;
     ++m_contentGeneration;
+    if (m_view)
+        m_view->clearEnd();
     m_player->stop();
     // Only what the player is meant to show reaches the media framework; anything else
     // (another scheme, a device, a pipeline description) is refused when played.
@@ -196,8 +105,7 @@ void MoviePlayer::play()
     if (m_contentURL.isEmpty())
         return; // a player with nothing to play
     if (!isPlayableUrl(m_contentURL)) {
-        finishLater(FinishReason::PlaybackError,
-                    QStringLiteral("Only web and local file addresses can be played"));
+        finishLater(FinishReason::PlaybackError, refusedUrlDescription());
         return;
     }
     m_player->play();
@@ -220,7 +128,7 @@ bool MoviePlayer::isPlaying() const
 
 bool MoviePlayer::isShowingPicture() const
 {
-    return m_view && m_view->video->hasFrame();
+    return m_view && m_view->hasPicture();
 }
 
 void MoviePlayer::togglePause()
@@ -252,12 +160,32 @@ void MoviePlayer::postFinished(FinishReason reason, const QString &error)
 {
     if (m_finished && reason != FinishReason::UserExited)
         return;
+    const bool ended = !m_finished;
     m_finished = true;
+    if (ended) {
+        m_finishReason = reason;
+        m_finishError = error;
+    }
+    const quint64 generation = m_contentGeneration;
     QVariantMap userInfo{{FinishReasonKey, int(reason)}};
     if (!error.isEmpty())
         userInfo.insert(ErrorKey, error);
     NotificationCenter::defaultCenter().post(PlaybackDidFinishNotification,
                                              QVariant::fromValue<QObject *>(this), userInfo);
+    // Unless an observer has given the player its next URL meanwhile, the member sees that
+    // this one is over.
+    if (generation == m_contentGeneration && reason != FinishReason::UserExited)
+        showEnd();
+}
+
+void MoviePlayer::showEnd()
+{
+    if (!m_view)
+        return;
+    if (m_finishReason == FinishReason::PlaybackError)
+        m_view->showFailed(m_finishError);
+    else
+        m_view->showEnded();
 }
 
 } // namespace pt

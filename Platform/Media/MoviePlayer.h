@@ -14,10 +14,11 @@ namespace pt {
 
 class MoviePlayerView;
 
-// A full-window movie player over Qt Multimedia: the picture under a bar whose Done (or the
-// Escape key) leaves it and whose Pause/Play (or the space bar) pauses and resumes. Plays one URL
-// at a time, from the web (http, https) or a local file only. How each playback ended is posted on
-// the default notification centre (PlaybackDidFinishNotification, object: the player).
+// A full-window movie player over Qt Multimedia with a platform player's controls (the view:
+// Done, pause and play, the time and a scrubber, and what became of the video once it ended or
+// failed). Plays one URL at a time: a web address (http, https) or one of the bundle's own
+// files, nothing else. How each playback ended is posted on the default notification centre
+// (PlaybackDidFinishNotification, object: the player).
 class MoviePlayer : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     ~MoviePlayer() override;
 
     // The player's view; whoever shows it parents it (the player keeps a weak reference).
-    QWidget *view();
+    MoviePlayerView *view();
 
     QUrl contentURL() const { return m_contentURL; }
     // The next play() plays this URL from its start.
@@ -50,7 +51,11 @@ public:
     // The member leaves: playback stops and the finish notice says so.
     void exit();
 
+    // http and https addresses with a host, and files inside the bundle's folder: videos come
+    // from the server over the web, or ship with the application.
     static bool isPlayableUrl(const QUrl &url);
+    // What the player says of a URL it refuses.
+    static QString refusedUrlDescription();
     QMediaPlayer *mediaPlayer() const { return m_player; }
 
 Q_SIGNALS:
@@ -64,6 +69,7 @@ private:
     void finishLater(FinishReason reason, const QString &error = {});
     void postFinished(FinishReason reason, const QString &error = {});
     void togglePause();
+    void showEnd();
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
@@ -72,6 +78,9 @@ private:
     QUrl m_contentURL;
     // Set once the current URL has finished one way or another: a URL ends only once.
     bool m_finished = false;
+    // How the current URL ended, for a view made afterwards; meaningful once m_finished is set.
+    FinishReason m_finishReason = FinishReason::PlaybackEnded;
+    QString m_finishError;
     quint64 m_contentGeneration = 0; // counts the URLs given; late news of an older one is dropped
 };
 

@@ -4,7 +4,20 @@
 
 namespace pt {
 
-MprisRootAdaptor::MprisRootAdaptor(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+MprisRootAdaptor::MprisRootAdaptor(MprisService *service, QObject *parent)
+    : QDBusAbstractAdaptor(parent), m_service(service)
+{
+}
+
+QString MprisRootAdaptor::identity() const
+{
+    return m_service->identity();
+}
+
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return m_service->desktopEntry();
+}
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service, QObject *parent)
     : QDBusAbstractAdaptor(parent), m_service(service)
@@ -26,26 +39,52 @@ qlonglong MprisPlayerAdaptor::position() const
     return m_service->positionMicroseconds();
 }
 
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_service->canGoNext();
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return m_service->canGoPrevious();
+}
+
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return m_service->canPlay();
+}
+
+bool MprisPlayerAdaptor::canPause() const
+{
+    return m_service->canPause();
+}
+
+bool MprisPlayerAdaptor::canSeek() const
+{
+    return m_service->canSeek();
+}
+
 void MprisPlayerAdaptor::Next()
 {
-    m_service->perform(RemoteCommand::NextTrack);
+    m_service->next();
 }
 
 void MprisPlayerAdaptor::Previous()
 {
-    m_service->perform(RemoteCommand::PreviousTrack);
+    m_service->previous();
 }
 
 void MprisPlayerAdaptor::Pause()
 {
     // MPRIS "Pause" must not start playback, whereas the player's pause command toggles.
-    if (m_service->playbackStatus() == QLatin1String("Playing"))
+    if (m_service->canPause() && m_service->playbackStatus() == QLatin1String("Playing"))
         m_service->perform(RemoteCommand::Pause);
 }
 
 void MprisPlayerAdaptor::PlayPause()
 {
-    m_service->perform(RemoteCommand::TogglePlayPause);
+    if (m_service->canPlay())
+        m_service->perform(RemoteCommand::TogglePlayPause);
 }
 
 void MprisPlayerAdaptor::Stop()
@@ -55,7 +94,7 @@ void MprisPlayerAdaptor::Stop()
 
 void MprisPlayerAdaptor::Play()
 {
-    if (m_service->playbackStatus() != QLatin1String("Playing"))
+    if (m_service->canPlay() && m_service->playbackStatus() != QLatin1String("Playing"))
         m_service->perform(RemoteCommand::Play);
 }
 

@@ -18,21 +18,26 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanRaise READ canRaise)
     Q_PROPERTY(bool HasTrackList READ hasTrackList)
     Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 
 public:
-    explicit MprisRootAdaptor(QObject *parent);
+    MprisRootAdaptor(MprisService *service, QObject *parent);
     bool canQuit() const { return false; }
     bool canRaise() const { return false; }
     bool hasTrackList() const { return false; }
-    QString identity() const { return QStringLiteral("pulsetide"); }
+    QString identity() const;
+    QString desktopEntry() const;
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:
     void Raise() {}
     void Quit() {}
+
+private:
+    MprisService *m_service;
 };
 
 // org.mpris.MediaPlayer2.Player: transport controls and what plays.
@@ -47,12 +52,13 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(double Volume READ volume)
-    Q_PROPERTY(bool CanGoNext READ yes)
-    Q_PROPERTY(bool CanGoPrevious READ yes)
-    Q_PROPERTY(bool CanPlay READ yes)
-    Q_PROPERTY(bool CanPause READ yes)
-    Q_PROPERTY(bool CanSeek READ yes)
-    Q_PROPERTY(bool CanControl READ yes)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPause)
+    Q_PROPERTY(bool CanSeek READ canSeek)
+    // The player takes commands at all; what each can do now is in the properties above.
+    Q_PROPERTY(bool CanControl READ canControl)
 
 public:
     MprisPlayerAdaptor(MprisService *service, QObject *parent);
@@ -61,7 +67,12 @@ public:
     qlonglong position() const;
     double rate() const { return 1.0; }
     double volume() const { return 1.0; }
-    bool yes() const { return true; }
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
+    bool canPause() const;
+    bool canSeek() const;
+    bool canControl() const { return true; }
 
 public Q_SLOTS:
     void Next();

@@ -1,6 +1,7 @@
 #include "Platform/Media/MprisService.h"
 
 #include "Platform/Media/MediaLogging.h"
+#include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MprisAdaptors.h"
 
 #include <QDBusConnection>
@@ -13,10 +14,12 @@ namespace pt {
 MprisService::MprisService(CommandHandler handler, QObject *parent)
     : QObject(parent), m_handler(std::move(handler))
 {
-    new MprisRootAdaptor(this);
+    new MprisRootAdaptor(this, this);
     new MprisPlayerAdaptor(this, this);
+    // The measured length of a track arrives with the now-playing information.
     connect(&NowPlayingInfoCenter::defaultCenter(), &NowPlayingInfoCenter::nowPlayingInfoChanged,
-            this, &MprisService::nowPlayingChanged);
+            this, &MprisService::refresh);
+    m_announced = snapshot();
 }
 
 MprisService::~MprisService()
@@ -50,12 +53,32 @@ bool MprisService::start()
     return true;
 }
 
+void MprisService::setIdentity(const QString &identity, const QString &desktopEntry)
+{
+    m_identity = identity;
+    m_desktopEntry = desktopEntry;
+}
+
+void MprisService::setQueueSource(QueueSource source)
+{
+    m_queueSource = std::move(source);
+    refresh();
+}
+
 void MprisService::setPlaybackState(AudioEngineState state)
 {
     if (m_state == state)
         return;
     m_state = state;
     announce({{QStringLiteral("PlaybackStatus"), playbackStatus()}});
+    refresh(); // seeking is offered only while a track is loaded
+}
+
+PlayerQueueState MprisService::queue() const
+{
+    if (m_queueSource)
+        return m_queueSource();
+    return {NowPlayingInfoCenter::defaultCenter().nowPlayingInfo(), false, false};
 }
 
 QString MprisService::playbackStatus() const
@@ -74,37 +97,74 @@ QString MprisService::playbackStatus() const
 
 QString MprisService::currentTrackId() const
 {
-    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
-    if (!info)
+    const PlayerQueueState state = queue();
+    if (!state.currentItem)
         return {};
-    return QStringLiteral("/com/pulsetide/track/%1").arg(info->albumTrackNumber);
+    return QStringLiteral("/com/pulsetide/track/%1").arg(state.currentItem->albumTrackNumber);
+}
+
+double MprisService::currentLength() const
+{
+    const PlayerQueueState state = queue();
+    if (!state.currentItem)
+        return 0;
+    const double length = state.currentItem->playbackDurationSeconds;
+    return length > 0 && std::isfinite(length) ? length : 0;
 }
 
 QVariantMap MprisService::metadata() const
 {
-    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
-    if (!info)
+    const PlayerQueueState state = queue();
+    if (!state.currentItem)
         return {};
+    const NowPlayingInfo &item = *state.currentItem;
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"),
                QVariant::fromValue(QDBusObjectPath(currentTrackId())));
-    if (!info->title.isEmpty())
-        map.insert(QStringLiteral("xesam:title"), info->title);
-    if (!info->artist.isEmpty())
-        map.insert(QStringLiteral("xesam:artist"), QStringList{info->artist});
-    map.insert(QStringLiteral("xesam:trackNumber"), int(info->albumTrackNumber));
-    map.insert(QStringLiteral("mpris:length"),
-               qlonglong(info->playbackDurationSeconds * 1'000'000.0));
+    if (!item.title.isEmpty())
+        map.insert(QStringLiteral("xesam:title"), item.title);
+    if (!item.artist.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList{item.artist});
+    map.insert(QStringLiteral("xesam:trackNumber"),
+               int(std::min<quint64>(item.albumTrackNumber, std::numeric_limits<int>::max())));
+    // A track that has not played yet (or failed to) has no measured length.
+    if (const double length = currentLength(); length > 0)
+        map.insert(QStringLiteral("mpris:length"), MediaTime::microsecondsFromSeconds(length));
     return map;
 }
 
 qlonglong MprisService::positionMicroseconds() const
 {
-    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
-    if (!info)
+    const PlayerQueueState state = queue();
+    if (!state.currentItem)
         return 0;
-    const double seconds = m_positionSource ? m_positionSource() : info->elapsedPlaybackTimeSeconds;
-    return qlonglong(seconds * 1'000'000.0);
+    const double seconds =
+        m_positionSource ? m_positionSource() : state.currentItem->elapsedPlaybackTimeSeconds;
+    const qint64 position = MediaTime::microsecondsFromSeconds(seconds);
+    const double length = currentLength();
+    return length > 0 ? std::min(position, MediaTime::microsecondsFromSeconds(length)) : position;
+}
+
+bool MprisService::canPlay() const
+{
+    return queue().currentItem.has_value();
+}
+
+bool MprisService::canGoNext() const
+{
+    return queue().hasNext;
+}
+
+bool MprisService::canGoPrevious() const
+{
+    return queue().hasPrevious;
+}
+
+bool MprisService::canSeek() const
+{
+    // Only a loaded track has a position to move.
+    return (m_state == AudioEngineState::Playing || m_state == AudioEngineState::Paused) &&
+           canPlay();
 }
 
 void MprisService::perform(const RemoteControlEvent &event)
@@ -113,43 +173,82 @@ void MprisService::perform(const RemoteControlEvent &event)
         m_handler(event);
 }
 
+void MprisService::next()
+{
+    if (canGoNext())
+        perform(RemoteCommand::NextTrack);
+}
+
+void MprisService::previous()
+{
+    if (canGoPrevious())
+        perform(RemoteCommand::PreviousTrack);
+}
+
 void MprisService::seekBy(qlonglong offsetMicroseconds)
 {
-    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
-    if (!info)
+    if (!canSeek())
         return;
-    const double target = double(positionMicroseconds() + offsetMicroseconds) / 1'000'000.0;
-    // Past the end goes on to the next track; before the start, to the start.
-    if (info->playbackDurationSeconds > 0 && target > info->playbackDurationSeconds)
+    const qint64 target = MediaTime::saturatingAdd(positionMicroseconds(), offsetMicroseconds);
+    // Past the end goes on to the next track (the last one ends the playlist); before the
+    // start, to the start.
+    const double length = currentLength();
+    if (length > 0 && target > MediaTime::microsecondsFromSeconds(length)) {
         perform(RemoteCommand::NextTrack);
-    else
-        perform({RemoteCommand::ChangePlaybackPosition, std::max(0.0, target)});
+        return;
+    }
+    perform({RemoteCommand::ChangePlaybackPosition,
+             MediaTime::secondsFromMicroseconds(std::max<qint64>(0, target))});
 }
 
 void MprisService::setPosition(const QString &trackId, qlonglong positionMicroseconds)
 {
-    const auto &info = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
-    if (!info || trackId != currentTrackId() || positionMicroseconds < 0)
+    if (!canSeek() || trackId != currentTrackId() || positionMicroseconds < 0)
         return; // a stale request for a track that no longer plays, or nonsense
-    const double target = double(positionMicroseconds) / 1'000'000.0;
-    if (info->playbackDurationSeconds > 0 && target > info->playbackDurationSeconds)
+    const double length = currentLength();
+    if (length > 0 && positionMicroseconds > MediaTime::microsecondsFromSeconds(length))
         return;
-    perform({RemoteCommand::ChangePlaybackPosition, target});
+    perform({RemoteCommand::ChangePlaybackPosition,
+             MediaTime::secondsFromMicroseconds(positionMicroseconds)});
 }
 
 void MprisService::announceSeeked(double seconds)
 {
     if (!m_registered)
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(
-        ObjectPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seeked"));
-    signal << qlonglong(std::max(0.0, seconds) * 1'000'000.0);
+    const double length = currentLength();
+    qint64 position = MediaTime::microsecondsFromSeconds(seconds);
+    if (length > 0)
+        position = std::min(position, MediaTime::microsecondsFromSeconds(length));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(ObjectPath, PlayerInterface, QStringLiteral("Seeked"));
+    signal << qlonglong(position);
     QDBusConnection::sessionBus().send(signal);
 }
 
-void MprisService::nowPlayingChanged()
+MprisService::Snapshot MprisService::snapshot() const
 {
-    announce({{QStringLiteral("Metadata"), metadata()}});
+    return {metadata(), canPlay(), canGoNext(), canGoPrevious(), canSeek()};
+}
+
+void MprisService::refresh()
+{
+    const Snapshot now = snapshot();
+    QVariantMap changed;
+    if (now.metadata != m_announced.metadata)
+        changed.insert(QStringLiteral("Metadata"), now.metadata);
+    const auto flag = [&changed](const char *name, bool was, bool is) {
+        if (was != is)
+            changed.insert(QLatin1String(name), is);
+    };
+    flag("CanPlay", m_announced.canPlay, now.canPlay);
+    flag("CanPause", m_announced.canPlay, now.canPlay);
+    flag("CanGoNext", m_announced.canGoNext, now.canGoNext);
+    flag("CanGoPrevious", m_announced.canGoPrevious, now.canGoPrevious);
+    flag("CanSeek", m_announced.canSeek, now.canSeek);
+    m_announced = now;
+    if (!changed.isEmpty())
+        announce(changed);
 }
 
 void MprisService::announce(const QVariantMap &changedProperties)
@@ -159,7 +258,7 @@ void MprisService::announce(const QVariantMap &changedProperties)
     QDBusMessage signal =
         QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));
-    signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changedProperties << QStringList();
+    signal << PlayerInterface << changedProperties << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
 

@@ -20,6 +20,18 @@ struct NowPlayingInfo
     bool operator==(const NowPlayingInfo &) const = default;
 };
 
+// Where the player stands in what it plays: the item it is on, whether that item plays, is
+// paused, stopped or failed (nothing before anything was chosen), and whether items come
+// before and after it.
+struct PlayerQueueState
+{
+    std::optional<NowPlayingInfo> currentItem;
+    bool hasPrevious = false;
+    bool hasNext = false;
+
+    bool operator==(const PlayerQueueState &) const = default;
+};
+
 // The process's one now-playing record; nothing means nothing plays.
 class NowPlayingInfoCenter : public QObject
 {

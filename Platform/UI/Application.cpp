@@ -153,6 +153,13 @@ bool Application::rotate()
     return true;
 }
 
+void Application::turnToSupportedOrientation()
+{
+    if (!m_window || (supportedInterfaceOrientations() & Orientation::maskOf(m_orientation)))
+        return;
+    rotate();
+}
+
 void Application::transitionToSize(const QSize &size)
 {
     if (!m_window || size.isEmpty() || size == m_windowSize)

@@ -74,6 +74,9 @@ public:
     int supportedInterfaceOrientations() const;
     // Turns the phone a quarter (Ctrl+R); false when the screen on top does not allow it.
     bool rotate();
+    // Turns the phone back when the screen now on top does not allow the orientation it is
+    // in (a portrait screen under a video that was turned to landscape, once the video goes).
+    void turnToSupportedOrientation();
 
     State state() const { return m_state; }
     bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }

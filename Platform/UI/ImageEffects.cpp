@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace pt::ImageEffects {
@@ -23,6 +24,25 @@ void boxBlurLine(const std::vector<double> &in, std::vector<double> &out, int ra
     }
 }
 
+std::mutex observerMutex; // guards blurObserver(); set by tests, read by every blurring thread
+
+std::function<void()> &blurObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
+void notifyBlurObserver()
+{
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(observerMutex);
+        observer = blurObserver();
+    }
+    if (observer)
+        observer();
+}
+
 int toByte(double value)
 {
     return std::clamp(int(std::lround(value)), 0, 255);
@@ -30,10 +50,17 @@ int toByte(double value)
 
 } // namespace
 
+void setBlurObserver(std::function<void()> observer)
+{
+    std::lock_guard lock(observerMutex);
+    blurObserver() = std::move(observer);
+}
+
 QImage blur(const QImage &image, int radius, int iterations, const QColor &tint, double tintAlpha)
 {
     if (image.isNull())
         return {};
+    notifyBlurObserver();
     QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int width = source.width();
     const int height = source.height();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QSize>
+#include <functional>
 
 namespace pt {
 
@@ -17,6 +18,10 @@ constexpr double kBlurTintAlpha = 0.25;
 // approaches a Gaussian), edges clamped, then the tint composited over it. Alpha is kept.
 QImage blur(const QImage &image, int radius = 42, int iterations = 8,
             const QColor &tint = Qt::black, double tintAlpha = kBlurTintAlpha);
+
+// Test hook: called on the blurring thread at the start of every blur (nothing when empty), so
+// that a test sees where and how often blurs run.
+void setBlurObserver(std::function<void()> observer);
 
 // Colours an image: the colour, masked by the image's alpha, multiplied with the image.
 // So white takes the colour, black stays black and transparent parts stay transparent;

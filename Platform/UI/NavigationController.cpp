@@ -325,9 +325,11 @@ void NavigationController::refreshBar()
 void NavigationController::setNavigationBarHidden(bool hidden, bool)
 {
     view();
+    const QMarginsF insets = contentInsets();
     m_barHidden = hidden;
     m_bar->setVisible(!hidden);
     layoutContainer();
+    relayoutTopScreenFrom(insets);
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool animated)
@@ -335,6 +337,7 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated)
     view();
     if (m_toolbarHidden == hidden && m_toolbar->isVisible() == !hidden)
         return;
+    const QMarginsF insets = contentInsets();
     m_toolbarHidden = hidden;
     const QRectF shown(0, view()->height() - Toolbar::kHeight, view()->width(), Toolbar::kHeight);
     const QRectF gone = shown.translated(0, Toolbar::kHeight);
@@ -356,6 +359,24 @@ void NavigationController::setToolbarHidden(bool hidden, bool animated)
                 bar->hide();
         });
     layoutContainer();
+    relayoutTopScreenFrom(insets);
+}
+
+QMarginsF NavigationController::contentInsets() const
+{
+    return QMarginsF(0, contentTopInset(), 0, contentBottomInset());
+}
+
+void NavigationController::relayoutTopScreenFrom(const QMarginsF &previousInsets)
+{
+    // A translucent bar that comes or goes leaves the content's size as it was, so no resize
+    // tells the top screen; it lays out again itself, so that what it keeps clear of the bars
+    // follows them (a list down to the bottom once the toolbar has gone).
+    if (contentInsets() == previousInsets)
+        return;
+    ViewController *top = topViewController();
+    if (top && top->isViewLoaded())
+        top->runLayoutHooks();
 }
 
 qreal NavigationController::contentTopInset() const

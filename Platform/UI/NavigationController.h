@@ -3,6 +3,7 @@
 #include "Platform/UI/ViewController.h"
 
 #include <QList>
+#include <QMarginsF>
 #include <QPointer>
 #include <memory>
 
@@ -71,6 +72,8 @@ private:
     void layoutContainer();
     QRect contentRect() const;
     void refreshBar();
+    QMarginsF contentInsets() const;
+    void relayoutTopScreenFrom(const QMarginsF &previousInsets);
 
     QList<QPointer<ViewController>> m_stack;
     QPointer<NavigationBar> m_bar;

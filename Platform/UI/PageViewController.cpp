@@ -2,38 +2,21 @@
 
 #include "Platform/UI/Accessibility/Accessibility.h"
 #include "Platform/UI/Animation.h"
+#include "Platform/UI/SwipeGestureFilter.h"
 #include "Platform/UI/View.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 
 namespace pt {
 
 namespace {
 
-// Turns a horizontal drag of more than a third of the width into a page turn; a shorter drag
-// is a turn begun and cancelled.
+// Takes the presses that nothing on the page takes (the blank space below the rows), so that
+// a drag there reaches the swipe filter as one from a row does.
 class SwipeView : public View
 {
-public:
-    std::function<void(bool forward)> onSwipe;
-    std::function<void()> onCancelledSwipe;
-
 protected:
-    void mousePressEvent(QMouseEvent *event) override { m_start = event->position(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const qreal dx = event->position().x() - m_start.x();
-        if (std::abs(dx) > width() / 3.0) {
-            if (onSwipe)
-                onSwipe(dx < 0);
-        } else if (std::abs(dx) >= QApplication::startDragDistance() && onCancelledSwipe) {
-            onCancelledSwipe();
-        }
-    }
-
-private:
-    QPointF m_start;
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
 
 } // namespace
@@ -43,11 +26,16 @@ PageViewController::PageViewController(QObject *parent) : ViewController(parent)
 void PageViewController::loadView()
 {
     auto *view = new SwipeView;
-    view->onSwipe = [this](bool forward) { forward ? turnForward() : turnBackward(); };
-    view->onCancelledSwipe = [this] {
-        // The page never left: the turn ends, finished and not completed.
-        if (m_dataSource && m_current)
+    // A drag of more than a third of the width turns the page; a shorter one is a turn begun
+    // and given up.
+    auto *swipes = new SwipeGestureFilter(view);
+    swipes->onSwipe = [this, view](qreal dx) {
+        if (std::abs(dx) > view->width() / 3.0) {
+            dx < 0 ? turnForward() : turnBackward();
+        } else if (m_dataSource && m_current) {
+            // The page never left: the turn ends, finished and not completed.
             m_dataSource->didFinishTurning(this, true, m_current, false);
+        }
     };
     setView(view);
 }

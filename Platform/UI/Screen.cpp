@@ -10,6 +10,30 @@ Screen &Screen::main()
     return screen;
 }
 
+QSizeF Screen::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+qreal Screen::scale() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_scale;
+}
+
+void Screen::setSize(const QSizeF &size)
+{
+    std::lock_guard lock(m_mutex);
+    m_size = size;
+}
+
+void Screen::setScale(qreal scale)
+{
+    std::lock_guard lock(m_mutex);
+    m_scale = scale > 0 ? scale : 1;
+}
+
 bool Screen::setFromText(const QString &text)
 {
     static const QRegularExpression pattern(
@@ -21,19 +45,21 @@ bool Screen::setFromText(const QString &text)
     const qreal height = match.captured(2).toDouble();
     if (width <= 0 || height <= 0)
         return false;
-    m_size = QSizeF(width, height);
+    setSize(QSizeF(width, height));
     if (match.hasCaptured(3)) {
         const qreal scale = match.captured(3).toDouble();
         if (scale <= 0)
             return false;
-        m_scale = scale;
+        setScale(scale);
     }
     return true;
 }
 
 void Screen::reset()
 {
-    *this = Screen();
+    std::lock_guard lock(m_mutex);
+    m_size = kDefaultSize;
+    m_scale = kDefaultScale;
 }
 
 Device &Device::current()

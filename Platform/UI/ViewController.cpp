@@ -307,6 +307,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             if (visible)
                 self->endAppearanceTransition();
         }
+        // The presented screen may have turned the phone to where the screens under it do
+        // not go.
+        Application::shared().turnToSupportedOrientation();
         if (completion)
             completion();
     };

@@ -1,34 +1,49 @@
-// Main-thread time to show a routine page of 200 rows: the node table, whose cells are made,
-// rendered and measured on a worker and committed whole, against the same cells made as
-// widgets, rendered and measured on the main thread. Both sides show the same rows (the same
-// markdown texts, fonts and grid) in a 320x568 table and paint it once; the rows themselves
-// are built beforehand, as the page builds them off the main thread in either case.
+// What the main thread goes through to show a routine page of 200 rows over the pager's blurred
+// artwork: the node table, whose cells are made, rendered and measured on a worker and committed
+// whole, against the same cells made as widgets, rendered and measured on the main thread. Both
+// sides show the same rows (the same markdown texts, fonts and grid) in a 320x568 window over
+// the same background, a class artwork of 400x600 pixels (the demo's) darkened and blurred as
+// the pager does it; every page brings an artwork of its own, so no page finds its blur made.
 //
-// The time is the main thread's CPU time from asking for the rows to the first paint: the
-// node table's wait for its worker blocks in the event loop and costs the main thread nothing.
-// Each side runs in repetitions; the medians, their spread and the ratio of the medians are
-// printed at the end.
+// Every step runs as an event on the main thread, as in the application: the page's rows are
+// asked for, the artwork arrives, the window paints. Per page:
+// - the longest single main-thread event (a stall: the budget is 16 ms, a frame), in wall time,
+//   and in wall time less the run-queue wait, which on a busy shared machine is other work's;
+// - the main thread's CPU time from asking for the rows to the painted page with its
+//   background (waiting for a worker blocks in the event loop and costs the main thread nothing).
+// The sides' repetitions run interleaved; the medians, their spread, the ratio of the medians
+// and the worst page of each side are printed, then the closing line
+// "routine page: worst stall <ms> ms over <n> pages" for the node table (wall time).
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Nodes/NodeTableView.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Brand/BrandService.h"
 #include "Templates/Essentials/View/Exercise/Cells/EssentialsExerciseCells.h"
 #include "Templates/Essentials/View/Exercise/Rows/EssentialsExerciseItemBuilder.h"
+#include "Utility/UI/ArtworkBackground.h"
+#include "bench/RoutinePage/EventStalls.h"
 #include "bench/RoutinePage/WidgetRows.h"
+#include "bench/Support/Comparison.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <map>
+#include <type_traits>
 
 namespace {
 
 constexpr int kRows = 200;
+constexpr int kIterations = 5;
+constexpr int kRepetitions = 10;
 
 double cpuSeconds(clockid_t clock)
 {
@@ -42,17 +57,11 @@ double mainThreadCpuSeconds()
     return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// The whole process's CPU, workers included: the work the node table moves off the main
-// thread still shows here.
+// The whole process's CPU, workers included: the work the node table and the blur move off the
+// main thread still shows here.
 double processCpuSeconds()
 {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-}
-
-void setProcessCpuCounter(benchmark::State &state, double seconds)
-{
-    state.counters["process_cpu_ms"] =
-        benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 // A page as the row builder leaves it: a quick note, then template-C exercises in shaded runs
@@ -90,6 +99,18 @@ const QList<pt::RowItem> &rows()
     return all;
 }
 
+// A class artwork as the image loader hands it over: 400x600 pixels, decoded afresh for every
+// page (a new image, so its blur is not found made).
+QImage artwork(int page)
+{
+    QImage image(400, 600, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(page * 37 % 360, 160, 200));
+    QPainter painter(&image);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRect(100, 200, 200, 200));
+    return image;
+}
+
 class NodeRowsDataSource : public pt::NodeTableDataSource
 {
 public:
@@ -101,139 +122,199 @@ public:
     }
 };
 
-// A phone-sized window holding the table, shown, so that painting is real.
-template <typename Table> std::unique_ptr<QWidget> windowWith(Table *&table)
+// A phone-sized window with the pager's background behind the table, shown, so that painting
+// is real.
+template <typename Table> struct PageWindow
 {
-    auto window = std::make_unique<QWidget>();
-    window->resize(320, 568);
-    table = new Table(window.get());
-    table->setGeometry(0, 0, 320, 568);
-    window->show();
+    PageWindow()
+    {
+        window.resize(320, 568);
+        background = new pt::ImageView(&window);
+        background->setGeometry(0, 0, 320, 568);
+        background->setImage(ArtworkBackground::placeholderColour());
+        table = new Table(&window);
+        table->setGeometry(0, 64, 320, 504);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    pt::ImageView *background = nullptr;
+    Table *table = nullptr;
+    pt::BlurredBackground blur{&window};
+};
+
+struct PageFigures
+{
+    double mainCpu = 0;
+    double processCpu = 0;
+    EventStallApplication::Stalls stalls;
+    bool shown = false;
+};
+
+// Shows one page: asks for its rows in one event and hands over its artwork in another, as the
+// image loader does, runs the event loop until the rows are in and the blurred artwork is
+// shown, then paints the window through an event.
+template <typename Table> PageFigures showPage(PageWindow<Table> &page, int number)
+{
+    constexpr bool widgetCells = std::is_same_v<Table, pt::TableView>;
+    QEventLoop loop;
+    bool rowsIn = false;
+    bool artworkIn = false;
+    const auto settle = [&] {
+        if (rowsIn && artworkIn)
+            loop.quit();
+    };
+    if constexpr (!widgetCells) {
+        QObject::connect(page.table, &pt::NodeTableView::updatesCommitted, &loop, [&] {
+            rowsIn = true;
+            settle();
+        });
+    }
+    const QImage downloaded = artwork(number);
+
+    PageFigures figures;
+    const double processStart = processCpuSeconds();
+    const double start = mainThreadCpuSeconds();
+    EventStallApplication::instance()->startMeasuring();
+    QMetaObject::invokeMethod(
+        page.table,
+        [&] {
+            page.table->reloadData();
+            // The widget table makes its cells right there.
+            if constexpr (widgetCells)
+                rowsIn = true;
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        page.background,
+        [&] {
+            ArtworkBackground::showArtwork(page.blur, downloaded, [&](const QImage &blurred) {
+                page.background->setImage(blurred);
+                artworkIn = true;
+                settle();
+            });
+        },
+        Qt::QueuedConnection);
+    const QDeadlineTimer deadline(10000);
+    while (!(rowsIn && artworkIn) && !deadline.hasExpired()) {
+        QTimer::singleShot(deadline.remainingTime(), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QMetaObject::invokeMethod(
+        &page.window, [&page] { page.window.repaint(); }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
-    return window;
+    figures.stalls = EventStallApplication::instance()->stopMeasuring();
+    figures.mainCpu = mainThreadCpuSeconds() - start;
+    figures.processCpu = processCpuSeconds() - processStart;
+    figures.shown = rowsIn && artworkIn;
+    return figures;
+}
+
+// What one side's pages of one repetition add up to.
+struct Repetition
+{
+    double processCpu = 0;
+    EventStallApplication::Stalls worst;
+
+    void add(const PageFigures &page)
+    {
+        processCpu += page.processCpu;
+        worst.wallMs = std::max(worst.wallMs, page.stalls.wallMs);
+        worst.withoutRunQueueMs = std::max(worst.withoutRunQueueMs, page.stalls.withoutRunQueueMs);
+    }
+
+    void report(benchmark::State &state) const
+    {
+        state.SetItemsProcessed(state.iterations() * kRows);
+        state.counters["process_cpu_ms"] =
+            benchmark::Counter(processCpu * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["stall_ms"] = worst.wallMs;
+        state.counters["own_stall_ms"] = worst.withoutRunQueueMs;
+    }
+};
+
+int pageNumber()
+{
+    static int number = 0;
+    return ++number;
+}
+
+int rowsShown(pt::NodeTableView &table)
+{
+    return table.numberOfRows(0);
+}
+
+int rowsShown(pt::TableView &table)
+{
+    return table.numberOfItems(0);
+}
+
+template <typename Table, typename DataSource>
+void showPages(benchmark::State &state, DataSource &dataSource)
+{
+    Repetition repetition;
+    for (auto _ : state) {
+        PageWindow<Table> page;
+        page.table->setDataSource(&dataSource);
+        const PageFigures figures = showPage(page, pageNumber());
+        state.SetIterationTime(figures.mainCpu);
+        repetition.add(figures);
+        if (!figures.shown || rowsShown(*page.table) != kRows)
+            state.SkipWithError("the page did not show its rows and artwork");
+    }
+    repetition.report(state);
 }
 
 void BM_NodeTablePage(benchmark::State &state)
 {
     NodeRowsDataSource dataSource;
-    double processCpu = 0;
-    for (auto _ : state) {
-        pt::NodeTableView *table = nullptr;
-        auto window = windowWith(table);
-        table->setDataSource(&dataSource);
-        QEventLoop committed;
-        QObject::connect(table, &pt::NodeTableView::updatesCommitted, &committed,
-                         &QEventLoop::quit);
-        QTimer::singleShot(10000, &committed, &QEventLoop::quit);
-
-        const double processStart = processCpuSeconds();
-        const double start = mainThreadCpuSeconds();
-        table->reloadData();
-        committed.exec(); // blocks until the worker's rows are committed
-        table->grab();
-        state.SetIterationTime(mainThreadCpuSeconds() - start);
-        processCpu += processCpuSeconds() - processStart;
-
-        if (table->numberOfRows(0) != kRows)
-            state.SkipWithError("the node table did not commit its rows");
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-    setProcessCpuCounter(state, processCpu);
+    showPages<pt::NodeTableView>(state, dataSource);
 }
 
 void BM_WidgetTablePage(benchmark::State &state)
 {
     WidgetRowsDataSource dataSource(rows());
-    double processCpu = 0;
-    for (auto _ : state) {
-        pt::TableView *table = nullptr;
-        auto window = windowWith(table);
-        table->setDataSource(&dataSource);
-
-        const double processStart = processCpuSeconds();
-        const double start = mainThreadCpuSeconds();
-        table->reloadData();
-        table->grab();
-        state.SetIterationTime(mainThreadCpuSeconds() - start);
-        processCpu += processCpuSeconds() - processStart;
-
-        if (table->numberOfItems(0) != kRows)
-            state.SkipWithError("the widget table did not make its rows");
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-    setProcessCpuCounter(state, processCpu);
+    showPages<pt::TableView>(state, dataSource);
 }
 
 BENCHMARK(BM_NodeTablePage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(10);
+    ->Iterations(kIterations)
+    ->Repetitions(kRepetitions);
 BENCHMARK(BM_WidgetTablePage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(10);
+    ->Iterations(kIterations)
+    ->Repetitions(kRepetitions);
 
-// Keeps every repetition's time per iteration, to set the two sides beside each other by
-// their medians and spread.
-class MedianReporter : public benchmark::ConsoleReporter
+// The worst page of a side: the largest of its repetitions' worst stalls.
+double worstOf(const pt::bench::ComparisonReporter &reporter, const std::string &benchmark,
+               const std::string &counter, size_t *pages)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                m_seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                                double(run.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    const pt::bench::Repetitions *runs = reporter.repetitions(benchmark);
+    *pages = 0;
+    if (!runs)
+        return -1;
+    const auto it = runs->counters.find(counter);
+    if (it == runs->counters.end() || it->second.empty())
+        return -1;
+    *pages = it->second.size() * kIterations;
+    return *std::max_element(it->second.begin(), it->second.end());
+}
 
-    void printComparison() const
-    {
-        const auto node = summary("BM_NodeTablePage");
-        const auto widgets = summary("BM_WidgetTablePage");
-        if (!node.valid || !widgets.valid)
-            return;
-        std::printf("\nMain-thread time to show a %d-row routine page (median, lowest-highest "
-                    "of %zu repetitions):\n",
-                    kRows, node.count);
-        std::printf("  node table     %8.2f ms  (%.2f-%.2f)\n", node.median * 1e3, node.low * 1e3,
-                    node.high * 1e3);
-        std::printf("  widget cells   %8.2f ms  (%.2f-%.2f)\n", widgets.median * 1e3,
-                    widgets.low * 1e3, widgets.high * 1e3);
-        std::printf("  ratio node/widgets %.3f (widgets take %.1fx the main thread's time)\n",
-                    node.median / widgets.median, widgets.median / node.median);
-    }
-
-private:
-    struct Summary
-    {
-        bool valid = false;
-        size_t count = 0;
-        double median = 0, low = 0, high = 0;
-    };
-    Summary summary(const std::string &name) const
-    {
-        const auto it = m_seconds.find(name);
-        if (it == m_seconds.end() || it->second.empty())
-            return {};
-        std::vector<double> values = it->second;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        return {true, n, median, values.front(), values.back()};
-    }
-
-    std::map<std::string, std::vector<double>> m_seconds;
-};
+double loadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    EventStallApplication app(argc, argv);
     pt::Screen::main().setSize(QSizeF(320, 568));
     pt::Bundle::main().setRoot(QStringLiteral(PT_SOURCE_BUNDLE_DIR));
     BrandService::shared().loadConfig();
@@ -242,10 +323,29 @@ int main(int argc, char **argv)
         EssentialsExerciseCells::nodeForRow(row.cellIdentifier, row.data)
             ->measure(QSizeF(320, 1e9));
 
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printComparison();
+    pt::bench::ComparisonReporter reporter;
+    pt::bench::runInterleaved(argc, argv, reporter);
+    const std::vector<pt::bench::ComparisonReporter::Side> sides{
+        {"node table", "BM_NodeTablePage"}, {"widget cells", "BM_WidgetTablePage"}};
+    reporter.printComparison(
+        "Main-thread CPU time to show a 200-row routine page over its blurred artwork", sides[0],
+        sides[1]);
+    reporter.printCounters("Per page", sides, {"process_cpu_ms", "stall_ms", "own_stall_ms"});
+    std::printf("\nLongest main-thread event of any page (wall; then less the run-queue wait "
+                "while other work had the processors; load average %.1f):\n",
+                loadAverage());
+    for (const auto &side : sides) {
+        size_t pages = 0;
+        const double wall = worstOf(reporter, side.benchmark, "stall_ms", &pages);
+        const double own = worstOf(reporter, side.benchmark, "own_stall_ms", &pages);
+        if (wall >= 0)
+            std::printf("  %-14s %7.1f ms   (%.1f ms without the run-queue wait) over %zu pages\n",
+                        side.label.c_str(), wall, own, pages);
+    }
+    size_t pages = 0;
+    const double worst = worstOf(reporter, sides[0].benchmark, "stall_ms", &pages);
+    if (worst >= 0)
+        std::printf("routine page: worst stall %.1f ms over %zu pages\n", worst, pages);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,9 @@
+#include "App/AppImageLimit.h"
 #include "App/BackgroundTasks.h"
 #include "App/CommandLine.h"
 #include "App/SharedData.h"
+#include "Platform/Core/Bundle.h"
+#include "Services/Config/ConfigService.h"
 #include "Support/TestSupport.h"
 
 #include <QRectF>
@@ -53,6 +56,35 @@ private Q_SLOTS:
         QCOMPARE(parsed.value().bundle, QStringLiteral("/tmp/b"));
         QCOMPARE(*parsed.value().exitAfterSeconds, 2.5);
         QCOMPARE(parsed.value().screenshot, QStringLiteral("/tmp/s.png"));
+    }
+
+    void imageLimitComesFromTheSetting_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("absent: the loader's default") << QVariant() << qint64(0);
+        QTest::newRow("2 MB") << QVariant(2) << qint64(2 * 1024 * 1024);
+        QTest::newRow("0: the default, never no limit") << QVariant(0) << qint64(0);
+        QTest::newRow("negative") << QVariant(-5) << qint64(0);
+        QTest::newRow("not a number") << QVariant(QStringLiteral("lots")) << qint64(0);
+        QTest::newRow("past the largest: capped")
+            << QVariant(qint64(1) << 50) << AppImageLimit::kLargestMegabytes * 1024 * 1024;
+    }
+    void imageLimitComesFromTheSetting()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(qint64, bytes);
+        ConfigService::shared().reset();
+        pt::Bundle::main().setRoot(pt::test::sourceBundleDir());
+        ConfigService::shared().loadConfig();
+        QVERIFY(ConfigService::shared().config());
+        if (setting.isValid()) {
+            Config overlay;
+            overlay.settings = QVariantMap{{QStringLiteral("image_max_body_megabytes"), setting}};
+            ConfigService::shared().mergeSettingsOfConfig(overlay);
+        }
+        QCOMPARE(AppImageLimit::maxBodyBytes(), bytes);
+        ConfigService::shared().reset();
     }
 
     void sharedDataReadsNothingForUnwrittenKeys()

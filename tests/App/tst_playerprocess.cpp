@@ -9,8 +9,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <limits>
 
 using namespace pt;
 
@@ -19,6 +21,7 @@ namespace {
 const QString kMpris = QStringLiteral("org.mpris.MediaPlayer2.pulsetide");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kPlaylist = QStringLiteral("pl-open");
+const QString kSingle = QStringLiteral("pl-single");
 
 // The desktop's screensaver, recording what the application asks of it.
 class FakeScreenSaver : public QObject
@@ -42,8 +45,9 @@ public Q_SLOTS:
 
 // The application itself, started as a member starts it, on a session bus of its own (the
 // suite runs under dbus-run-session): it publishes its player over MPRIS, a playlist started
-// from its playlist screen plays, the desktop's Next and a media key change the track and the
-// published metadata follows, and the screen is kept on while the music plays.
+// from its playlist screen plays, the desktop's Next and Seek and a media key change the track
+// and the published metadata and capabilities follow, also to a track that fails, and the
+// screen is kept on while the music plays.
 class TestPlayerProcess : public QObject
 {
     Q_OBJECT
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<test::TempHome> m_home;
     QProcess m_app;
     FakeScreenSaver m_screenSaver;
+    QString m_secondTrackFile;
 
     QProcessEnvironment environment() const
     {
@@ -76,12 +81,12 @@ private:
         return second.waitForFinished(15000) && second.exitCode() == 0;
     }
 
-    QVariant playerProperty(const QString &name)
+    QVariant playerProperty(const QString &name, const QString &interface = kPlayer)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(
             kMpris, QStringLiteral("/org/mpris/MediaPlayer2"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        call << kPlayer << name;
+        call << interface << name;
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
@@ -95,10 +100,20 @@ private:
         return metadata.value(QStringLiteral("xesam:title")).toString();
     }
 
-    bool callPlayer(const QString &method)
+    // CanPlay, CanGoPrevious, CanGoNext, CanSeek.
+    QList<bool> capabilities()
+    {
+        QList<bool> flags;
+        for (const char *name : {"CanPlay", "CanGoPrevious", "CanGoNext", "CanSeek"})
+            flags.append(playerProperty(QLatin1String(name)).toBool());
+        return flags;
+    }
+
+    bool callPlayer(const QString &method, const QVariantList &arguments = {})
     {
         QDBusMessage call = QDBusMessage::createMethodCall(
             kMpris, QStringLiteral("/org/mpris/MediaPlayer2"), kPlayer, method);
+        call.setArguments(arguments);
         return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() ==
                QDBusMessage::ReplyMessage;
     }
@@ -117,6 +132,9 @@ private:
             QVERIFY(test::writeSineWav(AudioService::urlForTrack(track).toLocalFile(), 30.0,
                                        220.0 * track->identifier().mid(1).toInt()));
         }
+        // A playlist of the first of those tracks alone.
+        QVERIFY(test::storeOpenPlaylist(kSingle, {{"Track 1", 30}}, {}, QStringLiteral("wav")));
+        m_secondTrackFile = AudioService::urlForTrack(tracks.at(1)).toLocalFile();
         StorageService::close();
     }
 
@@ -152,6 +170,12 @@ private Q_SLOTS:
         QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
         QCOMPARE(playingTitle(), QString());
+        QCOMPARE(capabilities(), (QList<bool>{false, false, false, false}));
+        const QString root = QStringLiteral("org.mpris.MediaPlayer2");
+        QCOMPARE(playerProperty(QStringLiteral("Identity"), root).toString(),
+                 QStringLiteral("Pulsetide"));
+        QCOMPARE(playerProperty(QStringLiteral("DesktopEntry"), root).toString(),
+                 QStringLiteral("pulsetide"));
         QVERIFY(m_screenSaver.calls.isEmpty());
     }
 
@@ -161,6 +185,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                                   QStringLiteral("Playing"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 1"), 5000);
+        QCOMPARE(capabilities(), (QList<bool>{true, false, true, true}));
         QTRY_COMPARE(m_screenSaver.calls, QStringList{QStringLiteral("Inhibit pulsetide")});
     }
 
@@ -168,21 +193,59 @@ private Q_SLOTS:
     {
         QVERIFY(callPlayer(QStringLiteral("Next")));
         QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 2"), 5000);
+        QTRY_COMPARE(capabilities(), (QList<bool>{true, true, true, true}));
+    }
+
+    // The desktop may send any offset; the largest one moves on to the next track.
+    void aSeekFarPastTheEndMovesOn()
+    {
+        // Once the track plays: while the engine starts the track it skipped to, there is no
+        // position to move.
+        QTRY_VERIFY_WITH_TIMEOUT(playerProperty(QStringLiteral("Position")).toLongLong() > 200'000,
+                                 5000);
+        QVERIFY(callPlayer(QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()}));
+        QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 3"), 5000);
+        QTRY_COMPARE(capabilities(), (QList<bool>{true, true, false, true}));
+        const qlonglong position = playerProperty(QStringLiteral("Position")).toLongLong();
+        QVERIFY2(position >= 0 && position < 30'500'000, qPrintable(QString::number(position)));
     }
 
     void aMediaKeyChangesTheTrack()
     {
-        QVERIFY(sendCommand(QStringLiteral("pulsetide-test://key/next")));
-        QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 3"), 5000);
+        QVERIFY(sendCommand(QStringLiteral("pulsetide-test://key/previous")));
+        QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 2"), 5000);
     }
 
+    // Stopped, the desktop still shows the track the player is on, and the screen may sleep.
     void stoppingLetsTheScreenSleep()
     {
         QVERIFY(callPlayer(QStringLiteral("Stop")));
         QTRY_COMPARE_WITH_TIMEOUT(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                                   QStringLiteral("Stopped"), 5000);
-        QCOMPARE(playingTitle(), QString());
+        QCOMPARE(playingTitle(), QStringLiteral("Track 2"));
+        QCOMPARE(capabilities(), (QList<bool>{true, true, true, false}));
         QTRY_COMPARE(m_screenSaver.calls.last(), QStringLiteral("UnInhibit 41"));
+    }
+
+    void aSingleTrackHasNoNeighbours()
+    {
+        QVERIFY(sendCommand(QStringLiteral("pulsetide-test://playlist/%1?play=0").arg(kSingle)));
+        QTRY_COMPARE_WITH_TIMEOUT(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 10000);
+        QCOMPARE(playingTitle(), QStringLiteral("Track 1"));
+        QTRY_COMPARE(capabilities(), (QList<bool>{true, false, false, true}));
+    }
+
+    // A track whose file cannot be played: the desktop shows that one, stopped, as the player
+    // screen does, not the track that played before it.
+    void aFailedTrackIsTheOneShown()
+    {
+        QVERIFY(QFile::remove(m_secondTrackFile));
+        QVERIFY(sendCommand(QStringLiteral("pulsetide-test://playlist/%1?play=1").arg(kPlaylist)));
+        QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 2"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Stopped"), 5000);
+        QCOMPARE(capabilities(), (QList<bool>{true, true, true, false}));
     }
 };
 

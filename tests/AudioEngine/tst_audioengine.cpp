@@ -1,6 +1,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Media/GstAudioEngine.h"
+#include "tests/AudioEngine/EncodedMediaFixture.h"
 #include "tests/AudioEngine/WavFixture.h"
 
 #include <QDeadlineTimer>
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cmath>
 #include <gst/gst.h>
+#include <limits>
 #include <mutex>
 
 using pt::AudioEngineState;
@@ -144,6 +147,40 @@ private Q_SLOTS:
         engine.stop();
     }
 
+    // Tracks come as the brand serves them: MP3, and AAC in an MP4 container. Each file is a
+    // second of tone encoded here; a missing decoder shows as an error report.
+    void playsTheFormatsABrandServes_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("encoders");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("MP3") << "tone.mp3" << QStringList{"lamemp3enc"} << "lamemp3enc ! id3v2mux";
+        QTest::newRow("AAC in M4A")
+            << "tone.m4a" << QStringList{"avenc_aac", "mp4mux"} << "avenc_aac ! mp4mux";
+    }
+    void playsTheFormatsABrandServes()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, encoders);
+        QFETCH(QString, encoding);
+        if (!pt::test::hasElements(encoders))
+            QSKIP(qPrintable(QStringLiteral("No %1 on this machine to make the track with")
+                                 .arg(encoders.join(QStringLiteral(", ")))));
+        const QString path = m_dir.filePath(fileName);
+        QVERIFY(pt::test::runPipeline(QStringLiteral("%1 ! %2 ! filesink location=\"%3\"")
+                                          .arg(pt::test::toneSource(1.0), encoding, path)));
+
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(QUrl::fromLocalFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(engine.currentLength() - 1.0) < 0.15, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 5000);
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Stopped}));
+    }
+
     void missingFileReportsError()
     {
         pt::GstAudioEngine engine(testSink());
@@ -266,6 +303,85 @@ private Q_SLOTS:
         engine.stop();
     }
 
+    // A seek past the end, however far (the desktop sends any 64-bit position; the file's
+    // length may not be known yet when it arrives), lands on the end: the file that follows
+    // plays, and the position meanwhile never lies past the end.
+    void seekFarPastTheEndMovesOn_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("waitForLength");
+        QTest::addColumn<bool>("paused");
+        constexpr double mprisLargest = double(std::numeric_limits<qint64>::max()) / 1e6;
+        QTest::newRow("the desktop's largest position, length unknown")
+            << mprisLargest << false << false;
+        QTest::newRow("the largest double, length unknown")
+            << std::numeric_limits<double>::max() << false << false;
+        QTest::newRow("the desktop's largest position") << mprisLargest << true << false;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << true << false;
+        QTest::newRow("just past the end") << 31.0 << true << false;
+        QTest::newRow("paused: moves on and stays paused") << 1e300 << true << true;
+    }
+    void seekFarPastTheEndMovesOn()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, waitForLength);
+        QFETCH(bool, paused);
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        delegate.nextUrls = {m_long};
+        engine.setDelegate(&delegate);
+        engine.play(m_thirty);
+        if (waitForLength) {
+            QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(engine.currentLength() > 29, 2000);
+        }
+        if (paused) {
+            engine.pause();
+            QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Paused, 3000);
+        }
+        engine.seek(seconds);
+        QDeadlineTimer deadline(5000);
+        while (engine.currentUrl() != m_long && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double played = engine.playedAmount();
+            QVERIFY2(played >= 0 && played <= 30.1, qPrintable(QString::number(played)));
+        }
+        QCOMPARE(engine.currentUrl(), m_long); // asked for at the end of the first file
+        if (paused) {
+            QTRY_COMPARE(delegate.states.size(), 3);
+            QCOMPARE(delegate.states.last(), AudioEngineState::Paused);
+            QCOMPARE(engine.state(), AudioEngineState::Paused);
+            QTest::qWait(200);
+            QCOMPARE(engine.playedAmount(), 0.0); // at the start of the next file, held there
+            engine.stop();
+            return;
+        }
+        QVERIFY(!delegate.states.contains(AudioEngineState::Error));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+    }
+
+    // With nothing to follow, a seek past the end ends the file; a seek to nowhere (NaN) does
+    // nothing, and one to minus infinity goes to the start.
+    void seekPastTheEndOfTheLastFileStops()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(m_thirty);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        engine.seek(10);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.playedAmount() >= 10, 2000);
+        engine.seek(std::numeric_limits<double>::quiet_NaN());
+        QVERIFY(engine.playedAmount() >= 10);
+        engine.seek(-std::numeric_limits<double>::infinity());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.playedAmount() < 1, 2000);
+        engine.seek(std::numeric_limits<double>::max());
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Stopped, 3000);
+        QCOMPARE(delegate.states,
+                 (QList<AudioEngineState>{AudioEngineState::Playing, AudioEngineState::Stopped}));
+        QCOMPARE(engine.playedAmount(), 0.0);
+    }
+
     // The sound server corks our stream while another program takes the output; the sink
     // asks for a pause and, once uncorked, to play again. Both reach the player as the audio
     // session's interruption notice.
@@ -312,6 +428,24 @@ private Q_SLOTS:
         // A stopped engine is not started by a flushed URL.
         engine.setNextUrl(m_long, true);
         QTest::qWait(100);
+        QCOMPARE(engine.state(), AudioEngineState::Stopped);
+    }
+
+    // A stop while the next file starts: the listeners saw the file before it playing, so they
+    // are told it stopped, and nothing plays afterwards.
+    void stopWhileTheNextFileStartsIsReported()
+    {
+        pt::GstAudioEngine engine(testSink());
+        RecordingDelegate delegate;
+        engine.setDelegate(&delegate);
+        engine.play(m_long);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), AudioEngineState::Playing, 3000);
+        QTRY_COMPARE(delegate.states.size(), 1);
+        engine.setNextUrl(m_thirty, true);
+        engine.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.states.last(), AudioEngineState::Stopped, 3000);
+        QTest::qWait(300);
+        QCOMPARE(delegate.states.last(), AudioEngineState::Stopped);
         QCOMPARE(engine.state(), AudioEngineState::Stopped);
     }
 };

@@ -4,6 +4,7 @@
 #include "tests/AudioScreens/AudioScreenFixture.h"
 #include "tests/AudioService/PlaylistFixture.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace pt;
@@ -112,6 +113,36 @@ private Q_SLOTS:
         QCOMPARE(host->openRequests, 1);
         QCOMPARE(dock->title()->textColor(), normal);
         QVERIFY(qobject_cast<AudioViewController *>(navigation->topViewController()));
+    }
+
+    // A host replaced with the whole stack (sign-out) still hears the player while it slides
+    // away, and is still the dock's delegate; it no longer decides what the toolbar shows.
+    void aHostOffTheStackShowsNothing()
+    {
+        fixture().startPlaying(makePlaylist(2));
+        auto *host = new DockHost;
+        NavigationController *navigation = fixture().show(host);
+        QVERIFY(!navigation->isToolbarHidden());
+        Animation::setInstant(false);
+        const auto instantBack = qScopeGuard([] { Animation::setInstant(true); });
+        auto *welcome = new ViewController; // hosts no dock
+        navigation->setViewControllers({welcome}, true);
+        navigation->setToolbarHidden(true, true);
+        const int before = host->stateChanges;
+        NotificationCenter::defaultCenter().post(Note::AmountPlayedChange, 1.0);
+        QCOMPARE(host->stateChanges, before + 1); // it heard the refresh...
+        QVERIFY(navigation->isToolbarHidden());   // ...and the toolbar stays hidden
+        navigation->finishTransition();
+        NotificationCenter::defaultCenter().post(Note::AmountPlayedChange, 2.0);
+        QVERIFY(navigation->isToolbarHidden());
+
+        // A host on the stack, also one shown inside another screen, still shows it.
+        auto *container = new ViewController;
+        auto *inner = new DockHost(QStringLiteral("inner"));
+        container->addChildViewController(inner);
+        navigation->pushViewController(container, false);
+        inner->showAudioDock();
+        QVERIFY(!navigation->isToolbarHidden());
     }
 
     // A host that has gone is no longer the dock's delegate.

@@ -2,8 +2,8 @@
 #include "Platform/UI/CircularSlider.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioViewController.h"
-#include "View/Audio/PlayerArtwork.h"
 #include "tests/AudioScreens/AudioScreenFixture.h"
 #include "tests/AudioService/PlaylistFixture.h"
 
@@ -247,15 +247,15 @@ private Q_SLOTS:
         const PlaylistPtr playlist = songs();
         AudioViewController *player = openPlayer(playlist);
         QVERIFY(player);
-        const QImage placeholder = PlayerArtwork::blurredPlaceholder();
-        QCOMPARE(player->background()->image(), placeholder);
+        const QImage placeholder = ArtworkBackground::blurredPlaceholder();
+        QTRY_COMPARE(player->background()->image(), placeholder); // blurred off the main thread
         QImage artwork(120, 120, QImage::Format_ARGB32);
         artwork.fill(QColor(200, 40, 40));
         QVERIFY(fixture().images->answer(playlist->artworkURL(), artwork));
         // Blurred off the main thread.
         QTRY_VERIFY(player->background()->image() != placeholder);
         const QImage shown = player->background()->image();
-        QCOMPARE(shown, PlayerArtwork::blurredArtwork(artwork));
+        QCOMPARE(shown, ArtworkBackground::blurredArtwork(artwork));
         QVERIFY(qRed(shown.pixel(60, 60)) < 200); // darkened
 
         m_navigation->popViewController(false);

@@ -2,10 +2,10 @@
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Services/Playlist/PlaylistService.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioPlaylistCell.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/AudioViewController.h"
-#include "View/Audio/PlayerArtwork.h"
 #include "tests/AudioScreens/AudioScreenFixture.h"
 #include "tests/AudioScreens/StoredPlaylist.h"
 
@@ -168,9 +168,9 @@ private Q_SLOTS:
     {
         AudioPlaylistController *missing = showPlaylist(QStringLiteral("absent"));
         QCOMPARE(missing->model().totalRowCount(), 0);
-        const QImage placeholder = PlayerArtwork::blurredPlaceholder();
+        const QImage placeholder = ArtworkBackground::blurredPlaceholder();
         QVERIFY(!placeholder.isNull());
-        QCOMPARE(missing->background()->image(), placeholder);
+        QTRY_COMPARE(missing->background()->image(), placeholder); // blurred off the main thread
         QVERIFY(fixture().images->pending.isEmpty());
 
         QVERIFY(storePlaylist({{"Warm up", 185}}));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(screen->background()->image(), placeholder);
         leaveAndReturn();
         QVERIFY(fixture().images->answer(kArtwork, artwork));
-        const QImage blurred = PlayerArtwork::blurredArtwork(artwork);
+        const QImage blurred = ArtworkBackground::blurredArtwork(artwork);
         QTRY_COMPARE(screen->background()->image(), blurred); // blurred off the main thread
     }
 

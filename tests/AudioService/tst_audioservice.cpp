@@ -115,6 +115,82 @@ private Q_SLOTS:
         QCOMPARE(m_service->nextTrack(), TrackPtr());
     }
 
+    // What the desktop is shown follows the track the player is on, whatever became of it:
+    // a failed track stays the current one, as the player screen shows it.
+    void queueStateFollowsTheCurrentTrack_data()
+    {
+        QTest::addColumn<int>("count"); // -1: nothing chosen yet
+        QTest::addColumn<quint64>("index");
+        QTest::addColumn<AudioEngineState>("state");
+        QTest::addColumn<QString>("title"); // empty: no current item
+        QTest::addColumn<bool>("hasPrevious");
+        QTest::addColumn<bool>("hasNext");
+        using S = AudioEngineState;
+        QTest::newRow("nothing chosen") << -1 << quint64(0) << S::Stopped << "" << false << false;
+        QTest::newRow("one track") << 1 << quint64(0) << S::Playing << "Track 1" << false << false;
+        QTest::newRow("first of three")
+            << 3 << quint64(0) << S::Playing << "Track 1" << false << true;
+        QTest::newRow("last of three, paused")
+            << 3 << quint64(2) << S::Paused << "Track 3" << true << false;
+        QTest::newRow("a failed track") << 3 << quint64(1) << S::Error << "Track 2" << true << true;
+        QTest::newRow("stopped") << 3 << quint64(1) << S::Stopped << "Track 2" << true << true;
+    }
+    void queueStateFollowsTheCurrentTrack()
+    {
+        QFETCH(int, count);
+        QFETCH(quint64, index);
+        QFETCH(AudioEngineState, state);
+        QFETCH(QString, title);
+        QFETCH(bool, hasPrevious);
+        QFETCH(bool, hasNext);
+        if (count >= 0) {
+            // The first track played and was measured; another one has just been given to the
+            // engine.
+            startAt(count, 0, AudioEngineState::Playing, 1.0);
+            m_engine->length = 90;
+            m_engine->report(AudioEngineState::Playing);
+            if (index != 0) {
+                m_service->play(index);
+                m_engine->length = 0;
+            }
+            m_engine->report(state);
+        }
+        const pt::PlayerQueueState queue = m_service->queueState();
+        QCOMPARE(queue.currentItem.has_value(), !title.isEmpty());
+        QCOMPARE(queue.hasPrevious, hasPrevious);
+        QCOMPARE(queue.hasNext, hasNext);
+        if (title.isEmpty())
+            return;
+        QCOMPARE(queue.currentItem->title, title);
+        QCOMPARE(queue.currentItem->albumTrackNumber, index + 1);
+        // Only the track that played has a measured length.
+        QCOMPARE(queue.currentItem->playbackDurationSeconds, index == 0 ? 90.0 : 0.0);
+    }
+
+    // The desktop is told each time another track becomes the current one, however it does.
+    void queueChangesAreAnnounced()
+    {
+        QSignalSpy changes(m_service.get(), &AudioService::queueChanged);
+        startAt(3, 0, AudioEngineState::Playing);
+        QCOMPARE(changes.count(), 1); // the playlist
+        m_service->next();
+        QCOMPARE(changes.count(), 2);
+        m_engine->position = 0;
+        m_service->prev();
+        QCOMPARE(changes.count(), 3);
+        m_service->play(0); // already the current track
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(m_engine->delegate()->engineExpectsNextUrl(), trackUrl(1));
+        QCOMPARE(changes.count(), 3); // read ahead, not heard yet
+        m_engine->delegate()->engineDidStartNextUrl(trackUrl(1));
+        QCOMPARE(changes.count(), 4);
+        m_service->play(2);
+        QCOMPARE(m_engine->delegate()->engineExpectsNextUrl(), QUrl());
+        m_engine->report(AudioEngineState::Stopped); // the playlist played out
+        QCOMPARE(m_service->currentTrackIndex(), quint64(0));
+        QCOMPARE(changes.count(), 6);
+    }
+
     void prev_data()
     {
         QTest::addColumn<quint64>("start");

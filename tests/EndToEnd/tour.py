@@ -21,6 +21,7 @@ import time
 import traceback
 
 import pyatspi
+from gi.repository import Gio, GLib
 
 from atspi_driver import App, TourError
 from xwd_png import save_png
@@ -39,6 +40,10 @@ MEDIA_RATE = 8000
 # A class whose playlist is open: the member picks its tracks from a list.
 OPEN_CLASS_NAME = "Balance 5"
 TIME = re.compile(r"^\d+:\d\d$")
+# The mini player's button, as a screen reader names it.
+MINI_PLAYER = "Open the player"
+# The video player's time left, beside its scrubber.
+REMAINING = re.compile(r"^-\d+:\d\d$")
 
 STEPS = []
 
@@ -182,6 +187,26 @@ def next_routine(tour):
     tour.app.wait_gone("label", "Round 2")
 
 
+@step("swipe back with the pointer, across the guide row: the previous routine, no guide")
+def swipe_back_across_guide(tour):
+    row = tour.app.find("list item", "\u2139, About Round 3")
+    tour.swipe_across(row, +1)
+    tour.app.find("label", "Round 2")
+    tour.app.wait_gone("label", "Round 3")
+    if tour.app.find_all("label", "About Round 3"):
+        raise TourError("the swipe opened the guide")
+
+
+@step("swipe forward with the pointer, across an exercise row: the next routine")
+def swipe_forward_across_exercise(tour):
+    rows = [n for n in tour.app.find_all("list item") if "Round" not in (n.name or "")]
+    if not rows:
+        raise TourError("the routine page shows no exercise row:\n" + tour.app.dump())
+    tour.swipe_across(rows[0], -1)
+    tour.app.find("label", "Round 3")
+    tour.app.wait_gone("label", "Round 2")
+
+
 @step("open the routine's guide")
 def open_guide(tour):
     tour.app.press(tour.app.find("list item", "\u2139, About Round 3"))
@@ -242,9 +267,14 @@ def watch(tour):
     tour.app.press(tour.app.find("push button", "Back"))
     tour.app.press(tour.app.find("push button", "Watch"))
     tour.app.find("push button", "Done")
-    # The player's position is not in the accessible tree (and the class stays shown under the
-    # player): give the first video time to arrive and play.
-    time.sleep(2.5)
+    tour.app.find("slider", "Position")
+    # The first video arrives and plays: the time left of it counts down.
+    seen = set()
+
+    def counting_down():
+        seen.update(n.name for n in tour.app.find_all("label") if REMAINING.match(n.name))
+        return len(seen) >= 2
+    tour.app.wait_until(counting_down, "the video's remaining time to count down")
 
 
 @step("Done: back on the class, then back to discover")
@@ -292,13 +322,31 @@ def privacy(tour):
     tour.app.find("label", "Privacy")
 
 
-@step("back to settings, sign out")
-def sign_out(tour):
-    for _ in range(2):
+@step("back to discover, play the synced class again and leave the player: the mini player")
+def music_on_discover(tour):
+    # Privacy, about, settings: one Back each.
+    for _ in range(3):
         tour.app.press(tour.app.find("push button", "Back"))
         time.sleep(0.5)  # the pop's animation
+    tour.app.press(tour.app.find("list item", CLASS_NAME))
+    tour.app.press(tour.app.find("push button", "Play"))
+    tour.app.find("slider", "Position in the track")
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", MINI_PLAYER)
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", "Settings")
+    tour.app.find("push button", MINI_PLAYER)
+    tour.app.wait_until(lambda: tour.playback_status() == "Playing", "the music to play")
+
+
+@step("settings while the music plays, sign out")
+def sign_out(tour):
+    tour.app.press(tour.app.find("push button", "Settings"))
     tour.app.press(tour.app.find("list item", "Sign Out"))
     tour.app.find("dialog", "Do you want to sign out?")
+    # The class's tracks last seconds: it must still play when the member confirms.
+    if tour.playback_status() != "Playing":
+        raise TourError("the music no longer plays (%s)" % tour.playback_status())
 
 
 @step("confirm: the welcome screen offers sign-in; the account keeps its e-mail, not its token")
@@ -312,6 +360,11 @@ def signed_out(tour):
                                    "the account row to lose its token")
     if [row[0] for row in accounts] != [DEMO_EMAIL]:
         raise TourError("the account rows are %r" % accounts)
+    # The music stopped with the sign-out, and the mini player did not come back over the
+    # welcome screen (its refreshes come every tenth of a second: give it a few).
+    tour.app.wait_until(lambda: tour.playback_status() == "Stopped", "the music to stop")
+    time.sleep(1)
+    tour.app.wait_gone("push button", MINI_PLAYER)
 
 
 @step("sign in as a member whose subscription has lapsed")
@@ -472,6 +525,31 @@ class Tour:
         if result.returncode != 0:
             raise TourError("the second instance did not hand the link over:\n" +
                             result.stdout.decode(errors="replace"))
+
+    def swipe_across(self, node, direction):
+        """Drags the real pointer across the node, through the X server as a mouse does: from
+        near one edge of the window to near the other (direction -1 to the left, +1 to the
+        right), at the height of the node's middle."""
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        left, top, width, height = self.app.extents()
+        y = box.y + box.height // 2
+        start = left + (width * 4 // 5 if direction < 0 else width // 5)
+        end = left + (width // 5 if direction < 0 else width * 4 // 5)
+        moves = []
+        for step in range(1, 9):
+            moves += ["mousemove", str(start + (end - start) * step // 8), str(y), "sleep", "0.02"]
+        subprocess.run(["xdotool", "mousemove", str(start), str(y), "mousedown", "1"] + moves +
+                       ["mouseup", "1"],
+                       env=dict(os.environ, DISPLAY=self.display), check=True, timeout=30)
+
+    def playback_status(self):
+        """What the player tells the desktop over MPRIS: Playing, Paused or Stopped."""
+        reply = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+            "org.mpris.MediaPlayer2.pulsetide", "/org/mpris/MediaPlayer2",
+            "org.freedesktop.DBus.Properties", "Get",
+            GLib.Variant("(ss)", ("org.mpris.MediaPlayer2.Player", "PlaybackStatus")),
+            GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
 
     def screenshot(self, name):
         path = os.path.join(self.args.output, name + ".png")

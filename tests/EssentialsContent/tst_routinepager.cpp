@@ -1,7 +1,9 @@
 #include "ContentTestEnvironment.h"
 #include "PagerFixture.h"
+#include "Platform/Core/Dispatch.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationBar.h"
@@ -9,11 +11,14 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseDetailController.h"
 #include "Templates/Essentials/View/Guide/EssentialsGuideViewController.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioDock.h"
 #include "View/Audio/MovieController.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <atomic>
 #include <typeinfo>
 
 using namespace pt;
@@ -246,6 +251,72 @@ private Q_SLOTS:
         QCOMPARE(pager->routineIdentifier(), QString::number(101 + visible));
     }
 
+    // The member's drags as the window delivers them, to the row under the pointer: a drag
+    // across any row turns the page as one over the blank space below the rows does, and
+    // leaves no row pressed; the guide row opens its guide only for a press and release
+    // without a drag.
+    void dragsAcrossTheRowsTurnThePage_data()
+    {
+        QTest::addColumn<int>("row"); // -1: the blank space below the last row
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("visible");
+        QTest::addColumn<bool>("guideOpens");
+        const QList<std::pair<const char *, int>> places{
+            {"exercise row", 0}, {"guide row", 2}, {"blank space", -1}};
+        for (const auto &[place, row] : places) {
+            QTest::addRow("%s, forward", place) << row << -200 << 2 << false;
+            QTest::addRow("%s, back", place) << row << 200 << 0 << false;
+            QTest::addRow("%s, given up short", place) << row << -60 << 1 << false;
+        }
+        QTest::newRow("guide row, tap") << 2 << 0 << 1 << true;
+    }
+    void dragsAcrossTheRowsTurnThePage()
+    {
+        QFETCH(int, row);
+        QFETCH(int, dx);
+        QFETCH(int, visible);
+        QFETCH(bool, guideOpens);
+        storeClass({.routines = 3});
+        EssentialsExerciseController *pager = showPager(1);
+        NavigationController *navigation = pager->navigationController();
+        EssentialsExerciseDetailController *page = pager->visiblePage();
+        QVERIFY(waitForRows(page));
+        pt::NodeTableView *table = page->tableView();
+        QWidget *window = pager->view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const int x = dx > 0 ? 60 : 260;
+        QPoint start;
+        if (row >= 0) {
+            QWidget *rowView = table->viewForRow({0, row});
+            QVERIFY(rowView);
+            start = rowView->mapTo(window, QPoint(x, rowView->height() / 2));
+        } else {
+            QWidget *last = table->viewForRow({0, table->numberOfRows(0) - 1});
+            const int below = last->mapTo(window, QPoint(0, last->height())).y();
+            start = QPoint(x, (below + page->view()->mapTo(window, QPoint(0, 0)).y() +
+                               page->view()->height()) /
+                                  2);
+            QVERIFY(start.y() > below);
+        }
+        QWindow *handle = window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        if (row == 2)
+            QVERIFY(table->nodeForRow({0, 2})->isHighlighted());
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(handle, start + QPoint(dx * step / 5, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(dx, 0));
+
+        QTRY_COMPARE(pager->visiblePage()->index(), quint64(visible));
+        QTRY_COMPARE(pager->navigationItem()->title(), QString::number(visible + 1));
+        QVERIFY(!table->nodeForRow({0, 2})->isHighlighted());
+        if (guideOpens) {
+            QVERIFY(qobject_cast<EssentialsGuideViewController *>(navigation->topViewController()));
+        } else {
+            QCOMPARE(navigation->topViewController(), pager);
+            QVERIFY(!table->nodeForRow({0, 2})->isSelected());
+        }
+    }
+
     void comingBackShowsThePageThatWasLeft()
     {
         storeClass({.routines = 4});
@@ -278,15 +349,55 @@ private Q_SLOTS:
         EssentialsExerciseController *pager = showPager(0);
         const QUrl artwork(QStringLiteral("http://127.0.0.1:9/artwork/class-1.png"));
         QCOMPARE(m_env->images->loads.begin()->priority, int(ImageSource::High));
+        // Until a blur is ready the placeholder's plain colour shows, never a blank screen.
+        QCOMPARE(pager->artwork()->image(), ArtworkBackground::placeholderColour());
         QImage image(20, 20, QImage::Format_ARGB32);
         image.fill(Qt::white);
         m_env->images->answer(artwork, downloaded ? image : QImage());
+        const QImage expected = downloaded ? ArtworkBackground::blurredArtwork(image)
+                                           : ArtworkBackground::blurredPlaceholder();
+        QTRY_COMPARE(pager->artwork()->image(), expected); // blurred off the main thread
         const QImage shown = pager->artwork()->image();
-        QVERIFY(!shown.isNull());
         // Tinted and darkened: white comes out grey, never white.
         const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
         QVERIFY2(centre.lightness() < 230, qPrintable(centre.name()));
         QCOMPARE(pager->artwork()->frame(), QRectF(pager->view()->rect()));
+    }
+
+    // However often the pager appears, an artwork is blurred once, and no blur ever runs on
+    // the main thread; coming back shows the kept blur at once.
+    void artworkIsBlurredOnceAndNeverOnTheMainThread()
+    {
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        const QImage expected = ArtworkBackground::blurredArtwork(image);
+        std::atomic_int blurs{0};
+        std::atomic_int onMainThread{0};
+        ImageEffects::setBlurObserver([&] {
+            ++blurs;
+            if (Dispatch::isMainThread())
+                ++onMainThread;
+        });
+        const auto stopWatching = qScopeGuard([] { ImageEffects::setBlurObserver({}); });
+        storeClass({.routines = 2});
+        EssentialsExerciseController *pager = showPager(0);
+        NavigationController *navigation = pager->navigationController();
+        const QUrl artwork(QStringLiteral("http://127.0.0.1:9/artwork/class-1.png"));
+        m_env->images->answer(artwork, image);
+        QTRY_COMPARE(pager->artwork()->image(), expected);
+
+        for (int visit = 0; visit < 3; ++visit) {
+            auto guide = StoryboardRegistry::shared()
+                             .storyboard(QStringLiteral("Essentials"))
+                             ->instantiateViewController(QStringLiteral("Guide"));
+            navigation->pushViewController(std::move(guide), false);
+            navigation->popViewController(false);
+            m_env->images->answer(artwork, image); // the loader's memory cache: the same image
+            QCOMPARE(pager->artwork()->image(), expected);
+        }
+        spin(50);
+        QCOMPARE(blurs.load(), 1);
+        QCOMPARE(onMainThread.load(), 0);
     }
 
     void hostsTheMiniPlayer()

@@ -1,7 +1,12 @@
 #include "EssentialsScreens/EssentialsScreenFixture.h"
+#include "Platform/Core/Dispatch.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/RateLimiter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Media/MoviePlayer.h"
+#include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/Label.h"
 #include "Services/Audio/AudioService.h"
@@ -12,11 +17,17 @@
 #include "Templates/Essentials/View/Detail/EssentialsDetailHeaderCell.h"
 #include "Templates/Essentials/View/Detail/EssentialsDetailRoutineCellModel.h"
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioPlaylistController.h"
 #include "View/Audio/MovieController.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
 #include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 using namespace essentialsscreens;
 using detailtest::ClassSpec;
@@ -89,6 +100,29 @@ private Q_SLOTS:
         QCOMPARE(ScreenFixture::requestPaths(m_server).size(), 2);
     }
 
+    // While music plays the list ends above the mini player; once the playlist has ended
+    // and the mini player has gone, the list reaches the bottom of the screen again.
+    void theListFollowsTheMiniPlayer()
+    {
+        FakeSharedPlayer music;
+        music.startPlaying(1);
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        QVERIFY(detailtest::storeClass(7, day(10), true));
+        auto *screen = showDetail("7");
+        pt::NavigationController *navigation = screen->navigationController();
+        QVERIFY(!navigation->isToolbarHidden());
+        const int height = screen->view()->height();
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+
+        music.engine().report(pt::AudioEngineState::Stopped); // the last track has played out
+        QVERIFY(navigation->isToolbarHidden());
+        QCOMPARE(screen->view()->height(), height);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height);
+
+        music.engine().report(pt::AudioEngineState::Playing);
+        QCOMPARE(screen->tableView()->geometry().bottom() + 1, height - 44);
+    }
+
     void failedFetchLeavesTheSummaryHeaderNotLoading()
     {
         QVERIFY(detailtest::storeSummary(7, day(10)));
@@ -107,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(detailtest::storeClass(7, day(10), true));
         QVERIFY(EssentialsClassService::shared().classWithIdentifier("7")); // in memory now
         auto *screen = showDetail("7");
-        QVERIFY(!screen->isLoading());
+        // The load on the global queue is loading for a moment while it reads the class.
+        QTRY_VERIFY(!screen->isLoading());
         QTRY_COMPARE(cellIdentifiers(*screen),
                      QStringList{EssentialsDetailHeaderCell::cellIdentifier});
         QTRY_VERIFY(screen->detailLoaded());
@@ -146,6 +181,37 @@ private Q_SLOTS:
         pt::test::spin(100);
         QCOMPARE(ScreenFixture::requestPaths(m_server).contains("/essentials/classes/7"), fetched);
         QCOMPARE(screen->hasRequestedDetail(), fetched);
+    }
+
+    // Behind the rows: the blurred placeholder (its plain colour until that is made), then the
+    // class artwork darkened and blurred. Both blurs are made off the main thread.
+    void backgroundShowsThePlaceholderThenTheBlurredArtwork()
+    {
+        QVERIFY(detailtest::storeSummary(7, day(10)));
+        auto summary = EssentialsClassSummaryService::shared().summaryWithIdentifier("7");
+        const QUrl artwork(base() + QStringLiteral("/artwork/class-7.png"));
+        summary->setArtworkURL(artwork);
+        QCOMPARE(summary->save(), pt::SaveResult::Succeeded);
+        const QImage placeholderColour = ArtworkBackground::placeholderColour();
+        const QImage blurredPlaceholder = ArtworkBackground::blurredPlaceholder();
+        std::atomic_int onMainThread{0};
+        pt::ImageEffects::setBlurObserver([&onMainThread] {
+            if (pt::Dispatch::isMainThread())
+                ++onMainThread;
+        });
+        const auto stopWatching = qScopeGuard([] { pt::ImageEffects::setBlurObserver({}); });
+
+        auto *screen = showDetail("7");
+        const QImage first = screen->background()->image();
+        QVERIFY(first == placeholderColour || first == blurredPlaceholder);
+        QTRY_VERIFY(pt::ImageLoader::shared().cachedImage(artwork).has_value());
+        QTRY_VERIFY(screen->background()->image() != placeholderColour &&
+                    screen->background()->image() != blurredPlaceholder);
+        QCOMPARE(onMainThread.load(), 0);
+        pt::ImageEffects::setBlurObserver({});
+        QCOMPARE(
+            screen->background()->image(),
+            ArtworkBackground::blurredArtwork(*pt::ImageLoader::shared().cachedImage(artwork)));
     }
 
     void headerRowHeightsAtPhoneWidth()
@@ -478,6 +544,40 @@ private Q_SLOTS:
         QVERIFY(movie);
         QCOMPARE(movie->movieURLs(), (QList<QUrl>{QUrl(base() + "/media/routine-0.mp4"),
                                                   QUrl(base() + "/media/routine-2.mp4")}));
+    }
+
+    // A video the server names by a local path is not played: the player refuses it and
+    // says why in the log, and nothing reaches the media framework.
+    void aLocalFileWatchUrlPlaysNothing()
+    {
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("clip.webm"));
+        QFile clip(path);
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.close();
+        QJsonObject detail = detailtest::classDetailJson(ClassSpec{});
+        QJsonArray routines = detail.value("routines").toArray();
+        QJsonObject routine = routines.at(0).toObject();
+        routine.insert("video_url", QUrl::fromLocalFile(path).toString());
+        routines.replace(0, routine);
+        detail.insert("routines", routines);
+        m_fixture->setCatalogue(QJsonArray{detail});
+        QVERIFY(syncDetail("7"));
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QStringList log;
+        pt::SystemLog::setCapture([&log](const QString &line) { log.append(line); });
+
+        screen->currentHeaderCell()->watch()->tap();
+        auto *movie = qobject_cast<MovieController *>(
+            pt::Application::shared().rootViewController()->presentedViewController());
+        QVERIFY(movie);
+        QTRY_COMPARE(log, QStringList{QStringLiteral(
+                              "playback failed with error description: Only web addresses and "
+                              "the application's own videos can be played")});
+        pt::SystemLog::setCapture({});
+        QVERIFY(movie->moviePlayer()->mediaPlayer()->source().isEmpty());
+        QVERIFY(!movie->moviePlayer()->isPlaying());
     }
 
     void deletedSummaryNeverCrashesTheScreen()

@@ -18,6 +18,10 @@ ImageServer::ImageServer() : m_server(std::make_unique<httplib::Server>())
         if (path.startsWith(QLatin1String("/img/")) && path.endsWith(QLatin1String(".png"))) {
             const QByteArray png = pngFor(path.mid(5).chopped(4));
             response.set_content(png.toStdString(), "image/png");
+        } else if (path.startsWith(QLatin1String("/announced/")) ||
+                   path.startsWith(QLatin1String("/chunked/")) ||
+                   path.startsWith(QLatin1String("/padded/"))) {
+            serveLarge(path, response);
         } else if (path == QLatin1String("/text.png")) {
             response.set_content("definitely not a picture", "image/png");
         } else {
@@ -37,6 +41,47 @@ ImageServer::~ImageServer()
 {
     m_server->stop();
     m_thread.join();
+}
+
+void ImageServer::serveLarge(const QString &path, httplib::Response &response)
+{
+    const qint64 total = path.section(QLatin1Char('/'), 2).chopped(4).toLongLong();
+    const QByteArray head =
+        path.startsWith(QLatin1String("/padded/")) ? pngFor(QStringLiteral("padded")) : "";
+    // Sent in pieces as the client takes them, so that the server holds no more than one.
+    auto piece = [this, path, head, total](qint64 offset, qint64 wanted, httplib::DataSink &sink) {
+        QByteArray bytes(qMin<qint64>(wanted, qMin<qint64>(64 * 1024, total - offset)), '\0');
+        if (offset < head.size())
+            bytes.replace(0, qMin(head.size() - offset, qint64(bytes.size())),
+                          head.mid(offset, bytes.size()));
+        if (!sink.write(bytes.constData(), size_t(bytes.size())))
+            return false;
+        std::lock_guard lock(m_mutex);
+        m_sent[path] += bytes.size();
+        return true;
+    };
+    if (path.startsWith(QLatin1String("/chunked/"))) {
+        response.set_chunked_content_provider(
+            "image/png", [piece, total](size_t offset, httplib::DataSink &sink) {
+                if (qint64(offset) >= total) {
+                    sink.done();
+                    return true;
+                }
+                return piece(qint64(offset), total - qint64(offset), sink);
+            });
+        return;
+    }
+    response.set_content_provider(size_t(total), "image/png",
+                                  [piece](size_t offset, size_t length, httplib::DataSink &sink) {
+                                      return piece(qint64(offset), qint64(length), sink);
+                                  });
+}
+
+qint64 ImageServer::bytesSent(const QString &path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_sent.find(path);
+    return it == m_sent.end() ? 0 : it->second;
 }
 
 QUrl ImageServer::url(const QString &path) const

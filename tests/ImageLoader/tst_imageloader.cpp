@@ -1,4 +1,4 @@
-#include "ImageLoader/ImageServer.h"
+#include "ImageLoader/LoaderFixture.h"
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Net/ImageLoader/ImageDiskCache.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
@@ -14,27 +14,6 @@ using namespace pt::test;
 
 namespace {
 
-// What one completion received.
-struct Outcome
-{
-    int calls = 0;
-    QImage image;
-    bool fromNetwork = false;
-    std::optional<Error> error;
-    bool onMainThread = false;
-};
-
-ImageSource::Completion recordInto(std::shared_ptr<Outcome> outcome)
-{
-    return [outcome](const QImage &image, bool fromNetwork, std::optional<Error> error) {
-        ++outcome->calls;
-        outcome->image = image;
-        outcome->fromNetwork = fromNetwork;
-        outcome->error = std::move(error);
-        outcome->onMainThread = Dispatch::isMainThread();
-    };
-}
-
 QString sha256Hex(const QByteArray &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
@@ -47,37 +26,23 @@ class TestImageLoader : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ImageLoader> makeLoader()
+    std::unique_ptr<ImageLoader> makeLoader() { return m_fixture->makeLoader(); }
+    static std::shared_ptr<Outcome> load(ImageLoader &loader, const QUrl &url,
+                                         int priority = ImagePriority::Normal)
     {
-        ImageLoader::Options options;
-        options.diskCacheDirectory = m_dir->filePath(QStringLiteral("Caches/images"));
-        options.transferTimeout = std::chrono::seconds(10);
-        return std::make_unique<ImageLoader>(options);
-    }
-    std::shared_ptr<Outcome> load(ImageLoader &loader, const QUrl &url,
-                                  int priority = ImagePriority::Normal)
-    {
-        auto outcome = std::make_shared<Outcome>();
-        const quint64 id = loader.load(url, priority, recordInto(outcome));
-        if (id == 0)
-            qWarning("load answered id 0");
-        return outcome;
+        return LoaderFixture::load(loader, url, priority);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ImageServer> m_server;
+    std::optional<LoaderFixture> m_fixture;
+    ImageServer *m_server = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_server = std::make_unique<ImageServer>();
+        m_fixture.emplace();
+        m_server = m_fixture->server.get();
     }
-    void cleanup()
-    {
-        m_server.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void networkThenMemoryThenDisk()
     {
@@ -191,7 +156,8 @@ private Q_SLOTS:
     {
         auto loader = makeLoader();
         const QUrl url = m_server->url(QStringLiteral("/img/gone.png"));
-        m_server.reset(); // nothing listens on that port any more
+        m_fixture->server.reset(); // nothing listens on that port any more
+        m_server = nullptr;
         auto outcome = load(*loader, url);
         QTRY_COMPARE(outcome->calls, 1);
         QVERIFY(outcome->error);

@@ -1,3 +1,4 @@
+#include "Platform/UI/Button.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/PageViewController.h"
@@ -5,10 +6,71 @@
 #include "UiTestSupport.h"
 
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace pt;
 using pt::test::RecordingController;
+
+namespace {
+
+// A screen whose content keeps clear of the bars, as the list screens' does.
+class InsetScreen : public ViewController
+{
+public:
+    View *content = nullptr;
+
+protected:
+    void viewDidLoad() override { content = new View(view()); }
+    void viewDidLayoutSubviews() override
+    {
+        const qreal top = topLayoutGuideLength();
+        const qreal bottom = bottomLayoutGuideLength();
+        content->setFrame(QRectF(0, top, view()->width(), view()->height() - top - bottom));
+    }
+};
+
+// A page with a button across its top half, which takes every press on it.
+class ButtonPage : public ViewController
+{
+public:
+    explicit ButtonPage(const QString &name) { setObjectName(name); }
+    Button *button = nullptr;
+
+protected:
+    void viewDidLoad() override { button = new Button(objectName(), view()); }
+    void viewDidLayoutSubviews() override
+    {
+        button->setFrame(QRectF(0, 0, view()->width(), view()->height() / 2));
+    }
+};
+
+// Pages in a list; records, for each turn's end, the page shown and whether it turned.
+struct Pages : PageViewDataSource
+{
+    QList<ViewController *> pages;
+    QList<int> finishedAt;
+    QList<bool> completedTurns;
+    ViewController *pageBefore(PageViewController *, ViewController *page) override
+    {
+        const int i = int(pages.indexOf(page));
+        return i > 0 ? pages[i - 1] : nullptr;
+    }
+    ViewController *pageAfter(PageViewController *, ViewController *page) override
+    {
+        const int i = int(pages.indexOf(page));
+        return i + 1 < pages.size() ? pages[i + 1] : nullptr;
+    }
+    void didFinishTurning(PageViewController *pager, bool, ViewController *,
+                          bool completed) override
+    {
+        finishedAt.append(int(pages.indexOf(pager->currentPage())));
+        completedTurns.append(completed);
+    }
+};
+
+} // namespace
 
 class TestNavigation : public QObject
 {
@@ -239,6 +301,37 @@ private Q_SLOTS:
         QVERIFY(nav->toolbar()->isVisible());
     }
 
+    // A translucent bar leaves the content's size alone when it comes or goes; the screen
+    // on top lays out again all the same, so that its content follows the bar.
+    void contentFollowsTranslucentBars_data()
+    {
+        QTest::addColumn<bool>("toolbar"); // else the navigation bar
+        QTest::newRow("toolbar") << true;
+        QTest::newRow("navigation bar") << false;
+    }
+    void contentFollowsTranslucentBars()
+    {
+        QFETCH(bool, toolbar);
+        auto *screen = new InsetScreen;
+        auto *nav = new NavigationController(screen);
+        Application::shared().setRootViewController(nav);
+        Application::shared().keyWindow()->show();
+        QVERIFY(nav->navigationBar()->isTranslucent() && nav->toolbar()->isTranslucent());
+        const auto toggle = [&](bool shown) {
+            if (toolbar)
+                nav->setToolbarHidden(!shown, true);
+            else
+                nav->setNavigationBarHidden(!shown, true);
+        };
+        toggle(true);
+        QCOMPARE(screen->view()->height(), 568); // the bar lies over the content
+        QCOMPARE(screen->content->frame(),
+                 toolbar ? QRectF(0, 44, 320, 568 - 44 - 44) : QRectF(0, 44, 320, 568 - 44));
+        toggle(false);
+        QCOMPARE(screen->content->frame(),
+                 toolbar ? QRectF(0, 44, 320, 568 - 44) : QRectF(0, 0, 320, 568));
+    }
+
     void presentAndDismissModally()
     {
         NavigationController *nav = showNavigation();
@@ -263,25 +356,7 @@ private Q_SLOTS:
 
     void pagerTurnsThroughItsPagesAndReportsEachTurn()
     {
-        struct Pages : PageViewDataSource
-        {
-            QList<ViewController *> pages;
-            QList<int> finishedAt;
-            ViewController *pageBefore(PageViewController *, ViewController *page) override
-            {
-                const int i = int(pages.indexOf(page));
-                return i > 0 ? pages[i - 1] : nullptr;
-            }
-            ViewController *pageAfter(PageViewController *, ViewController *page) override
-            {
-                const int i = int(pages.indexOf(page));
-                return i + 1 < pages.size() ? pages[i + 1] : nullptr;
-            }
-            void didFinishTurning(PageViewController *pager, bool, ViewController *, bool) override
-            {
-                finishedAt.append(int(pages.indexOf(pager->currentPage())));
-            }
-        } source;
+        Pages source;
         auto *pager = new PageViewController;
         for (const char *name : {"P0", "P1"})
             source.pages.append(new RecordingController(name, &log));
@@ -299,6 +374,76 @@ private Q_SLOTS:
         QCOMPARE(source.finishedAt, (QList<int>{1, 0}));
         QVERIFY(log.contains("P1:didAppear") && log.contains("P1:didDisappear"));
         qDeleteAll(source.pages);
+    }
+
+    // Drags across a page, as the window delivers them to the widget under the pointer: one
+    // that goes sideways turns the page even where a button took the press, and the button
+    // neither stays pressed nor reports a tap; a press and release without a drag is the
+    // button's tap.
+    void dragsTurnPagesWhateverTookThePress_data()
+    {
+        QTest::addColumn<bool>("onButton"); // else the page's blank lower half
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("shownPage");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<QList<bool>>("turns"); // completed or given up, as reported
+        for (bool onButton : {true, false}) {
+            const QByteArray where = onButton ? "button" : "blank space";
+            QTest::newRow(where + ": forward")
+                << onButton << -200 << 0 << 2 << 0 << QList<bool>{true};
+            QTest::newRow(where + ": back") << onButton << 200 << 0 << 0 << 0 << QList<bool>{true};
+            QTest::newRow(where + ": given up short")
+                << onButton << -60 << 0 << 1 << 0 << QList<bool>{false};
+            QTest::newRow(where + ": sideways with some wobble")
+                << onButton << -200 << 30 << 2 << 0 << QList<bool>{true};
+        }
+        QTest::newRow("button: tap") << true << 0 << 0 << 1 << 1 << QList<bool>{};
+        QTest::newRow("button: a jitter below the drag distance is a tap")
+            << true << 3 << 2 << 1 << 1 << QList<bool>{};
+        QTest::newRow("button: a drag up or down first stays the button's")
+            << true << -30 << -60 << 1 << 1 << QList<bool>{};
+    }
+    void dragsTurnPagesWhateverTookThePress()
+    {
+        QFETCH(bool, onButton);
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        QFETCH(int, shownPage);
+        QFETCH(int, taps);
+        QFETCH(QList<bool>, turns);
+        Pages source;
+        for (const char *name : {"P0", "P1", "P2"})
+            source.pages.append(new ButtonPage(name));
+        const auto deletePages = qScopeGuard([&] { qDeleteAll(source.pages); });
+        auto *pager = new PageViewController;
+        pager->setDataSource(&source);
+        auto *nav = new NavigationController(pager);
+        nav->setNavigationBarHidden(true, false);
+        Application::shared().setRootViewController(nav);
+        Window *window = Application::shared().keyWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        pager->setPage(source.pages[1], PageViewController::Direction::Forward, false);
+        Button *button = static_cast<ButtonPage *>(source.pages[1])->button;
+        QSignalSpy tapped(button, &Button::tapped);
+
+        const QPoint start(dx > 0 ? 60 : 260, onButton ? 100 : 400);
+        QWindow *handle = window->windowHandle();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        if (onButton)
+            QVERIFY(button->isHighlighted());
+        constexpr int steps = 6;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(handle, start + QPoint(dx * i / steps, dy * i / steps));
+        if (onButton && std::abs(dx) > 10 && std::abs(dx) > std::abs(dy))
+            QVERIFY(!button->isHighlighted()); // the swipe took it over before the release
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(dx, dy));
+
+        QTRY_COMPARE(pager->currentPage(), source.pages[shownPage]);
+        QCOMPARE(tapped.count(), taps);
+        QVERIFY(!button->isHighlighted());
+        QCOMPARE(source.completedTurns, turns);
     }
 
     void guardedCallbackDoesNothingOnceTheScreenIsGone()

@@ -1,9 +1,11 @@
+#include "Platform/Core/Dispatch.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Orientation.h"
 #include "UiTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 
 using namespace pt;
 
@@ -155,6 +157,80 @@ private Q_SLOTS:
         QVERIFY(app.rotate());
         QCOMPARE(log, (QStringList{"root size 568x320", "movie size 568x320", "root will 3",
                                    "movie will 3", "root did from 1", "movie did from 1"}));
+    }
+
+    // When the presented screen goes, the phone turns back where the screen now on top
+    // does not allow the orientation the presented one left it in.
+    void dismissalTurnsBackToWhatThePresenterAllows_data()
+    {
+        QTest::addColumn<int>("rootMask");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QStringList>("rootCalls");
+        QTest::newRow("portrait only: back to portrait")
+            << kPortraitOnly << int(Orientation::Portrait)
+            << QStringList{"root size 320x568", "root will 1", "root did from 3"};
+        QTest::newRow("landscape allowed: stays")
+            << kAllButUpsideDown << int(Orientation::LandscapeRight) << QStringList{};
+    }
+    void dismissalTurnsBackToWhatThePresenterAllows()
+    {
+        QFETCH(int, rootMask);
+        QFETCH(int, orientation);
+        QFETCH(QStringList, rootCalls);
+        QStringList log;
+        auto *root = new RotatingScreen("root", rootMask, &log);
+        Application &app = Application::shared();
+        app.setRootViewController(root);
+        app.keyWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.keyWindow()));
+        root->presentViewController(new RotatingScreen("movie", kAllButUpsideDown, &log), false);
+        QTest::keyClick(app.keyWindow(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(app.interfaceOrientation(), int(Orientation::LandscapeRight));
+        log.clear();
+
+        bool dismissed = false;
+        root->dismissViewController(false, [&] { dismissed = true; });
+        QVERIFY(dismissed);
+        QCOMPARE(app.interfaceOrientation(), orientation);
+        const QSize size =
+            Orientation::isLandscape(orientation) ? QSize(568, 320) : QSize(320, 568);
+        QCOMPARE(app.keyWindow()->size(), size);
+        QCOMPARE(Screen::main().size(), QSizeF(size));
+        QCOMPARE(root->view()->size(), size);
+        QCOMPARE(log, rootCalls); // the movie, gone, hears nothing
+    }
+
+    // Cells measure on workers against the screen's size while a rotation changes it on the
+    // main thread: every read is a whole size, one of the two the phone takes.
+    void workersReadWholeSizesWhileThePhoneTurns()
+    {
+        QStringList log;
+        Application &app = Application::shared();
+        app.setRootViewController(new RotatingScreen("root", kAllButUpsideDown, &log));
+        app.keyWindow()->show();
+        std::atomic<bool> stop = false;
+        std::atomic<int> reads = 0;
+        std::atomic<int> torn = 0;
+        DispatchGroup workers;
+        for (int i = 0; i < 3; ++i) {
+            workers.enter();
+            Dispatch::global([&] {
+                while (!stop) {
+                    const QSizeF size = Screen::main().size();
+                    if (size != QSizeF(320, 568) && size != QSizeF(568, 320))
+                        ++torn;
+                    ++reads;
+                }
+                workers.leave();
+            });
+        }
+        for (int turn = 0; turn < 40; ++turn)
+            QVERIFY(app.rotate());
+        QTRY_VERIFY(reads > 100);
+        stop = true;
+        QVERIFY(workers.wait(std::chrono::seconds(10)));
+        QCOMPARE(torn.load(), 0);
+        QCOMPARE(app.keyWindow()->size(), QSize(320, 568));
     }
 
     void aSizeChangeWithoutTurningIsOnlyATransition()

@@ -11,7 +11,11 @@
 #include "View/Settings/SettingsHeaderCell.h"
 #include "View/Settings/SettingsSwitchCell.h"
 #include "View/Settings/SettingsViewController.h"
+#include "tests/AudioScreens/AudioScreenFixture.h"
+#include "tests/AudioService/FakeSharedPlayer.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextBrowser>
 
@@ -266,6 +270,55 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!welcome->signIn()->isHidden(), 5000);
         test::spin(200);
         QCOMPARE(int(m_server.requests("/auth/validate").size()), validationsBefore);
+    }
+
+    // Signing out while music plays, as in the application: the stack swaps with its slide
+    // while the player goes on refreshing the mini player. The music stops, and the screen
+    // that showed the mini player, still sliding away, does not bring it back over the
+    // welcome screen.
+    void signOutWhileMusicPlaysLeavesNoMiniPlayer()
+    {
+        SettingsTestEnvironment env(m_server);
+        ScreenTestEnvironment::storeProgram("1", "ESSENTIALS");
+        QVERIFY(ScreenTestEnvironment::storeSignedInMember());
+        FakeSharedPlayer music;
+        music.startPlaying(2);
+
+        NavigationController *navigation =
+            env.screens().show(std::make_unique<test::DockHost>(QStringLiteral("Discover")));
+        QVERIFY(AudioDock::dockInNavigationController(navigation));
+        QVERIFY(!navigation->isToolbarHidden());
+        auto *settings = new SettingsViewController(0);
+        QSignalSpy shown(settings, &SettingsViewController::rowsShown);
+        navigation->pushViewController(settings, false);
+        QVERIFY(shown.wait(5000));
+        QVERIFY(navigation->toolbar()->isVisible());
+
+        Animation::setInstant(false);
+        const auto instantBack = qScopeGuard([] { Animation::setInstant(true); });
+        touch(settings, rowOf(settings, "signout"));
+        QVERIFY(AlertRecorder::tapTopAlert(1));
+        auto *welcome = qobject_cast<WelcomeController *>(navigation->topViewController());
+        QVERIFY(welcome);
+        QVERIFY(!music.service().playing());
+        QCOMPARE(music.engine().state(), AudioEngineState::Stopped);
+        // The player's ticks go on during the slide and after it.
+        for (int i = 0; i < 8; ++i) {
+            music.engine().position += 0.5;
+            test::spin(100);
+            QVERIFY2(navigation->isToolbarHidden(), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(ScreenTestEnvironment::stackNames(navigation), QStringList{"Welcome"});
+        QVERIFY(!navigation->toolbar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!welcome->signIn()->isHidden(), 5000);
+        // Whatever lies under the welcome screen's buttons is the welcome screen's.
+        for (const Button *button : {welcome->signIn(), welcome->skipButton()}) {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            QWidget *under = QApplication::widgetAt(centre);
+            QVERIFY(under);
+            QVERIFY2(welcome->view()->isAncestorOf(under) || under == welcome->view(),
+                     qPrintable(under->objectName()));
+        }
     }
 
     void headerPictureFadesInOnlyFromTheNetwork_data()

@@ -1,5 +1,6 @@
 #include "Services/Account/AccountService.h"
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/SecureDataService.h"
 #include "Services/Storage/ModelHelper.h"
@@ -36,4 +37,5 @@ void AccountService::signout() const
         return;
     stored->setEncryptedAuthenticationToken(QByteArray());
     save(stored);
+    pt::NotificationCenter::defaultCenter().post(SignedOutNotification);
 }

@@ -19,6 +19,10 @@ class AccountService
 public:
     // Posted (no object) when the server refuses the stored sign-in.
     static inline const QString AccountInvalidNotification = QStringLiteral("accountinvalid");
+    // Posted (no object) on the thread that signed out, once the stored account has lost its
+    // token: what only a member may use (the class music) ends with it.
+    static inline const QString SignedOutNotification =
+        QStringLiteral("com.pulsetide.AccountService.notification.signed_out");
 
     // The first stored account, signed in or not.
     AccountPtr account() const;

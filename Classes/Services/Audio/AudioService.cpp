@@ -4,6 +4,7 @@
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Media/GstAudioEngine.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Download/DownloadFiles.h"
 
 #include <QDir>
@@ -16,6 +17,20 @@ namespace {
 constexpr double kRestartThresholdSeconds = 3.0;
 
 AudioService *g_sharedForTests = nullptr; // main thread only
+
+pt::NowPlayingInfo nowPlayingInfoFor(const TrackPtr &track, quint64 trackNumber,
+                                     double lengthSeconds, double elapsedSeconds)
+{
+    pt::NowPlayingInfo nowPlaying;
+    if (track) {
+        nowPlaying.title = track->title();
+        nowPlaying.artist = track->artist();
+        nowPlaying.playbackDurationSeconds = lengthSeconds;
+    }
+    nowPlaying.albumTrackNumber = trackNumber;
+    nowPlaying.elapsedPlaybackTimeSeconds = elapsedSeconds;
+    return nowPlaying;
+}
 
 } // namespace
 
@@ -46,6 +61,13 @@ AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *par
                 this, [this, notification] { onAudioSessionEvent(notification); },
                 Qt::QueuedConnection);
         });
+    // The music of a class is the member's: it does not play on once the member signs out.
+    m_signOutObserver = pt::NotificationCenter::defaultCenter().addObserver(
+        AccountService::SignedOutNotification, [this](const pt::Notification &) {
+            QMetaObject::invokeMethod(this, &AudioService::stop,
+                                      pt::Dispatch::isMainThread() ? Qt::DirectConnection
+                                                                   : Qt::QueuedConnection);
+        });
     connect(&m_updateTimer, &QTimer::timeout, this, &AudioService::tick);
     m_updateTimer.start(m_timings.tick);
 }
@@ -53,6 +75,7 @@ AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *par
 AudioService::~AudioService()
 {
     m_interruptionObserver.reset();
+    m_signOutObserver.reset();
     // Stopping first ends the streaming threads, the only other callers of the delegate.
     m_engine->stop();
     m_engine->setDelegate(nullptr);
@@ -130,6 +153,7 @@ void AudioService::playPlaylistAtIndex(const PlaylistPtr &playlist, quint64 inde
         std::lock_guard lock(m_playlistMutex);
         m_activePlaylist = playlist;
     }
+    Q_EMIT queueChanged();
     if (index < quint64(playlist->tracks().size()))
         play(index);
 }
@@ -140,7 +164,7 @@ void AudioService::play(quint64 index)
     const TrackPtr track = trackAt(index);
     if (!track)
         return;
-    m_currentTrackIndex = index;
+    setCurrentTrackIndex(index);
     resetReadAhead(index);
     m_engine->play(urlForTrack(track));
 }
@@ -180,7 +204,7 @@ void AudioService::prev()
         return;
     }
     if (const TrackPtr previous = previousTrack()) {
-        m_currentTrackIndex = m_currentTrackIndex.load() - 1;
+        setCurrentTrackIndex(m_currentTrackIndex.load() - 1);
         resetReadAhead(m_currentTrackIndex);
         m_engine->setNextUrl(urlForTrack(previous), true);
         return;
@@ -194,14 +218,14 @@ void AudioService::next()
     if (wasPaused)
         m_engine->stop();
     if (const TrackPtr following = nextTrack()) {
-        m_currentTrackIndex = m_currentTrackIndex.load() + 1;
+        setCurrentTrackIndex(m_currentTrackIndex.load() + 1);
         resetReadAhead(m_currentTrackIndex);
         seek(0);
         if (!wasPaused)
             m_engine->setNextUrl(urlForTrack(following), true);
         return;
     }
-    m_currentTrackIndex = 0;
+    setCurrentTrackIndex(0);
     resetReadAhead(0);
     stop();
 }
@@ -248,9 +272,20 @@ QUrl AudioService::engineExpectsNextUrl()
 
 void AudioService::engineDidStartNextUrl(const QUrl &)
 {
-    std::lock_guard lock(m_readAheadMutex);
-    if (!m_handedOver.isEmpty())
-        m_currentTrackIndex = m_handedOver.takeFirst();
+    std::optional<quint64> started;
+    {
+        std::lock_guard lock(m_readAheadMutex);
+        if (!m_handedOver.isEmpty())
+            started = m_handedOver.takeFirst();
+    }
+    if (started)
+        setCurrentTrackIndex(*started);
+}
+
+void AudioService::setCurrentTrackIndex(quint64 index)
+{
+    if (m_currentTrackIndex.exchange(index) != index)
+        Q_EMIT queueChanged();
 }
 
 void AudioService::engineDidChangeState(AudioEngineState state)
@@ -261,7 +296,7 @@ void AudioService::engineDidChangeState(AudioEngineState state)
         clearNowPlayingInfo();
         if (m_playlistEnding.exchange(false)) {
             // The last file has played out: the first track is current again.
-            m_currentTrackIndex = 0;
+            setCurrentTrackIndex(0);
             resetReadAhead(0);
             pt::Dispatch::mainAfter(m_timings.playlistFinishedDelay, this, [] {
                 pt::NotificationCenter::defaultCenter().post(
@@ -292,18 +327,32 @@ CurrentTrackInfo AudioService::currentTrackInfo()
     return info;
 }
 
+pt::PlayerQueueState AudioService::queueState() const
+{
+    pt::PlayerQueueState queue;
+    const quint64 index = m_currentTrackIndex.load();
+    const TrackPtr track = trackAt(index);
+    if (!track)
+        return queue;
+    const AudioEngineState state = m_engine->state();
+    const bool loaded = state == AudioEngineState::Playing || state == AudioEngineState::Paused;
+    // The length as last measured; a track loaded since may already know it.
+    double length = track->calculatedDurationSeconds();
+    if (length <= 0 && loaded)
+        length = m_engine->currentLength();
+    queue.currentItem =
+        nowPlayingInfoFor(track, index + 1, length, loaded ? m_engine->playedAmount() : 0);
+    queue.hasPrevious = bool(previousTrack());
+    queue.hasNext = bool(nextTrack());
+    return queue;
+}
+
 void AudioService::postNowPlayingInfo()
 {
     const CurrentTrackInfo info = currentTrackInfo();
-    pt::NowPlayingInfo nowPlaying;
-    if (info.track) {
-        nowPlaying.title = info.track->title();
-        nowPlaying.artist = info.track->artist();
-        nowPlaying.playbackDurationSeconds = info.track->calculatedDurationSeconds();
-    }
-    nowPlaying.albumTrackNumber = info.trackIndex;
-    nowPlaying.elapsedPlaybackTimeSeconds = m_engine->playedAmount();
-    pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nowPlaying);
+    pt::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nowPlayingInfoFor(
+        info.track, info.trackIndex, info.track ? info.track->calculatedDurationSeconds() : 0,
+        m_engine->playedAmount()));
     pt::NotificationCenter::defaultCenter().post(AudioServiceNotification::PlayingInfo,
                                                  QVariant::fromValue(info));
 }

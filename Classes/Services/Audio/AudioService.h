@@ -59,6 +59,9 @@ public:
     TrackPtr previousTrack() const;
     TrackPtr nextTrack() const;
     CurrentTrackInfo currentTrackInfo();
+    // The track the player is on, whether it plays, is paused, stopped or failed, and its
+    // neighbours in the playlist, as the desktop shows them.
+    pt::PlayerQueueState queueState() const;
     bool seeking() const { return m_seeking; }
     bool seekForwards() const { return m_seekForwards; }
     double seekDuration() const { return m_seekDuration; }
@@ -87,6 +90,8 @@ public:
 
 Q_SIGNALS:
     void idleTimerDisabledChanged(bool disabled);
+    // Another playlist was made active or another of its tracks became the current one.
+    void queueChanged();
     // A seek was asked of the engine (the desktop's player controls show the new position).
     void seeked(double seconds);
 
@@ -99,6 +104,7 @@ private:
     void beginSeeking(bool forwards);
     void endSeeking();
     void setIdleTimerDisabled(bool disabled);
+    void setCurrentTrackIndex(quint64 index);
     TrackPtr trackAt(quint64 index) const;
 
     std::unique_ptr<pt::AudioEngine> m_engine;
@@ -132,4 +138,5 @@ private:
     double m_previousAmountPlayed = 0;
     bool m_idleTimerDisabled = false;
     pt::NotificationObserver m_interruptionObserver;
+    pt::NotificationObserver m_signOutObserver;
 };

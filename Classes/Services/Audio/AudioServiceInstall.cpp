@@ -11,6 +11,7 @@
 #ifdef PT_HAVE_DESKTOP_BUS
 #include "Platform/Media/MprisService.h"
 #include "Platform/Media/ScreenSaverInhibitor.h"
+#include "Services/Audio/AudioServiceMpris.h"
 #endif
 
 namespace {
@@ -32,10 +33,7 @@ void publishOnTheSessionBus(AudioService &service)
     auto *mpris = new pt::MprisService(
         [](const pt::RemoteControlEvent &event) { pt::RemoteControlCenter::shared().send(event); },
         &service);
-    mpris->setPositionSource([&service] { return service.engine().playedAmount(); });
-    QObject::connect(&service.engine(), &pt::AudioEngine::stateChanged, mpris,
-                     &pt::MprisService::setPlaybackState);
-    QObject::connect(&service, &AudioService::seeked, mpris, &pt::MprisService::announceSeeked);
+    AudioServiceMpris::follow(*mpris, service);
     mpris->start();
 
     auto *inhibitor = new pt::ScreenSaverInhibitor(QStringLiteral("pulsetide"),

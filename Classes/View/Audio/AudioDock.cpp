@@ -75,10 +75,30 @@ AudioDock *AudioDock::dockInNavigationController(pt::NavigationController *navig
     return qobject_cast<AudioDock *>(navigation->toolbar()->viewWithTag(staticTag));
 }
 
+namespace {
+
+// Whether the host is one of the navigation's screens or shown inside one. A screen that has
+// left the stack (sign-out swaps the whole stack, with a slide) may still hear the player for a
+// moment; it no longer decides what the toolbar shows.
+bool isOnStack(pt::NavigationController *navigation, AudioDockDelegate *host)
+{
+    auto *screen = dynamic_cast<pt::ViewController *>(host);
+    if (!screen)
+        return true; // not a screen: nothing to tell
+    const QList<pt::ViewController *> stack = navigation->viewControllers();
+    for (; screen; screen = screen->parentViewController()) {
+        if (stack.contains(screen))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 AudioDock *AudioDock::showInNavigationController(pt::NavigationController *navigation,
                                                  AudioDockDelegate *host)
 {
-    if (!navigation)
+    if (!navigation || !isOnStack(navigation, host))
         return nullptr;
     navigation->setToolbarHidden(!AudioService::shared().playing(), true);
     AudioDock *dock = dockInNavigationController(navigation);

@@ -32,7 +32,8 @@ public:
 
     // A host's showing of the dock, run each time it becomes visible and from
     // playerStateChanged: the toolbar shows while the player plays, the dock is made once
-    // and the host becomes its delegate.
+    // and the host becomes its delegate. A host that is no longer on the navigation's stack
+    // (or inside a screen on it) changes nothing.
     static AudioDock *showInNavigationController(pt::NavigationController *navigation,
                                                  AudioDockDelegate *host);
     // The player screen's opposite: hides the toolbar and removes the dock.

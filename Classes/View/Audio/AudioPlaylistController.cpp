@@ -96,7 +96,10 @@ void AudioPlaylistController::populate()
 
 void AudioPlaylistController::showArtwork(const PlaylistPtr &playlist)
 {
-    m_background->setImage(PlayerArtwork::blurredPlaceholder());
+    m_artwork.showPlaceholder([this](const QImage &image) {
+        if (m_background)
+            m_background->setImage(image);
+    });
     // The placeholder stays when there is no artwork or it fails to load.
     m_artwork.load(playlist ? playlist->artworkURL() : QUrl(), [this](const QImage &blurred) {
         pt::Animation::transitionCrossDissolve(

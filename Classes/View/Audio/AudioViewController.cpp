@@ -41,7 +41,10 @@ void AudioViewController::viewDidLoad()
     m_background->setContentMode(pt::ImageView::ContentMode::AspectFill);
     m_background->setClipsToBounds(true);
     // What shows until the artwork arrives, and stays when there is none.
-    m_background->setImage(PlayerArtwork::blurredPlaceholder());
+    m_artwork.showPlaceholder([this](const QImage &image) {
+        if (m_background)
+            m_background->setImage(image);
+    });
     root->addSubview(m_background);
 
     m_slider = new pt::CircularSlider;

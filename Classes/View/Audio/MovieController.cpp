@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Logging.h"
 #include "Platform/Media/MoviePlayer.h"
+#include "Platform/Media/MoviePlayerView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/View.h"
 #include "Services/Audio/AudioService.h"

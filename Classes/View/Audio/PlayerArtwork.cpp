@@ -1,58 +1,24 @@
 #include "View/Audio/PlayerArtwork.h"
 
-#include "Platform/Core/BundleImages.h"
-#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/ImageSource.h"
-#include "Platform/UI/ImageEffects.h"
-#include "Utility/UI/PulsetideImageUtility.h"
+#include "Utility/UI/ArtworkBackground.h"
 
 #include <QPointer>
 
 namespace PlayerArtwork {
 
-namespace {
-
-QImage blur(const QImage &image)
+void Loader::showPlaceholder(Show show)
 {
-    return pt::ImageEffects::blur(image, 42, 8, Qt::black);
-}
-
-} // namespace
-
-QImage blurredArtwork(const QImage &artwork)
-{
-    if (artwork.isNull())
-        return {};
-    return blur(PulsetideUtility::colorizeImageWithColor(artwork, QColor(0, 0, 0, 51)));
-}
-
-QImage blurredPlaceholder()
-{
-    static const QImage placeholder = [] {
-        const QImage image = pt::BundleImages::shared().image(
-            QStringLiteral("essentials_discover_no_image"), QStringLiteral("png"));
-        if (image.isNull())
-            return QImage();
-        return blur(PulsetideUtility::colorizeImageWithColor(image, QColor(0xdd, 0xdd, 0xdd)));
-    }();
-    return placeholder;
-}
-
-void blurInBackground(const QImage &artwork, QObject *context,
-                      std::function<void(const QImage &blurred)> show)
-{
-    pt::Dispatch::global([artwork, context = QPointer<QObject>(context), show = std::move(show)] {
-        const QImage blurred = blurredArtwork(artwork);
-        pt::Dispatch::main([context, show, blurred] {
-            if (context)
-                show(blurred);
-        });
-    });
+    m_blurIsArtwork = false;
+    ArtworkBackground::showPlaceholder(m_blur, std::move(show));
 }
 
 void Loader::load(const QUrl &url, Show show)
 {
-    cancel();
+    cancelLoad();
+    // An earlier artwork still being blurred is not this load's; the placeholder's blur is.
+    if (m_blurIsArtwork)
+        m_blur.cancel();
     pt::ImageSource *source = pt::ImageSource::shared();
     if (!source || url.isEmpty())
         return;
@@ -66,15 +32,18 @@ void Loader::load(const QUrl &url, Show show)
                                 m_loadId = 0;
                                 if (image.isNull())
                                     return;
-                                blurInBackground(image, owner,
-                                                 [this, generation, show](const QImage &blurred) {
-                                                     if (generation == m_generation)
-                                                         show(blurred);
-                                                 });
+                                m_blurIsArtwork = true;
+                                ArtworkBackground::showArtwork(m_blur, image, show);
                             });
 }
 
 void Loader::cancel()
+{
+    cancelLoad();
+    m_blur.cancel();
+}
+
+void Loader::cancelLoad()
 {
     ++m_generation;
     if (m_loadId && pt::ImageSource::shared())

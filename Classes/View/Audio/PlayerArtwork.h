@@ -1,25 +1,16 @@
 #pragma once
 
+#include "Platform/UI/BlurredImages.h"
+
 #include <QImage>
 #include <QUrl>
 #include <functional>
 
 class QObject;
 
-// The darkened, blurred artwork behind the player and playlist screens.
+// The darkened, blurred artwork behind the player and playlist screens (ArtworkBackground:
+// blurred off the main thread, once per image).
 namespace PlayerArtwork {
-
-// A playlist's artwork: darkened with black at alpha 0.2, blurred (radius 42, 8 passes,
-// tinted black). Any thread.
-QImage blurredArtwork(const QImage &artwork);
-// What shows until the artwork arrives, or when there is none: the bundle's
-// "essentials_discover_no_image" coloured "#dddddd", blurred the same way. Made once.
-QImage blurredPlaceholder();
-
-// blurredArtwork off the main thread (a large image takes a while); `show` runs on the main
-// thread with the result, unless the context has gone by then.
-void blurInBackground(const QImage &artwork, QObject *context,
-                      std::function<void(const QImage &blurred)> show);
 
 // Loads a playlist's artwork through the image source at high priority and hands it over
 // blurred, on the main thread. A new load or a cancel drops the one before, whatever stage it
@@ -29,19 +20,27 @@ class Loader
 public:
     using Show = std::function<void(const QImage &blurred)>;
 
-    explicit Loader(QObject *owner) : m_owner(owner) {}
+    explicit Loader(QObject *owner) : m_owner(owner), m_blur(owner) {}
     ~Loader() { cancel(); }
     Loader(const Loader &) = delete;
     Loader &operator=(const Loader &) = delete;
 
-    // Nothing is shown for an empty URL or an image that does not load.
+    // What shows until the artwork arrives, or when there is none: the blurred placeholder,
+    // handed over at once when it is made and as its plain colour until then.
+    void showPlaceholder(Show show);
+    // Nothing is shown for an empty URL or an image that does not load; an artwork that
+    // arrives replaces the placeholder, even one still being blurred.
     void load(const QUrl &url, Show show);
     void cancel();
 
 private:
+    void cancelLoad();
+
     QObject *m_owner;
     quint64 m_loadId = 0;
     quint64 m_generation = 0; // the current load; results of older ones are dropped
+    pt::BlurredBackground m_blur;
+    bool m_blurIsArtwork = false; // the newest blur request is an artwork's, not the placeholder's
 };
 
 } // namespace PlayerArtwork

@@ -73,8 +73,12 @@ void WelcomeController::viewDidLoad()
 
 void WelcomeController::viewWillAppear(bool animated)
 {
-    if (pt::NavigationController *navigation = navigationController())
+    if (pt::NavigationController *navigation = navigationController()) {
         navigation->setNavigationBarHidden(true, animated);
+        // The welcome screen hosts no mini player: a toolbar a host left showing would lie
+        // over its buttons. The next host shows it again.
+        navigation->setToolbarHidden(true, animated);
+    }
     setBackgroundOpacity(int(StatusBar::orientation()));
     const BrandService &brand = BrandService::shared();
     brand.themeButtonWithIdentifierWithClass(m_signIn, std::nullopt, QStringLiteral("primary"));

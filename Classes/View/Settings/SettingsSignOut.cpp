@@ -18,12 +18,8 @@ void signOut(pt::ViewController *screen)
     pt::NavigationController *navigation = screen->navigationController();
     auto welcome =
         pt::StoryboardRegistry::shared().instantiateInitialViewController(QStringLiteral("Launch"));
-    if (navigation && welcome) {
-        // The welcome screen hosts no mini player: the toolbar a host showed it in would lie
-        // over the welcome screen's buttons. A host shown later shows it again.
-        navigation->setToolbarHidden(true, true);
+    if (navigation && welcome)
         navigation->setRootViewController(std::move(welcome), true);
-    }
 }
 
 } // namespace

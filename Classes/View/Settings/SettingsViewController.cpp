@@ -3,7 +3,6 @@
 #include "Platform/Core/Dispatch.h"
 #include "Platform/UI/NavigationController.h"
 #include "Services/Brand/BrandService.h"
-#include "Utility/PulsetideUtility.h"
 #include "View/Settings/SettingsAboutCell.h"
 #include "View/Settings/SettingsAboutItemBuilder.h"
 #include "View/Settings/SettingsButtonCell.h"
@@ -122,12 +121,10 @@ void SettingsViewController::populate()
     pt::Dispatch::global([self, type] {
         const std::unique_ptr<SettingsItemBuilder> builder = builderForType(type);
         const pt::RowDataModel model(builder ? builder->items() : QList<pt::RowItem>());
-        PulsetideUtility::pt_executeOnMainThread([&] {
-            if (!self)
-                return;
-            self->m_model = model;
-            self->m_tableView->reloadData();
-            Q_EMIT self->rowsShown();
+        pt::Dispatch::handOver(self, [model](SettingsViewController &screen) {
+            screen.m_model = model;
+            screen.m_tableView->reloadData();
+            Q_EMIT screen.rowsShown();
         });
     });
 }

@@ -1,5 +1,6 @@
 #include "Platform/Net/ImageLoader/ImageFetcher.h"
 
+#include "Platform/Net/ImageLoader/ImageBody.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/Net/ImageLoader/ImageLoaderLog.h"
 #include "Platform/Net/ImageLoader/ImageLoaderState.h"
@@ -19,6 +20,14 @@ QNetworkRequest::Priority requestPriority(int priority)
     if (priority > ImagePriority::Normal)
         return QNetworkRequest::HighPriority;
     return QNetworkRequest::NormalPriority;
+}
+
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+
+Error tooLargeError(qint64 maxBodyBytes)
+{
+    return Error{QString::fromLatin1(ImageLoader::kErrorDomain), ImageLoader::TooLarge,
+                 QStringLiteral("The image is larger than %1 bytes").arg(maxBodyBytes)};
 }
 
 // For logs: the query of a signed URL is a secret.
@@ -72,8 +81,54 @@ void ImageFetcher::fetch(const QString &key, const QUrl &url, int priority)
     request.setPriority(requestPriority(priority));
     request.setTransferTimeout(int(m_timeout.count()));
     QNetworkReply *reply = network().get(request);
-    m_downloads.insert(key, Download{reply, url, priority, false});
+    // The network layer reads ahead only this far before the body is taken out.
+    reply->setReadBufferSize(kReadAheadBytes);
+    m_downloads.insert(key, Download{reply, url, priority, false, m_state->maxBodyBytes()});
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
+                     [this, key] { headersArrived(key); });
+    QObject::connect(reply, &QNetworkReply::readyRead, this, [this, key] { bodyArrived(key); });
     QObject::connect(reply, &QNetworkReply::finished, this, [this, key] { finished(key); });
+}
+
+void ImageFetcher::headersArrived(const QString &key)
+{
+    const auto download = m_downloads.find(key);
+    if (download == m_downloads.end() || download->tooLarge)
+        return;
+    // A length announced past the limit is refused before any of the body is read.
+    bool known = false;
+    const qint64 length =
+        download->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > download->maxBodyBytes)
+        refuseTooLarge(*download);
+}
+
+void ImageFetcher::bodyArrived(const QString &key)
+{
+    const auto download = m_downloads.find(key);
+    if (download == m_downloads.end() || download->tooLarge)
+        return;
+    if (!download->body)
+        download->body = std::make_shared<ImageBody>(download->maxBodyBytes);
+    // A missing or false length is caught here, as the body passes the limit.
+    while (download->reply->bytesAvailable() > 0) {
+        const QByteArray chunk = download->reply->read(kReadAheadBytes);
+        if (chunk.isEmpty())
+            return;
+        if (!download->body->append(chunk)) {
+            refuseTooLarge(*download);
+            return;
+        }
+    }
+}
+
+void ImageFetcher::refuseTooLarge(Download &download)
+{
+    download.tooLarge = true;
+    download.body.reset();
+    // Aborting may finish the reply at once, which takes the download out of the table: the
+    // reference is not used after this.
+    download.reply->abort();
 }
 
 void ImageFetcher::dropIfUnwanted(const QString &key)
@@ -97,6 +152,12 @@ void ImageFetcher::finished(const QString &key)
             fetch(key, download.url, download.priority);
         return;
     }
+    if (download.tooLarge) {
+        qCDebug(lcImage) << "Image answer past" << download.maxBodyBytes
+                         << "bytes refused:" << loggable(download.url);
+        m_state->finishJob(key, {}, true, tooLargeError(download.maxBodyBytes));
+        return;
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status >= 400) {
@@ -111,7 +172,16 @@ void ImageFetcher::finished(const QString &key)
         return;
     }
 
-    const QByteArray encoded = reply->readAll();
+    // What is left after the last readyRead.
+    auto body = download.body ? download.body : std::make_shared<ImageBody>(download.maxBodyBytes);
+    for (QByteArray chunk = reply->read(kReadAheadBytes); !chunk.isEmpty();
+         chunk = reply->read(kReadAheadBytes)) {
+        if (!body->append(chunk)) {
+            m_state->finishJob(key, {}, true, tooLargeError(download.maxBodyBytes));
+            return;
+        }
+    }
+    const QByteArray encoded = body->view();
     QImage image;
     if (!image.loadFromData(encoded)) {
         qCDebug(lcImage) << "Not an image:" << loggable(download.url);

@@ -12,6 +12,7 @@ class QNetworkReply;
 
 namespace pt::detail {
 
+class ImageBody;
 class ImageLoaderState;
 
 // Lives on the loader's own thread: looks in the disk cache, downloads what is missing
@@ -33,8 +34,16 @@ private:
         QUrl url;
         int priority = 0;
         bool abortedByUs = false;
+        qint64 maxBodyBytes = 0;
+        // Read as it arrives, so that the limit holds while it comes; made with the headers.
+        std::shared_ptr<ImageBody> body;
+        bool tooLarge = false;
     };
 
+    void headersArrived(const QString &key);
+    void bodyArrived(const QString &key);
+    // Stops a download whose answer passes the limit; it then finishes as TooLarge.
+    void refuseTooLarge(Download &download);
     void finished(const QString &key);
     QNetworkAccessManager &network();
 

@@ -37,6 +37,7 @@ ImageLoader::ImageLoader(Options options)
       m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(QStringLiteral("com.pulsetide.ImageLoader"));
+    m_state->setMaxBodyBytes(std::move(options.maxBodyBytes));
     m_fetcher = new detail::ImageFetcher(m_state, options.transferTimeout);
     m_fetcher->moveToThread(m_thread.get());
     // finished() is emitted on the ending thread itself: the fetcher and its network
@@ -119,6 +120,11 @@ void ImageLoader::removeImageForKey(const QString &key)
 void ImageLoader::clearMemory()
 {
     m_state->memory.clear();
+}
+
+void ImageLoader::setMaxBodyBytes(BodyLimit limit)
+{
+    m_state->setMaxBodyBytes(std::move(limit));
 }
 
 QString ImageLoader::diskCacheDirectory() const

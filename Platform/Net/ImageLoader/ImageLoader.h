@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,8 @@ constexpr int High = 1; // what is on screen now
 
 // Downloads images by URL into a memory cache and a disk cache. Every completion runs once
 // on the main thread, unless its load is cancelled first; loads of one URL that overlap
-// share one download. Only http and https URLs are loaded. Thread-safe.
+// share one download. Only http and https URLs are loaded, and no answer is read past a
+// limit (a few megabytes): a larger one fails as TooLarge. Thread-safe.
 //
 //     const quint64 id = ImageLoader::shared().load(url, ImagePriority::High,
 //         [](const QImage &image, bool fromNetwork, std::optional<Error> error) { ... });
@@ -39,13 +41,22 @@ public:
     // Errors of domain kErrorDomain; HTTP failures have domain "http" and the status as
     // code, transport failures domain "network" and the transport error as code.
     static constexpr const char *kErrorDomain = "image";
-    enum ErrorCode { UnsupportedUrl = 1, NotAnImage = 2 };
+    enum ErrorCode { UnsupportedUrl = 1, NotAnImage = 2, TooLarge = 3 };
+
+    // No picture the screens show needs more; a larger answer is refused before it fills memory.
+    static constexpr qint64 kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+
+    // The largest answer read, asked once per download on the loader's thread (so a setting
+    // read there takes effect without a restart); empty, or an answer of 0 or less, means
+    // kDefaultMaxBodyBytes.
+    using BodyLimit = std::function<qint64()>;
 
     struct Options
     {
         QString diskCacheDirectory;
         qint64 memoryCacheBytes = 64 * 1024 * 1024;
         std::chrono::milliseconds transferTimeout{30000};
+        BodyLimit maxBodyBytes;
     };
 
     explicit ImageLoader(Options options);
@@ -71,6 +82,8 @@ public:
     // Frees the memory cache (memory warnings); the disk cache stays.
     void clearMemory();
     QString diskCacheDirectory() const;
+    // Replaces the limit of the options (the shared loader is made before the settings load).
+    void setMaxBodyBytes(BodyLimit limit);
 
 private:
     std::shared_ptr<detail::ImageLoaderState> m_state;

@@ -1,6 +1,7 @@
 #include "Platform/Net/ImageLoader/ImageLoaderState.h"
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Net/ImageLoader/ImageLoader.h"
 
 namespace pt::detail {
 
@@ -79,6 +80,23 @@ ImageSource::Completion ImageLoaderState::takeWaiter(quint64 id)
     ImageSource::Completion done = std::move(waiter->second.done);
     m_waiters.erase(waiter);
     return done;
+}
+
+qint64 ImageLoaderState::maxBodyBytes() const
+{
+    std::function<qint64()> limit;
+    {
+        std::lock_guard lock(m_mutex);
+        limit = m_maxBodyBytes;
+    }
+    const qint64 bytes = limit ? limit() : 0;
+    return bytes > 0 ? bytes : ImageLoader::kDefaultMaxBodyBytes;
+}
+
+void ImageLoaderState::setMaxBodyBytes(std::function<qint64()> limit)
+{
+    std::lock_guard lock(m_mutex);
+    m_maxBodyBytes = std::move(limit);
 }
 
 } // namespace pt::detail

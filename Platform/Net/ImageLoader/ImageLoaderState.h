@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageDiskCache.h"
 #include "Platform/Net/ImageLoader/ImageMemoryCache.h"
-#include "Platform/Core/ImageSource.h"
 
 #include <QHash>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -38,6 +39,10 @@ public:
     // Hands one outcome to one waiter on the main thread, unless it is cancelled first.
     void deliver(quint64 id, const QImage &image, bool fromNetwork, std::optional<Error> error);
 
+    // The largest answer a download may read, in bytes (always positive).
+    qint64 maxBodyBytes() const;
+    void setMaxBodyBytes(std::function<qint64()> limit);
+
 private:
     struct Waiter
     {
@@ -50,6 +55,7 @@ private:
     quint64 m_lastId = 0;
     std::unordered_map<quint64, Waiter> m_waiters;
     QHash<QString, QList<quint64>> m_jobs; // key -> waiters of the running read or download
+    std::function<qint64()> m_maxBodyBytes;
 };
 
 } // namespace pt::detail

@@ -6,7 +6,6 @@
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Animation.h"
-#include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/NavigationItem.h"
@@ -17,7 +16,6 @@
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
-#include "Templates/Essentials/View/Detail/EssentialsBundleImages.h"
 #include "Templates/Essentials/View/Detail/EssentialsClassDetailRows.h"
 #include "Templates/Essentials/View/Detail/EssentialsDetailGuideCell.h"
 #include "Templates/Essentials/View/Detail/EssentialsDetailHeaderCell.h"
@@ -26,7 +24,7 @@
 #include "Utility/PTTranslationService.h"
 #include "Utility/PulsetideUtility.h"
 #include "Utility/UI/AccountValidation.h"
-#include "Utility/UI/PulsetideImageUtility.h"
+#include "Utility/UI/ArtworkBackground.h"
 
 #include <QEvent>
 
@@ -35,11 +33,6 @@ namespace {
 const QString kSummaryRecordClass = QStringLiteral("EssentialsClassSummary");
 const QString kClassRecordClass = QStringLiteral("EssentialsClass");
 constexpr double kBackgroundFadeSeconds = 0.25;
-
-QImage blurredBackground(const QImage &image)
-{
-    return image.isNull() ? QImage() : pt::ImageEffects::blur(image, 42, 8, Qt::black);
-}
 
 EssentialsDetailCell *makeCell(const QString &cellIdentifier)
 {
@@ -122,7 +115,15 @@ void EssentialsClassDetailController::viewDidLoad()
         pt::RowDataModel({pt::RowItem{QStringLiteral("header"), QString(),
                                       EssentialsDetailHeaderCell::cellIdentifier, QVariant()}});
     m_tableView->reloadData();
-    m_background->setImage(blurredBackground(m_background->image()));
+    if (!m_background->image().isNull()) {
+        QPointer<pt::ImageView> background = m_background;
+        m_backgroundBlur.request(m_background->image(), ArtworkBackground::shownPixels(),
+                                 ArtworkBackground::plainRecipe(),
+                                 [background](const QImage &blurred) {
+                                     if (background)
+                                         background->setImage(blurred);
+                                 });
+    }
 }
 
 void EssentialsClassDetailController::viewWillAppear(bool animated)
@@ -269,31 +270,30 @@ void EssentialsClassDetailController::showBackgroundForSummary(
 {
     if (!m_background)
         return;
-    m_background->setImage(blurredBackground(PulsetideUtility::colorizeImageWithColor(
-        EssentialsBundleImages::noImage(), QColor(0xdd, 0xdd, 0xdd))));
+    QPointer<pt::ImageView> background = m_background;
+    // Blurs are made off the main thread; until the placeholder's is ready, its plain colour.
+    ArtworkBackground::showPlaceholder(m_backgroundBlur, [background](const QImage &image) {
+        if (background)
+            background->setImage(image);
+    });
     pt::ImageSource *source = pt::ImageSource::shared();
     const QUrl artwork = summary ? summary->artworkURL() : QUrl();
     if (!source || !artwork.isValid())
         return;
-    QPointer<pt::ImageView> background = m_background;
+    const QPointer<EssentialsClassDetailController> self(this);
     source->load(artwork, pt::ImageSource::High,
-                 [background](const QImage &image, bool, const std::optional<pt::Error> &) {
-                     if (image.isNull() || !background)
+                 [self](const QImage &image, bool, const std::optional<pt::Error> &) {
+                     if (image.isNull() || !self || !self->m_background)
                          return;
-                     // The blur is heavy for a large picture: made off the main thread.
-                     pt::Dispatch::global([background, image] {
-                         QColor shade(Qt::black);
-                         shade.setAlphaF(0.2f);
-                         const QImage blurred = blurredBackground(
-                             PulsetideUtility::colorizeImageWithColor(image, shade));
-                         pt::Dispatch::main([background, blurred] {
+                     QPointer<pt::ImageView> background = self->m_background;
+                     ArtworkBackground::showArtwork(
+                         self->m_backgroundBlur, image, [background](const QImage &blurred) {
                              if (!background)
                                  return;
                              pt::Animation::transitionCrossDissolve(
                                  background, kBackgroundFadeSeconds,
                                  [background, blurred] { background->setImage(blurred); });
                          });
-                     });
                  });
 }
 
@@ -335,10 +335,7 @@ void EssentialsClassDetailController::rebuildOnMainThread(
     const QPointer<EssentialsClassDetailController> &self,
     const std::function<void(EssentialsClassDetailController &)> &rebuild)
 {
-    PulsetideUtility::pt_executeOnMainThread([&] {
-        if (self)
-            rebuild(*self);
-    });
+    pt::Dispatch::handOver(self, rebuild);
 }
 
 void EssentialsClassDetailController::requestDetail(

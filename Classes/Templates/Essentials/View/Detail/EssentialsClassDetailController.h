@@ -2,6 +2,7 @@
 
 #include "Platform/Core/MemoryCache.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/UI/BlurredImages.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/ListView.h"
 #include "Platform/UI/RowDataModel.h"
@@ -99,7 +100,7 @@ private:
     };
 
     // Reads the stored class on the global queue, decides whether its detail must be fetched
-    // and rebuilds through the main thread.
+    // and hands the rebuild to the main thread (queued: the worker never waits for it).
     void loadInBackground(const EssentialsClassSummaryPtr &summary);
     static void
     rebuildOnMainThread(const QPointer<EssentialsClassDetailController> &self,
@@ -120,6 +121,7 @@ private:
 
     QString m_classIdentifier;
     QPointer<pt::ImageView> m_background;
+    pt::BlurredBackground m_backgroundBlur{this}; // the newest blur wins
     QPointer<pt::TableView> m_tableView;
     QPointer<pt::View> m_lastRowBackdrop; // white below the last row, over the background
     pt::RowDataModel m_dataModel;

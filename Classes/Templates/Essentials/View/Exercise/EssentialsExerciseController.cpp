@@ -1,11 +1,9 @@
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseController.h"
 
-#include "Platform/Core/BundleImages.h"
 #include "Platform/Core/ImageSource.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/Button.h"
-#include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/ImageView.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/NavigationController.h"
@@ -14,7 +12,7 @@
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
 #include "Templates/Essentials/View/Exercise/EssentialsExerciseDetailController.h"
-#include "Utility/UI/PulsetideImageUtility.h"
+#include "Utility/UI/ArtworkBackground.h"
 #include "View/Audio/AudioDock.h"
 
 namespace {
@@ -39,11 +37,6 @@ pt::Label *makeHeaderLabel(const QString &name, QWidget *parent)
     label->setObjectName(name);
     label->setNumberOfLines(0);
     return label;
-}
-
-QImage bundleImage(const QString &name)
-{
-    return pt::BundleImages::shared().image(name, QStringLiteral("png"));
 }
 
 } // namespace
@@ -227,6 +220,9 @@ int EssentialsExerciseController::routineCount() const
 
 void EssentialsExerciseController::populate()
 {
+    // The first showing has no background yet: the placeholder's colour until a blur is ready.
+    if (m_artwork->image().isNull())
+        m_artwork->setImage(ArtworkBackground::placeholderColour());
     const EssentialsClassPtr record =
         EssentialsClassService::shared().classWithIdentifier(m_classIdentifier);
     pt::ImageSource *source = pt::ImageSource::shared();
@@ -258,12 +254,14 @@ void EssentialsExerciseController::populate()
 
 void EssentialsExerciseController::showArtwork(const QImage &downloaded)
 {
-    const QImage tinted =
-        !downloaded.isNull()
-            ? PulsetideUtility::colorizeImageWithColor(downloaded, QColor(0, 0, 0, 51))
-            : PulsetideUtility::colorizeImageWithColor(
-                  bundleImage(QStringLiteral("essentials_discover_no_image")),
-                  QColor(QStringLiteral("#dddddd")));
-    m_artwork->setImage(tinted.isNull() ? QImage()
-                                        : pt::ImageEffects::blur(tinted, 42, 8, Qt::black));
+    // Blurs are made off the main thread; the artwork view keeps what it shows until then.
+    QPointer<pt::ImageView> artwork = m_artwork;
+    auto show = [artwork](const QImage &blurred) {
+        if (artwork)
+            artwork->setImage(blurred);
+    };
+    if (downloaded.isNull())
+        ArtworkBackground::showPlaceholder(m_artworkBlur, show);
+    else
+        ArtworkBackground::showArtwork(m_artworkBlur, downloaded, show);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/BlurredImages.h"
 #include "Platform/UI/PageViewController.h"
 #include "Platform/UI/ViewController.h"
 #include "Services/Playlist/Track.h"
@@ -108,4 +109,5 @@ private:
     pt::Button *m_play = nullptr;
     pt::PageViewController *m_pageController = nullptr;
     quint64 m_artworkLoad = 0;
+    pt::BlurredBackground m_artworkBlur{this}; // the newest blur wins
 };

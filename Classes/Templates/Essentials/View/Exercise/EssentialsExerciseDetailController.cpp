@@ -48,13 +48,9 @@ void EssentialsExerciseDetailController::populate()
         const EssentialsRoutinePtr routine =
             EssentialsRoutineService::shared().routineWithIdentifier(routineIdentifier);
         const pt::RowDataModel model(EssentialsExerciseItemBuilder().itemsForRoutine(routine));
-        // Handed over whole, and queued rather than waited for: the application waits for the
-        // global queue's jobs when it quits, so a job waiting for the main thread then would
-        // never end. The page is looked at only on the main thread, where it would be deleted.
-        pt::Dispatch::main([self, model] {
-            if (self)
-                self->applyModel(model);
-        });
+        // Handed over whole, the worker keeping nothing of it.
+        pt::Dispatch::handOver(
+            self, [model](EssentialsExerciseDetailController &page) { page.applyModel(model); });
     });
 }
 
