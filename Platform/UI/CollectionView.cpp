@@ -5,8 +5,7 @@
 
 namespace pt {
 
-qreal FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width,
-                         ListFrames::Frames &frames)
+qreal FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width, ListFrames::Frames &frames)
 {
     const qreal usable = width - contentInsets.left() - contentInsets.right();
     const int perRow = std::max(1, int((usable + spacing) / (itemSize.width() + spacing)));
@@ -147,15 +146,16 @@ qreal QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width,
             const QSize span = spans[item];
             const QPoint at = grid.place(span);
             grid.take(at, span);
-            const QRectF blocks(
-                left + at.x() * blockSize.width(), contentInsets.top() + at.y() * blockSize.height(),
-                span.width() * blockSize.width(), span.height() * blockSize.height());
+            const QRectF blocks(left + at.x() * blockSize.width(),
+                                contentInsets.top() + at.y() * blockSize.height(),
+                                span.width() * blockSize.width(),
+                                span.height() * blockSize.height());
             frames[s].append(blocks.marginsRemoved(insets[item]));
         }
     }
     const qreal height =
         contentInsets.top() + grid.usedRows() * blockSize.height() + contentInsets.bottom();
-    m_placed = {itemsPerSection, width,          blockSize, contentInsets, std::move(spans),
+    m_placed = {itemsPerSection,   width,  blockSize, contentInsets, std::move(spans),
                 std::move(insets), frames, height};
     return height;
 }
@@ -171,8 +171,7 @@ void CollectionView::setLayout(std::unique_ptr<CollectionLayout> layout)
     relayout();
 }
 
-qreal CollectionView::layOutItems(qreal width, const QList<int> &counts,
-                                  ListFrames::Frames &frames)
+qreal CollectionView::layOutItems(qreal width, const QList<int> &counts, ListFrames::Frames &frames)
 {
     return m_layout->layOut(counts, width, frames);
 }

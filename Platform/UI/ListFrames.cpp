@@ -1,6 +1,7 @@
 #include "Platform/UI/ListFrames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pt {
@@ -51,12 +52,26 @@ int ListFrames::flatIndex(const IndexPath &path) const
     return contains(path) ? m_sectionStart[path.section] + path.row : -1;
 }
 
+IndexPath pathAtFlatIndex(const std::vector<int> &sectionStarts, int flatIndex)
+{
+    const auto after = std::upper_bound(sectionStarts.begin(), sectionStarts.end(), flatIndex);
+    // Empty sections share their start with the next one; upper_bound passes them all.
+    const int section = std::max(0, int(after - sectionStarts.begin()) - 1);
+    return {section, sectionStarts.empty() ? flatIndex : flatIndex - sectionStarts[section]};
+}
+
+int scrollValueShowing(int value, qreal top, qreal bottom, qreal visible)
+{
+    if (top < value || bottom - top > visible)
+        return int(std::floor(top));
+    if (bottom > value + visible)
+        return int(std::ceil(bottom - visible));
+    return value;
+}
+
 IndexPath ListFrames::pathAt(int flatIndex) const
 {
-    const auto after = std::upper_bound(m_sectionStart.begin(), m_sectionStart.end(), flatIndex);
-    // Empty sections share their start with the next one; upper_bound passes them all.
-    const int section = std::max(0, int(after - m_sectionStart.begin()) - 1);
-    return {section, m_sectionStart.empty() ? flatIndex : flatIndex - m_sectionStart[section]};
+    return pathAtFlatIndex(m_sectionStart, flatIndex);
 }
 
 QList<IndexPath> ListFrames::itemsMeeting(qreal top, qreal bottom) const
@@ -65,9 +80,8 @@ QList<IndexPath> ListFrames::itemsMeeting(qreal top, qreal bottom) const
     if (m_top.empty() || bottom <= top)
         return items;
     // Items before `first` all end above the band; items from `last` on all start below it.
-    const int first =
-        int(std::upper_bound(m_bottomSoFar.begin(), m_bottomSoFar.end(), top) -
-            m_bottomSoFar.begin());
+    const int first = int(std::upper_bound(m_bottomSoFar.begin(), m_bottomSoFar.end(), top) -
+                          m_bottomSoFar.begin());
     const int last = int(std::lower_bound(m_topFromHere.begin(), m_topFromHere.end(), bottom) -
                          m_topFromHere.begin());
     if (first >= last)

@@ -8,6 +8,12 @@
 
 namespace pt {
 
+// The place of an item numbered through all sections, given each section's first number.
+IndexPath pathAtFlatIndex(const std::vector<int> &sectionStarts, int flatIndex);
+// Where a list scrolled to value shows the span from top to bottom in a viewport that high
+// scrolls to show it, as little as it can (to its top when it is taller).
+int scrollValueShowing(int value, qreal top, qreal bottom, qreal visible);
+
 // The frames of every item of a list, section after section, and which of them meet a band of
 // the content: linear to build, logarithmic (plus what it answers) to ask. Frames need not
 // be sorted: a quilt places a later tile in a hole an earlier row left.

@@ -347,19 +347,13 @@ void ListView::scrollToItem(const IndexPath &path)
     if (frame.isNull())
         return;
     QScrollBar *bar = verticalScrollBar();
-    const qreal visible = viewport()->height();
-    int value = bar->value();
-    if (frame.top() < value || frame.height() > visible)
-        value = int(std::floor(frame.top()));
-    else if (frame.bottom() > value + visible)
-        value = int(std::ceil(frame.bottom() - visible));
-    bar->setValue(value);
+    bar->setValue(
+        scrollValueShowing(bar->value(), frame.top(), frame.bottom(), viewport()->height()));
 }
 
 void ListView::tapItem(const IndexPath &path)
 {
-    if (!m_dataSource || !m_frames.contains(path) ||
-        !m_dataSource->shouldHighlightItem(this, path))
+    if (!m_dataSource || !m_frames.contains(path) || !m_dataSource->shouldHighlightItem(this, path))
         return;
     scrollToItem(path);
     ListCell *cell = cellForItem(path);
@@ -620,7 +614,8 @@ void TableView::rowsWillChange(const RowDiff *diff, const QList<int> &counts)
                 change.from.section >= m_heights.size() ||
                 change.from.row >= m_heights[change.from.section].size())
                 return;
-            next[change.to.section][change.to.row] = m_heights[change.from.section][change.from.row];
+            next[change.to.section][change.to.row] =
+                m_heights[change.from.section][change.from.row];
         };
         for (const RowChange &change : diff->unchangedRows)
             carry(change);

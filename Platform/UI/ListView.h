@@ -183,8 +183,8 @@ private:
     QList<int> m_counts; // items per section, as the data source last answered
     ListFrames m_frames; // laid out for m_counts
     qreal m_laidOutWidth = -1;
-    QHash<IndexPath, ListCell *> m_cells;            // the rows that have cells
-    QHash<const QWidget *, IndexPath> m_pathOfCell;  // the same, the other way
+    QHash<IndexPath, ListCell *> m_cells;           // the rows that have cells
+    QHash<const QWidget *, IndexPath> m_pathOfCell; // the same, the other way
     QHash<QString, QList<QPointer<ListCell>>> m_queues;
     QHash<IndexPath, ListCell *> m_prepared; // configured while laying out, not yet placed
     QHash<QString, CellFactory> m_factories;

@@ -1,7 +1,6 @@
 #include "bench/Discover/MainThreadStalls.h"
 
 #include <QThread>
-
 #include <ctime>
 
 namespace pt::bench {

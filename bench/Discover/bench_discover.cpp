@@ -52,8 +52,7 @@ bool fillStore(const QString &databasePath, int count)
         pt::bench::BareSummaryInsert insert(db);
         const QDateTime start(QDate(2015, 1, 1), QTime(0, 0), QTimeZone::utc());
         for (int id = 1; ok && id <= count; ++id) {
-            const QByteArray date =
-                start.addSecs(60 * qint64(id)).toString(Qt::ISODate).toUtf8();
+            const QByteArray date = start.addSecs(60 * qint64(id)).toString(Qt::ISODate).toUtf8();
             ok = insert.insert({QByteArray::number(id), "Class " + QByteArray::number(id), date,
                                 "http://127.0.0.1:1/artwork/c" + QByteArray::number(id) + ".png",
                                 "11", date, date, date, date});
@@ -145,7 +144,8 @@ EssentialsDiscoverController *showDiscover(int count)
     pt::NavigationController *navigation = fixture().screens->show(
         pt::StoryboardRegistry::shared().instantiateInitialViewController("Essentials"));
     auto *screen = qobject_cast<EssentialsDiscoverController *>(navigation->topViewController());
-    if (!screen || !waitUntil([&] { return screen->collectionView()->totalNumberOfItems() == count; }))
+    if (!screen ||
+        !waitUntil([&] { return screen->collectionView()->totalNumberOfItems() == count; }))
         return nullptr;
     pt::Application::shared().keyWindow()->repaint();
     return screen;
@@ -156,6 +156,33 @@ void closeScreens()
     synctest::waitForPasses(); // the screen's syncs end against the open store
     pt::Application::shared().resetForTests();
     pt::test::spin(0);
+}
+
+// The screen over that many summaries, shown and done with the syncs of its showing; null
+// (and the benchmark skipped) when it cannot be had.
+EssentialsDiscoverController *settledScreen(benchmark::State &state, int count)
+{
+    if (!fixture().useStore(count)) {
+        state.SkipWithError("cannot fill the store");
+        return nullptr;
+    }
+    EssentialsDiscoverController *screen = showDiscover(count);
+    if (!screen) {
+        state.SkipWithError("the grid did not show every tile");
+        return nullptr;
+    }
+    synctest::waitForPasses();
+    pt::test::spin(50);
+    return screen;
+}
+
+// With PT_BENCH_STALLS set, what the longest event of the repetition was.
+void noteStall()
+{
+    if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
+        std::fprintf(stderr, "stall %.1f ms: %s\n",
+                     StallWatchingApplication::instance()->longestStallMs(),
+                     qPrintable(StallWatchingApplication::instance()->longestStallWhat()));
 }
 
 template <int Count> void BM_FirstShow(benchmark::State &state)
@@ -182,17 +209,9 @@ template <int Count> void BM_FirstShow(benchmark::State &state)
 // main thread's longest event meanwhile.
 template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
 {
-    if (!fixture().useStore(Count)) {
-        state.SkipWithError("cannot fill the store");
+    EssentialsDiscoverController *screen = settledScreen(state, Count);
+    if (!screen)
         return;
-    }
-    EssentialsDiscoverController *screen = showDiscover(Count);
-    if (!screen) {
-        state.SkipWithError("the grid did not show every tile");
-        return;
-    }
-    synctest::waitForPasses();
-    pt::test::spin(50);
     double longest = 0;
     int round = 0;
     for (auto _ : state) {
@@ -204,7 +223,8 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
         if (ChangeOne) {
             // A new artwork gives the summary's tile a new identity: one tile goes, one comes.
             const QString identifier = QString::number(Count / 2);
-            const QUrl artwork(QStringLiteral("http://127.0.0.1:1/artwork/new-%1.png").arg(++round));
+            const QUrl artwork(
+                QStringLiteral("http://127.0.0.1:1/artwork/new-%1.png").arg(++round));
             pt::Dispatch::global([identifier, artwork] {
                 auto summary =
                     EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
@@ -219,10 +239,7 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         QObject::disconnect(done);
         longest = std::max(longest, StallWatchingApplication::instance()->longestStallMs());
-        if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
-            std::fprintf(stderr, "stall %.1f ms: %s\n",
-                         StallWatchingApplication::instance()->longestStallMs(),
-                         qPrintable(StallWatchingApplication::instance()->longestStallWhat()));
+        noteStall();
         if (!ok)
             state.SkipWithError("the rebuild did not reach the grid");
     }
@@ -233,17 +250,9 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
 void BM_Scroll10k(benchmark::State &state)
 {
     constexpr int kCount = 10000;
-    if (!fixture().useStore(kCount)) {
-        state.SkipWithError("cannot fill the store");
+    EssentialsDiscoverController *screen = settledScreen(state, kCount);
+    if (!screen)
         return;
-    }
-    EssentialsDiscoverController *screen = showDiscover(kCount);
-    if (!screen) {
-        state.SkipWithError("the grid did not show every tile");
-        return;
-    }
-    synctest::waitForPasses();
-    pt::test::spin(50);
     QScrollBar *bar = screen->collectionView()->verticalScrollBar();
     double longest = 0;
     for (auto _ : state) {
@@ -260,10 +269,7 @@ void BM_Scroll10k(benchmark::State &state)
         const bool ok = waitUntil([bar] { return bar->value() >= bar->maximum(); });
         step.stop();
         longest = std::max(longest, StallWatchingApplication::instance()->longestStallMs());
-        if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
-            std::fprintf(stderr, "stall %.1f ms: %s\n",
-                         StallWatchingApplication::instance()->longestStallMs(),
-                         qPrintable(StallWatchingApplication::instance()->longestStallWhat()));
+        noteStall();
         if (!ok)
             state.SkipWithError("the scroll did not reach the end");
     }
@@ -295,15 +301,51 @@ double bytesPerSummary()
 
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_FirstShow, 1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_FirstShow, 10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_FirstShow, 100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_Rebuild, 1000, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_Rebuild, 10000, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_Rebuild, 100000, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_Rebuild, 1000, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK_TEMPLATE(BM_Rebuild, 100000, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
-BENCHMARK(BM_Scroll10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK_TEMPLATE(BM_FirstShow, 1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_FirstShow, 10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_FirstShow, 100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_Rebuild, 1000, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_Rebuild, 10000, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_Rebuild, 100000, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_Rebuild, 1000, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_TEMPLATE(BM_Rebuild, 100000, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK(BM_Scroll10k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 int main(int argc, char **argv)
 {

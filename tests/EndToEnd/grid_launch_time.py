@@ -10,7 +10,6 @@ tree is taken. Run under its own bus like the tour:
         --server build/bin/brand-server --source . --output /tmp/out --classes 25 1000
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -77,11 +76,7 @@ def measure(args, classes):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--output", required=True)
+    parser = tour.arguments()
     parser.add_argument("--classes", type=int, nargs="+", default=[25, 1000])
     parser.add_argument("--repeat", type=int, default=1)
     args = parser.parse_args()

@@ -578,12 +578,18 @@ class Tour:
                     process.wait()
 
 
-def main():
+def arguments():
+    """The programs, the source tree and the output folder a run of the tour's machinery needs."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--server", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
+    return parser
+
+
+def main():
+    parser = arguments()
     parser.add_argument("--dump", action="store_true",
                         help="print the accessible tree after each step (for writing steps)")
     args = parser.parse_args()

@@ -237,7 +237,9 @@ private Q_SLOTS:
         table.setDataSource(&source);
         table.show();
         table.reloadData();
-        auto cellCount = [&] { return int(table.contentView()->findChildren<ListCell *>().size()); };
+        auto cellCount = [&] {
+            return int(table.contentView()->findChildren<ListCell *>().size());
+        };
         QVERIFY2(cellCount() <= 16, qPrintable(QString::number(cellCount()))); // 10 rows shown
         QCOMPARE(table.frameForItem({0, 999}), QRectF(0, 999 * 44, table.viewport()->width(), 44));
 

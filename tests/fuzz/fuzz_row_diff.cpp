@@ -13,9 +13,8 @@
 namespace {
 
 const QString kIdentifiers[] = {
-    QStringLiteral("a"),           QStringLiteral("b"),        QStringLiteral("c"),
-    QStringLiteral("a\u001f1"),    QStringLiteral("a#1"),      QStringLiteral(""),
-    QStringLiteral("1"),           QStringLiteral("a\u001f2"),
+    QStringLiteral("a"),   QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a\u001f1"),
+    QStringLiteral("a#1"), QStringLiteral(""),  QStringLiteral("1"), QStringLiteral("a\u001f2"),
 };
 const QString kSections[] = {QString(), QStringLiteral("x"), QStringLiteral("y"),
                              QStringLiteral("z")};

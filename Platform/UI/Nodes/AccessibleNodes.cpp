@@ -104,7 +104,7 @@ public:
     QStringList actionNames() const override
     {
         return isValid() && rowIsSelectable(m_table, path()) ? QStringList{pressAction()}
-                                                          : QStringList{};
+                                                             : QStringList{};
     }
     void doAction(const QString &action) override
     {

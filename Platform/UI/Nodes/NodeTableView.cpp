@@ -1,6 +1,7 @@
 #include "Platform/UI/Nodes/NodeTableView.h"
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/UI/ListFrames.h"
 #include "Platform/UI/Nodes/AccessibleNodes.h"
 #include "Platform/UI/Nodes/NodeRowView.h"
 #include "Platform/UI/Screen.h"
@@ -369,9 +370,7 @@ int NodeTableView::flatIndex(const IndexPath &path) const
 
 IndexPath NodeTableView::pathAt(int flatIndex) const
 {
-    const auto after = std::upper_bound(m_flatStart.begin(), m_flatStart.end(), flatIndex);
-    const int section = std::max(0, int(after - m_flatStart.begin()) - 1);
-    return {section, m_flatStart.empty() ? flatIndex : flatIndex - m_flatStart[section]};
+    return pathAtFlatIndex(m_flatStart, flatIndex);
 }
 
 void NodeTableView::scrollToRow(const IndexPath &path)
@@ -380,13 +379,8 @@ void NodeTableView::scrollToRow(const IndexPath &path)
     if (!row)
         return;
     QScrollBar *bar = verticalScrollBar();
-    const qreal visible = visibleHeight();
-    int value = bar->value();
-    if (row->top < value || row->height > visible)
-        value = int(std::floor(row->top));
-    else if (row->top + row->height > value + visible)
-        value = int(std::ceil(row->top + row->height - visible));
-    bar->setValue(value);
+    bar->setValue(
+        scrollValueShowing(bar->value(), row->top, row->top + row->height, visibleHeight()));
 }
 
 QAccessibleInterface *NodeTableView::accessibleRow(int flatIndex)

@@ -301,10 +301,11 @@ pt::ListCell *EssentialsDiscoverController::cellForItem(pt::ListView *view,
 }
 
 QString EssentialsDiscoverController::accessibleNameForItem(pt::ListView *,
-                                                           const pt::IndexPath &path)
+                                                            const pt::IndexPath &path)
 {
-    return isDiscoverTile(path) ? m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title
-                                : QString();
+    return isDiscoverTile(path)
+               ? m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title
+               : QString();
 }
 
 void EssentialsDiscoverController::didSelectItem(pt::ListView *, const pt::IndexPath &path)

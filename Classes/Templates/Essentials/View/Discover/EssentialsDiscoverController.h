@@ -98,7 +98,7 @@ private:
     pt::RefreshControl *m_refreshControl = nullptr;
     pt::CollectionView *m_collectionView = nullptr;
     QPointer<EssentialsDiscoverEmptyView> m_emptyView; // held by the view tree
-    pt::RowDataModel m_dataModel; // the tiles the grid shows
+    pt::RowDataModel m_dataModel;                      // the tiles the grid shows
     bool m_rebuildRunning = false;
     bool m_rebuildAgain = false;
     bool m_reloadOnNextRebuild = false;
