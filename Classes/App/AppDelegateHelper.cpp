@@ -7,6 +7,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Reachability.h"
 #include "Platform/Core/VersionHistory.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Config/ConfigService.h"
 #include "Services/Storage/StorageService.h"
 
@@ -99,7 +100,11 @@ void AppDelegateHelper::registerBetaDistribution()
 
 bool AppDelegateHelper::initialiseDatabase(pt::Error *error)
 {
-    return StorageService().open(error);
+    if (!StorageService().open(error))
+        return false;
+    // Before anything reads the account: a sign-out the last run could not store.
+    AccountService().finishPendingSignOut();
+    return true;
 }
 
 void AppDelegateHelper::handleResetOpenWithURL(const QUrl &url)

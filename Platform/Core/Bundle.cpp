@@ -15,10 +15,41 @@ namespace pt {
 namespace {
 
 const QString kInfoFile = QStringLiteral("Info.json");
-// The information entries the application reads as text.
-const char *const kInfoTextKeys[] = {"CFBundleDisplayName", "CFBundleIdentifier",
-                                     "CFBundleShortVersionString", "CFBundleVersion",
-                                     "PT_BUILD_TYPE"};
+
+struct InfoText
+{
+    QLatin1StringView key;
+    QLatin1StringView fallback;
+};
+// The information entries the application reads as text, and what each reads as when
+// Info.json is damaged or lacks it: the shipped name and identifier (the stored sign-in is
+// kept under the identifier), a version that says it is none, and a release build, which
+// shows no developer rows.
+constexpr InfoText kInfoTexts[] = {
+    {QLatin1StringView("CFBundleDisplayName"), QLatin1StringView("Pulsetide")},
+    {QLatin1StringView("CFBundleIdentifier"), QLatin1StringView("com.pulsetide.Pulsetide")},
+    {QLatin1StringView("CFBundleShortVersionString"), QLatin1StringView("0")},
+    {QLatin1StringView("CFBundleVersion"), QLatin1StringView("0")},
+    {QLatin1StringView("PT_BUILD_TYPE"), QLatin1StringView("release")},
+};
+
+const InfoText *infoText(const QString &key)
+{
+    for (const InfoText &text : kInfoTexts) {
+        if (key == text.key)
+            return &text;
+    }
+    return nullptr;
+}
+
+// "; using CFBundleVersion "0", ..." for the entries that fall back.
+QString fallbackClause(const QList<const InfoText *> &texts)
+{
+    QStringList used;
+    for (const InfoText *text : texts)
+        used.append(QStringLiteral("%1 \"%2\"").arg(text->key, text->fallback));
+    return QStringLiteral("; using ") + used.join(QLatin1String(", "));
+}
 
 Error bundleError(Bundle::JsonFileError code, const QString &message)
 {
@@ -82,22 +113,33 @@ void Bundle::indexLocked()
         if (!m_files.contains(name))
             m_files.insert(name, path);
     }
+    QList<const InfoText *> allTexts;
+    for (const InfoText &text : kInfoTexts)
+        allTexts.append(&text);
     const QString infoPath = m_files.value(kInfoFile);
     if (infoPath.isEmpty()) {
-        logUnreadable(kInfoFile, QStringLiteral("it is missing"));
+        logUnreadable(kInfoFile, QStringLiteral("it is missing") + fallbackClause(allTexts));
         return;
     }
     auto info = parseJsonObject(infoPath);
     if (!info) {
-        logUnreadable(kInfoFile, info.error().message);
+        logUnreadable(kInfoFile, info.error().message + fallbackClause(allTexts));
         return;
     }
     m_info = std::move(info).value();
-    for (const char *key : kInfoTextKeys) {
-        const QJsonValue value = m_info.value(QLatin1String(key));
-        if (!value.isUndefined() && !value.isString())
-            logUnreadable(kInfoFile, QStringLiteral("%1 is not text").arg(QLatin1String(key)));
+    // One line for the whole file, naming every entry that cannot be used.
+    QStringList problems;
+    QList<const InfoText *> fallingBack;
+    for (const InfoText &text : kInfoTexts) {
+        const QJsonValue value = m_info.value(text.key);
+        if (value.isString())
+            continue;
+        problems.append(value.isUndefined() ? QStringLiteral("%1 is missing").arg(text.key)
+                                            : QStringLiteral("%1 is not text").arg(text.key));
+        fallingBack.append(&text);
     }
+    if (!problems.isEmpty())
+        logUnreadable(kInfoFile, problems.join(QLatin1String(", ")) + fallbackClause(fallingBack));
 }
 
 QString Bundle::pathForResource(const QString &name, const QString &type) const
@@ -128,8 +170,22 @@ Result<QJsonObject> Bundle::jsonObjectForResource(const QString &name, const QSt
 
 void Bundle::logUnreadable(const QString &fileName, const QString &reason)
 {
-    qCWarning(lcBundle).noquote()
-        << QStringLiteral("Bundle file \"%1\" cannot be read: %2").arg(fileName, reason);
+    logProblem(fileName, QStringLiteral("cannot be read: %1").arg(reason));
+}
+
+void Bundle::logProblem(const QString &fileName, const QString &problem)
+{
+    qCWarning(lcBundle).noquote() << QStringLiteral("Bundle file \"%1\" %2").arg(fileName, problem);
+}
+
+QString Bundle::infoString(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    const QJsonValue value = m_info.value(key);
+    if (value.isString())
+        return value.toString();
+    const InfoText *text = infoText(key);
+    return text ? QString(text->fallback) : QString();
 }
 
 QVariant Bundle::infoValue(const QString &key) const

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
-
 #include <mutex>
 
 namespace pt {
@@ -33,10 +32,15 @@ public:
     Result<QJsonObject> jsonObjectForResource(const QString &name, const QString &type) const;
     // The one log line for a bundle file that cannot be used: which file and why.
     static void logUnreadable(const QString &fileName, const QString &reason);
+    // The one log line for a bundle file that can be read but lacks what is asked of it:
+    // "Bundle file "<fileName>" <problem>", the problem naming the key and what is used instead.
+    static void logProblem(const QString &fileName, const QString &problem);
 
     // A value of Info.json; an invalid variant when absent.
     QVariant infoValue(const QString &key) const;
-    QString infoString(const QString &key) const { return infoValue(key).toString(); }
+    // A text of Info.json. An entry the application reads that is missing or not text reads
+    // as its stated fallback (named in the one warning about the file); other keys as empty.
+    QString infoString(const QString &key) const;
     // Test hook: replaces one value of the information dictionary.
     void setInfoValue(const QString &key, const QVariant &value);
 

@@ -61,8 +61,10 @@ bool prepareFile(const QString &path)
         return false;
     struct stat info = {};
     bool narrow = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (narrow && (info.st_mode & 07777) != kFileMode)
-        narrow = ::fchmod(fd, kFileMode) == 0;
+    // Only ever narrowed: a file the member write-protected stays so, and is refused as such.
+    const mode_t mode = info.st_mode & kFileMode;
+    if (narrow && (info.st_mode & 07777) != mode)
+        narrow = ::fchmod(fd, mode) == 0;
     ::close(fd);
     return narrow;
 }

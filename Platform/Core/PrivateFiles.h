@@ -16,7 +16,8 @@ bool ensureDirectory(const QString &dir);
 // Narrows a folder of ours that already exists to 0700.
 bool restrictDirectory(const QString &dir);
 // For files that a library creates on its own (SQLite, QSettings): makes sure the file exists
-// before the library opens it, and is 0600, also when an earlier version left it wider.
+// before the library opens it, and is 0600, also when an earlier version left it wider (a file
+// the member made read-only keeps that).
 // A library that writes through a temporary file and renames it keeps this mode.
 bool prepareFile(const QString &path);
 // Narrows a file that is already open (a QSaveFile's temporary, say) to 0600 before anything

@@ -1,6 +1,7 @@
 #include "Platform/Core/UserDefaults.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Logging.h"
 #include "Platform/Core/PrivateFiles.h"
 
 #include <QDir>
@@ -64,20 +65,36 @@ QStringList UserDefaults::stringList(const QString &key) const
     return value(key).toStringList();
 }
 
-void UserDefaults::setValue(const QString &key, const QVariant &value)
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     std::lock_guard lock(m_mutex);
-    QSettings &settings = settingsLocked();
-    settings.setValue(key, value);
-    settings.sync();
+    return writeLocked(key, value);
 }
 
-void UserDefaults::remove(const QString &key)
+bool UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_mutex);
+    return writeLocked(key, std::nullopt);
+}
+
+bool UserDefaults::writeLocked(const QString &key, const std::optional<QVariant> &value)
+{
+    // QSettings keeps its first error for good, also one met while reading; a fresh one (over
+    // the same file and the same values in memory) tells whether this write reaches the disk.
+    if (m_settings && m_settings->status() != QSettings::NoError)
+        m_settings.reset();
     QSettings &settings = settingsLocked();
-    settings.remove(key);
+    const std::optional<QVariant> previous =
+        settings.contains(key) ? std::optional(settings.value(key)) : std::nullopt;
+    value ? settings.setValue(key, *value) : settings.remove(key);
     settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    qCWarning(lcCore).noquote() << QStringLiteral("The setting \"%1\" cannot be written to %2; "
+                                                  "it keeps its stored value")
+                                       .arg(key, settings.fileName());
+    previous ? settings.setValue(key, *previous) : settings.remove(key);
+    return false;
 }
 
 } // namespace pt

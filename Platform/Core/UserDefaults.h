@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -29,8 +29,10 @@ public:
     qint64 intValue(const QString &key, qint64 defaultValue = 0) const;
     QStringList stringList(const QString &key) const;
 
-    void setValue(const QString &key, const QVariant &value);
-    void remove(const QString &key);
+    // Answer whether the change reached the file. One that cannot (a full disk, a read-only
+    // folder) is logged and undone in memory too, so that readers see what the file holds.
+    bool setValue(const QString &key, const QVariant &value);
+    bool remove(const QString &key);
 
     UserDefaults();
     ~UserDefaults();
@@ -39,6 +41,8 @@ public:
 
 private:
     QSettings &settingsLocked() const;
+    // Writes the change through; on failure puts the key back as it was. Locked.
+    bool writeLocked(const QString &key, const std::optional<QVariant> &value);
 
     mutable std::mutex m_mutex; // guards m_settings (QSettings is not thread-safe); any thread
     mutable std::unique_ptr<QSettings> m_settings;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -30,6 +31,7 @@ class Database
 {
 public:
     Database(sqlite3 *handle, TransactionListener *listener);
+    ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
@@ -43,12 +45,20 @@ public:
 
     // An exclusive transaction. Transactions do not nest: begin fails while one is open.
     bool beginTransaction();
+    // Fails (and rolls back) when SQLite ended the transaction on its own; see transactionLost.
     bool commit();
     // Rolls back; the layer restores the instances the transaction touched (their stored
     // values and memory-only children, also after saves that failed), forgets those inserted
     // inside and drops the transaction's change notices.
     bool rollback();
+    // True from begin until commit or rollback, also after SQLite ended the transaction.
     bool inTransaction() const { return m_inTransaction; }
+    // Whether SQLite has ended the open transaction by itself: after some errors (a full disk,
+    // an I/O error, no memory) it rolls back the whole transaction, not just the statement,
+    // and returns to autocommit. Memory is then put back at once, and every later write of
+    // the block fails, so that nothing of a half-done block commits on its own; the block's
+    // commit fails and its rollback only ends it.
+    bool transactionLost();
     // Runs block if the current transaction is rolled back (on the database queue); dropped
     // when it commits. Caches filled inside a transaction use it to forget their entries.
     void whenRolledBack(std::function<void()> block);
@@ -57,15 +67,31 @@ public:
     int userVersion();
     bool setUserVersion(int version);
 
+    // Reads every page once (PRAGMA quick_check): nothing when the file is sound, else the
+    // first problem found. Damaged pages behind an intact header read fine until a query
+    // reaches them.
+    std::optional<QString> firstDamage();
+    // Whether a write can be journalled: rewrites the user version unchanged and rolls it
+    // back, so the file stays as it was. On failure lastError() says why. Outside
+    // transactions only.
+    bool probeWrite();
+
     qint64 lastInsertRowId() const;
     int changes() const;
 
 private:
     bool executeControl(const char *sql);
+    // The memory side of a rollback: instances, change notices, caches filled inside.
+    void restoreMemory();
+    // SQLite's commit hook: refuses a statement that would commit on its own while the block
+    // still counts on its transaction.
+    static int refuseStrayCommit(void *database);
 
     sqlite3 *m_handle;
     TransactionListener *m_listener;
     bool m_inTransaction = false;
+    bool m_transactionLost = false;
+    bool m_committing = false; // our own COMMIT is running
     std::vector<std::function<void()>> m_rollbackBlocks;
     Error m_lastError;
 };

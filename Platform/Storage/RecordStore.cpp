@@ -6,6 +6,7 @@
 #include "Platform/Storage/SqlValue.h"
 #include "Platform/Storage/StorageLogging.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaProperty>
 #include <QUuid>
@@ -114,6 +115,22 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
         const Error &cause = database->lastError();
         return failed(cause.code, cause.message);
     }
+    if (const auto damage = database->firstDamage())
+        return failed(SQLITE_CORRUPT, QStringLiteral("the database is damaged: %1").arg(*damage));
+    // SQLite opens a writable file in a folder that takes no new files, and then fails every
+    // write, one by one, when it cannot make its journal beside it.
+    if (!database->probeWrite()) {
+        const Error &cause = database->lastError();
+        const int primary = cause.code & 0xff;
+        if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM) {
+            return failed(cause.code,
+                          QStringLiteral("its folder %1 is not writable, so no journal can be "
+                                         "made there (%2)")
+                              .arg(QFileInfo(path).absolutePath(), cause.message));
+        }
+        // A full disk, say: reads still work, and each write reports its own failure.
+        qCWarning(lcStorage) << "The database takes no writes now:" << cause.toString();
+    }
     int version = stored;
     bool built = !builder || builder(*database, version);
     if (database->inTransaction()) {
@@ -122,10 +139,12 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
         built = false;
     }
     if (!built) {
-        return failed(database->lastError().code,
-                      QStringLiteral("building the schema failed at version %1: %2")
-                          .arg(stored)
-                          .arg(database->lastError().message));
+        const Error &cause = database->lastError();
+        if (cause.domain == RecordStore::SchemaRefusedDomain)
+            return failed(cause.code, cause.message);
+        return failed(cause.code, QStringLiteral("building the schema failed at version %1: %2")
+                                      .arg(stored)
+                                      .arg(cause.message));
     }
     // The builder may have written the version inside its own transaction already.
     if (version != database->userVersion() && !database->setUserVersion(version)) {
@@ -185,6 +204,8 @@ SaveResult Store::save(const RecordPtr &record)
     RecordTable *table = record ? this->table(*record->recordMetaObject()) : nullptr;
     if (!table)
         return SaveResult::Failed;
+    // Checked before the record's lock is taken: noticing the loss puts memory back.
+    const bool refused = database->transactionLost();
     auto lock = RecordAccess::lock(*record);
     Q_ASSERT(dynamic_cast<void *>(record.get()) == static_cast<void *>(record.get()));
 
@@ -193,6 +214,11 @@ SaveResult Store::save(const RecordPtr &record)
         RecordAccess::restoreStoredValues(*record, *table);
         return result;
     };
+    if (refused) {
+        qCWarning(lcStorage) << "Not saving a" << table->name
+                             << ": the transaction was rolled back after an error";
+        return unsaved(SaveResult::Failed);
+    }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized.
     const QVariant heldKey =
@@ -231,7 +257,10 @@ SaveResult Store::save(const RecordPtr &record)
         database->setLastError(statement.error());
         qCWarning(lcStorage) << "Saving a" << table->name
                              << "failed:" << statement.error().toString();
-        return unsaved(SaveResult::Failed);
+        const SaveResult failed = unsaved(SaveResult::Failed);
+        lock.unlock();
+        database->transactionLost(); // puts memory back when the error ended the transaction
+        return failed;
     }
     if (exists && database->changes() == 0) {
         qCWarning(lcStorage) << "Saving a" << table->name << "found no stored row";
@@ -262,6 +291,11 @@ SaveResult Store::remove(const RecordPtr &record)
     if (key.isEmpty())
         return SaveResult::Failed;
     lock.unlock();
+    if (database->transactionLost()) {
+        qCWarning(lcStorage) << "Not deleting a" << table->name
+                             << ": the transaction was rolled back after an error";
+        return SaveResult::Failed;
+    }
 
     // The caller may hold a server copy; the live instance is the one that leaves the map.
     const RecordPtr live = m_identities.find(table->name, key);
@@ -278,6 +312,7 @@ SaveResult Store::remove(const RecordPtr &record)
         database->setLastError(table->remove.error());
         qCWarning(lcStorage) << "Deleting a" << table->name
                              << "failed:" << table->remove.error().toString();
+        database->transactionLost();
         return SaveResult::Failed;
     }
     if (database->changes() == 0) {
@@ -310,9 +345,12 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
     }
     for (;;) {
         const SqlStatement::Step step = statement.step();
-        if (step == SqlStatement::Step::Error)
+        if (step == SqlStatement::Step::Error) {
             qCWarning(lcStorage) << "Reading" << table.name
                                  << "failed:" << statement.error().toString();
+            database->setLastError(statement.error());
+            database->transactionLost(); // an I/O error while reading may end it too
+        }
         if (step != SqlStatement::Step::Row)
             break;
         const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
@@ -415,10 +453,17 @@ bool RecordStore::isOpen()
 void RecordStore::inDatabase(const std::function<void(Database &)> &block)
 {
     store().queue.sync([&] {
-        if (store().database)
-            block(*store().database);
-        else
+        Database *database = store().database.get();
+        if (!database) {
             qCWarning(lcStorage) << "Database block skipped: the database is closed";
+            return;
+        }
+        const bool nested = database->inTransaction();
+        block(*database);
+        // A transaction that SQLite ended inside the block ends with the block, even when
+        // the block forgot to roll it back: the next block must be able to begin its own.
+        if (!nested && database->inTransaction() && database->transactionLost())
+            database->rollback();
     });
 }
 

@@ -16,6 +16,9 @@ namespace pt {
 
 // Builds or upgrades the schema when the database opens. Runs on the database queue with the
 // stored user version; sets `schemaVersion` to the version it leaves and answers success.
+// A builder that refuses the stored schema as it is (one from a newer version, say) answers
+// false with the connection's last error in RecordStore::SchemaRefusedDomain: opening then
+// fails with that message as it stands.
 using SchemaBuilder = std::function<bool(Database &database, int &schemaVersion)>;
 
 enum class InstanceLookup {
@@ -33,7 +36,11 @@ enum class InstanceLookup {
 class RecordStore
 {
 public:
-    // On failure the connection is closed again and `error` (when given) says why.
+    static inline const QString SchemaRefusedDomain = QStringLiteral("schema");
+
+    // Refuses a file it cannot use as it is (read-only, damaged, in a folder that takes no
+    // journal, a schema the builder refuses) without writing to it. On failure the connection
+    // is closed again and `error` (when given) says why.
     static bool open(const QString &path, const SchemaBuilder &builder = {},
                      Error *error = nullptr);
     // Closes the connection (a transaction left open is rolled back); safe to call again.

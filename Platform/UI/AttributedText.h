@@ -12,6 +12,13 @@ class QTextDocument;
 
 namespace pt {
 
+// How text that does not fit its lines or its box ends.
+enum class LineBreakMode {
+    WordWrap,     // wraps at words; what does not fit is cut off
+    Clip,         // one line runs on past the edge and is cut there; more lines wrap at words
+    TruncateTail, // wraps at words; the last line shown ends with "…" when text is left over
+};
+
 // Styled text as a value: paragraphs separated by '\n' with character formats over
 // ranges. Measuring and laying out use QTextLayout and are safe on any thread, so cells
 // can be measured off the main thread and drawn on it.
@@ -38,13 +45,18 @@ public:
     // The size the text takes when wrapped to maxWidth (no limit when <= 0); at most
     // maxLines lines when maxLines > 0. Whole points, rounded up.
     QSizeF boundingSize(qreal maxWidth, int maxLines = 0) const;
-    void draw(QPainter &painter, const QRectF &rect, int maxLines = 0) const;
+    // How many of the lines wrapped to maxWidth fit wholly within maxHeight; at least one.
+    int linesFitting(qreal maxWidth, qreal maxHeight) const;
+    void draw(QPainter &painter, const QRectF &rect, int maxLines = 0,
+              LineBreakMode mode = LineBreakMode::WordWrap) const;
 
     friend bool operator==(const AttributedText &a, const AttributedText &b);
 
 private:
-    struct LaidOutParagraph;
-    template <typename Visit> qreal layOut(qreal maxWidth, int maxLines, Visit &&visit) const;
+    template <typename Visit>
+    qreal layOut(qreal maxWidth, int maxLines, QTextOption::WrapMode wrap, Visit &&visit) const;
+    void drawTruncatedLine(QPainter &painter, const QTextLayout &layout, const QTextLine &line,
+                           const QPointF &origin, qreal width) const;
 
     QString m_text;
     QFont m_font;

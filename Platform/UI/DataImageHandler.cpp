@@ -35,6 +35,40 @@ QImage resourceImage(QTextDocument *document, const QTextFormat &format)
     return {};
 }
 
+struct DataUrl
+{
+    QByteArray format; // the image reader's name for the media type
+    bool base64 = false;
+    QByteArray payload; // still encoded
+};
+
+std::optional<DataUrl> parseDataUrl(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    // data:[<media type>][;parameters][;base64],<data>
+    const QByteArray text = url.path(QUrl::FullyEncoded).toLatin1();
+    if (text.size() > kMaxDataImageUrlLength)
+        return std::nullopt;
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    QList<QByteArray> header = text.left(comma).toLower().split(';');
+    DataUrl parsed;
+    parsed.base64 = header.size() > 1 && header.last().trimmed() == "base64";
+    parsed.format =
+        rasterFormatForMediaType(QByteArray::fromPercentEncoding(header.first()).trimmed());
+    if (parsed.format.isEmpty())
+        return std::nullopt;
+    parsed.payload = text.mid(comma + 1);
+    return parsed;
+}
+
+bool withinPixelLimit(const QSize &size)
+{
+    return qint64(size.width()) * size.height() <= kMaxDataImagePixels;
+}
+
 } // namespace
 
 void DataImageHandler::install(QTextDocument &document)
@@ -60,6 +94,11 @@ QSizeF DataImageHandler::intrinsicSize(QTextDocument *document, int, const QText
     if (hasHeight)
         return QSizeF(imageFormat.height() * natural.width() / natural.height(),
                       imageFormat.height());
+    // A picture wider than the page is shown at the page's width, as a phone shows it,
+    // instead of running off its edge.
+    const qreal pageWidth = document->textWidth() - 2 * document->documentMargin();
+    if (document->textWidth() > 0 && pageWidth > 0 && natural.width() > pageWidth)
+        return QSizeF(pageWidth, pageWidth * natural.height() / natural.width());
     return natural;
 }
 
@@ -71,22 +110,19 @@ void DataImageHandler::drawObject(QPainter *painter, const QRectF &rect, QTextDo
         painter->drawImage(rect, image);
 }
 
+bool isDataImageUrl(const QUrl &url)
+{
+    return parseDataUrl(url).has_value();
+}
+
 std::optional<QImage> imageFromDataUrl(const QUrl &url)
 {
-    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+    const std::optional<DataUrl> parsed = parseDataUrl(url);
+    if (!parsed)
         return std::nullopt;
-    // data:[<media type>][;parameters][;base64],<data>
-    const QByteArray text = url.path(QUrl::FullyEncoded).toLatin1();
-    const qsizetype comma = text.indexOf(',');
-    if (comma < 0)
-        return std::nullopt;
-    QList<QByteArray> header = text.left(comma).toLower().split(';');
-    const bool base64 = header.size() > 1 && header.last().trimmed() == "base64";
-    const QByteArray type =
-        rasterFormatForMediaType(QByteArray::fromPercentEncoding(header.first()).trimmed());
-    if (type.isEmpty())
-        return std::nullopt;
-    QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+    const bool base64 = parsed->base64;
+    const QByteArray type = parsed->format;
+    QByteArray payload = QByteArray::fromPercentEncoding(parsed->payload);
     if (base64) {
         auto decoded =
             QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
@@ -100,8 +136,13 @@ std::optional<QImage> imageFromDataUrl(const QUrl &url)
     // reads further files.
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
+    // The header's size, before anything is allocated for the pixels (a reader that cannot
+    // tell it is checked after decoding).
+    const QSize announced = reader.size();
+    if (announced.isValid() && !withinPixelLimit(announced))
+        return std::nullopt;
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || !withinPixelLimit(image.size()))
         return std::nullopt;
     return image;
 }

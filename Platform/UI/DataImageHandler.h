@@ -28,9 +28,19 @@ public:
                     const QTextFormat &format) override;
 };
 
+// Pictures in server text are bounded: the URL's length (what the text carries) and the
+// decoded picture's pixels (what memory it takes), so that one body cannot take the memory of
+// the application.
+inline constexpr qsizetype kMaxDataImageUrlLength = 1024 * 1024;
+inline constexpr qint64 kMaxDataImagePixels = 2048 * 2048;
+
+// A "data:" URL of a raster image type (PNG, JPEG, GIF, BMP) within the length limit; its
+// content is not looked at.
+bool isDataImageUrl(const QUrl &url);
+
 // The picture of a "data:" URL whose media type is a raster image (PNG, JPEG, GIF, BMP),
-// decoded as that type only. Anything else, including SVG (which may name files of its own),
-// gives nothing.
+// decoded as that type only, within both limits. Anything else, including SVG (which may name
+// files of its own), gives nothing.
 std::optional<QImage> imageFromDataUrl(const QUrl &url);
 
 } // namespace pt

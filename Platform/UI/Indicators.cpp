@@ -1,9 +1,12 @@
 #include "Platform/UI/Indicators.h"
 
 #include "Platform/UI/Accessibility/Accessibility.h"
+#include "Platform/UI/Animation.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
+#include <cmath>
 #include <utility>
 
 namespace pt {
@@ -82,12 +85,42 @@ void ActivityIndicator::paintEvent(QPaintEvent *event)
 
 ProgressView::ProgressView(QWidget *parent) : View(parent) {}
 
-void ProgressView::setProgress(float progress)
+void ProgressView::setProgress(float progress, bool animated)
 {
+    if (!std::isfinite(progress))
+        progress = 0;
     const float previous = std::exchange(m_progress, std::clamp(progress, 0.0f, 1.0f));
-    update();
     if (previous != m_progress)
         Accessibility::notifyValueChanged(this, double(m_progress));
+    if (m_animation)
+        m_animation->stop();
+    if (!animated || Animation::isInstant() || m_displayed == m_progress) {
+        setDisplayedProgress(m_progress);
+        return;
+    }
+    if (!m_animation) {
+        m_animation = new QVariantAnimation(this);
+        m_animation->setDuration(kAnimationMilliseconds);
+        m_animation->setEasingCurve(QEasingCurve::OutQuad);
+        connect(m_animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { setDisplayedProgress(value.toFloat()); });
+    }
+    m_animation->setStartValue(m_displayed);
+    m_animation->setEndValue(m_progress);
+    m_animation->start();
+}
+
+bool ProgressView::isAnimating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void ProgressView::setDisplayedProgress(float progress)
+{
+    if (m_displayed == progress)
+        return;
+    m_displayed = progress;
+    update();
 }
 
 void ProgressView::setProgressTintColor(const QColor &color)
@@ -107,7 +140,7 @@ void ProgressView::paintEvent(QPaintEvent *event)
     View::paintEvent(event);
     QPainter painter(this);
     painter.fillRect(rect(), m_trackTint);
-    painter.fillRect(QRectF(0, 0, width() * m_progress, height()), m_progressTint);
+    painter.fillRect(QRectF(0, 0, width() * m_displayed, height()), m_progressTint);
 }
 
 Switch::Switch(QWidget *parent) : View(parent)

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+class QVariantAnimation;
+
 namespace pt {
 
 // A spinning indicator of work in progress; hidden while stopped unless told otherwise.
@@ -41,10 +43,19 @@ class ProgressView : public View
     Q_OBJECT
 
 public:
+    // How long an animated change takes.
+    static constexpr int kAnimationMilliseconds = 500;
+
     explicit ProgressView(QWidget *parent = nullptr);
 
+    // The value last set, also while the bar is still moving towards it.
     float progress() const { return m_progress; }
-    void setProgress(float progress);
+    // Animated, the bar moves from what it shows now to the new value; otherwise (and in
+    // instant-animation mode) it shows the value at once, stopping any movement under way.
+    void setProgress(float progress, bool animated = false);
+    // What the bar shows at this moment.
+    float displayedProgress() const { return m_displayed; }
+    bool isAnimating() const;
     void setProgressTintColor(const QColor &color);
     void setTrackTintColor(const QColor &color);
 
@@ -52,7 +63,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void setDisplayedProgress(float progress);
+
     float m_progress = 0;
+    float m_displayed = 0;
+    QVariantAnimation *m_animation = nullptr; // made on the first animated change
     QColor m_progressTint{0x00, 0x7a, 0xff};
     QColor m_trackTint{0xb7, 0xb7, 0xb7};
 };

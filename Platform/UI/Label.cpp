@@ -2,7 +2,11 @@
 
 #include "Platform/UI/Accessibility/Accessibility.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
+#include <cmath>
 
 namespace pt {
 
@@ -20,8 +24,15 @@ Label::Label(const QString &text, QWidget *parent)
 {
 }
 
+Label::~Label() = default;
+
 QString Label::text() const
 {
+    if (m_document) {
+        QString plain = m_document->toPlainText();
+        plain.remove(QChar::ObjectReplacementCharacter); // the document's pictures
+        return plain;
+    }
     return m_hasAttributedText ? m_attributed.text() : m_text;
 }
 
@@ -29,6 +40,7 @@ void Label::setText(const QString &text)
 {
     m_text = text;
     m_hasAttributedText = false;
+    m_document.reset();
     Accessibility::notifyNameChanged(this);
     update();
 }
@@ -57,8 +69,28 @@ void Label::setNumberOfLines(int lines)
     update();
 }
 
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    m_lineBreakMode = mode;
+    update();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSizeToFitWidth = adjusts;
+    update();
+}
+
+void Label::setMinimumScaleFactor(qreal factor)
+{
+    m_minimumScaleFactor = std::clamp<qreal>(factor, 0, 1);
+    update();
+}
+
 AttributedText Label::attributedText() const
 {
+    if (m_document)
+        return AttributedText::fromDocument(*m_document);
     return effectiveText();
 }
 
@@ -66,23 +98,70 @@ void Label::setAttributedText(const AttributedText &text)
 {
     m_attributed = text;
     m_hasAttributedText = true;
+    m_document.reset();
     Accessibility::notifyNameChanged(this);
     update();
+}
+
+void Label::setDocument(std::unique_ptr<QTextDocument> document)
+{
+    m_document = std::move(document);
+    if (m_document) {
+        // The label's frame is the page's edge.
+        m_document->setDocumentMargin(0);
+        m_hasAttributedText = false;
+    }
+    Accessibility::notifyNameChanged(this);
+    update();
+}
+
+QFont Label::fittedFont() const
+{
+    if (!m_adjustsFontSizeToFitWidth || m_numberOfLines != 1 || m_hasAttributedText ||
+        m_text.isEmpty() || width() <= 0)
+        return m_font;
+    QFont font = m_font;
+    const int fullSize = m_font.pixelSize();
+    if (fullSize <= 0)
+        return m_font;
+    const int smallest = std::max(1, int(std::ceil(fullSize * m_minimumScaleFactor)));
+    for (int size = fullSize; size >= smallest; --size) {
+        font.setPixelSize(size);
+        if (QFontMetricsF(font).horizontalAdvance(m_text) <= width())
+            return font;
+    }
+    return font; // the smallest allowed; what still does not fit is cut
 }
 
 AttributedText Label::effectiveText() const
 {
     if (m_hasAttributedText)
         return m_attributed;
-    AttributedText plain(m_text, m_font, m_textColor);
+    AttributedText plain(m_text, fittedFont(), m_textColor);
     plain.setAlignment(m_alignment);
     return plain;
 }
 
 QSizeF Label::sizeThatFits(const QSizeF &size) const
 {
+    if (m_document) {
+        m_document->setTextWidth(size.width() > 0 ? size.width() : -1);
+        const QSizeF natural = m_document->size();
+        return {std::ceil(natural.width()), std::ceil(natural.height())};
+    }
     const qreal maxWidth = m_numberOfLines == 1 ? 0 : size.width();
     return effectiveText().boundingSize(maxWidth, m_numberOfLines);
+}
+
+void Label::paintDocument(QPainter &painter)
+{
+    m_document->setTextWidth(width());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, m_textColor);
+    context.clip = QRectF(rect());
+    painter.setClipRect(rect());
+    m_document->documentLayout()->draw(&painter, context);
 }
 
 void Label::paintEvent(QPaintEvent *event)
@@ -90,12 +169,24 @@ void Label::paintEvent(QPaintEvent *event)
     View::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (m_document) {
+        paintDocument(painter);
+        return;
+    }
     const AttributedText text = effectiveText();
-    const qreal textHeight = text.boundingSize(width(), m_numberOfLines).height();
+    int lines = m_numberOfLines;
+    // The lines the frame holds wholly; the last of them ends with the ellipsis.
+    if (m_lineBreakMode == LineBreakMode::TruncateTail) {
+        const int fitting = text.linesFitting(width(), height());
+        if (lines == 0 || fitting < lines)
+            lines = fitting;
+    }
+    const bool runsOn = m_lineBreakMode == LineBreakMode::Clip && lines == 1;
+    const qreal textHeight = text.boundingSize(runsOn ? 0 : width(), lines).height();
     // Like a phone label, the text block is centred vertically in the label.
     const QRectF area(0, std::max<qreal>(0, (height() - textHeight) / 2), width(),
                       std::min<qreal>(height(), textHeight));
-    text.draw(painter, area, m_numberOfLines);
+    text.draw(painter, area, lines, m_lineBreakMode);
 }
 
 } // namespace pt

@@ -1,8 +1,7 @@
 #include "Platform/UI/TextImport.h"
 
 #include "Platform/UI/DataImageHandler.h"
-
-#include <QRegularExpression>
+#include "Platform/UI/HtmlCleaner.h"
 
 namespace pt {
 
@@ -26,35 +25,21 @@ QVariant NoResourceTextDocument::loadResource(int type, const QUrl &name)
 
 namespace HtmlImport {
 
-std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaultFont)
+std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaultFont,
+                                        const QString &styleSheet)
 {
-    static const QRegularExpression styleBlock(QStringLiteral("<style\\b[^>]*>(.*?)</style\\s*>"),
-                                               QRegularExpression::CaseInsensitiveOption |
-                                                   QRegularExpression::DotMatchesEverythingOption);
-    QString body = html;
-    QStringList sheets;
-    auto it = styleBlock.globalMatch(html);
-    while (it.hasNext())
-        sheets.append(it.next().captured(1));
-    body.remove(styleBlock);
-
-    // Body rules reach the text only through a body element; a bare fragment has none.
-    static const QRegularExpression bodyTag(QStringLiteral("<body\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (!body.contains(bodyTag))
-        body = QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>");
-
     auto doc = std::make_unique<NoResourceTextDocument>();
     doc->setDefaultFont(defaultFont);
-    if (!sheets.isEmpty())
-        doc->setDefaultStyleSheet(sheets.join(QLatin1Char('\n')));
-    doc->setHtml(body);
+    doc->setDefaultStyleSheet(styleSheet);
+    // The cleaned text is one <html><body>, so body rules reach it.
+    doc->setHtml(HtmlCleaner::clean(html));
     return doc;
 }
 
-AttributedText attributedText(const QString &html, const QFont &defaultFont)
+AttributedText attributedText(const QString &html, const QFont &defaultFont,
+                              const QString &styleSheet)
 {
-    return AttributedText::fromDocument(*document(html, defaultFont));
+    return AttributedText::fromDocument(*document(html, defaultFont, styleSheet));
 }
 
 } // namespace HtmlImport

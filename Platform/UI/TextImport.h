@@ -24,11 +24,13 @@ protected:
 
 namespace HtmlImport {
 
-// Imports HTML as a document that loads no resources. <style> blocks anywhere in the text
-// (also in front of <html>, where Qt's parser would skip them) become the document's
-// default style sheet, so they style the body as a browser would.
-std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaultFont = QFont());
-AttributedText attributedText(const QString &html, const QFont &defaultFont = QFont());
+// Imports server HTML as a document that loads no resources: the text is cleaned first
+// (HtmlCleaner: what loads, runs or styles things goes), then styled by the caller's own
+// style sheet, which reaches the body as a page's style block would.
+std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaultFont = QFont(),
+                                        const QString &styleSheet = QString());
+AttributedText attributedText(const QString &html, const QFont &defaultFont = QFont(),
+                              const QString &styleSheet = QString());
 
 } // namespace HtmlImport
 

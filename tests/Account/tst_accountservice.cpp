@@ -1,6 +1,7 @@
 #include "Account/UnreadableSecureStore.h"
 #include "Api/ApiTestEnvironment.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Services/API/APIHelper.h"
 #include "Services/Account/AccountAPI.h"
 #include "Services/Account/AccountService.h"
@@ -279,6 +280,81 @@ private Q_SLOTS:
         QCOMPARE(stored->account(), Env::DemoEmail);
         QVERIFY(rawColumn(QStringLiteral("encryptedAuthenticationToken")).isNull());
         QVERIFY(!APIHelper::managerWithVersion(1).headers().contains("TOKEN"));
+    }
+
+    // The database cannot store the sign-out: this run is signed out at once whatever it does,
+    // and the next start stores it when the sign-out could be noted.
+    void signOutTheDatabaseCannotStore_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("the database refuses the row")
+            << "refused" << int(AccountService::SignOut::NextStart);
+        QTest::newRow("the disk is full") << "full" << int(AccountService::SignOut::ThisRunOnly);
+    }
+    void signOutTheDatabaseCannotStore()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, outcome);
+        if (fault == QLatin1String("full")) {
+            m_env.reset();
+            m_env.emplace(m_server, test::BrandSetup{}, 4 * 1024 * 1024);
+            if (!m_env->disk()->isMounted())
+                QSKIP(qPrintable(m_env->disk()->whyNot()));
+        }
+        QVERIFY(test::settle(
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword)));
+        const QByteArray token =
+            rawColumn(QStringLiteral("encryptedAuthenticationToken")).toByteArray();
+        QVERIFY(!token.isEmpty());
+        if (fault == QLatin1String("full")) {
+            QVERIFY(m_env->disk()->fill());
+        } else {
+            bool refusing = false;
+            RecordStore::inDatabase([&](Database &db) {
+                refusing =
+                    db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON "
+                                              "Account BEGIN SELECT RAISE(ABORT, 'no'); END"));
+            });
+            QVERIFY(refusing);
+        }
+
+        int signedOutNotices = 0;
+        const auto observer = NotificationCenter::defaultCenter().addObserver(
+            AccountService::SignedOutNotification,
+            [&signedOutNotices](const Notification &) { ++signedOutNotices; });
+        QCOMPARE(int(AccountService().signout()), outcome);
+
+        // Signed out now: the music stops, no screen counts the member in, no request carries
+        // the token.
+        QCOMPARE(signedOutNotices, 1);
+        QVERIFY(!AccountService().hasActiveAccount());
+        QVERIFY(!APIHelper::managerWithVersion(1).headers().contains("TOKEN"));
+        m_server.clearRequests();
+        QVERIFY(test::settle(AccountService().fetchLatestAccount()));
+        QVERIFY(m_server.requests().isEmpty());
+        QCOMPARE(rawColumn(QStringLiteral("encryptedAuthenticationToken")).toByteArray(), token);
+
+        // The next start, with a disk that takes writes again.
+        if (fault == QLatin1String("full")) {
+            m_env->disk()->makeRoom();
+        } else {
+            RecordStore::inDatabase(
+                [](Database &db) { QVERIFY(db.execute(QStringLiteral("DROP TRIGGER refuse"))); });
+        }
+        AccountService().finishPendingSignOut();
+        if (outcome == int(AccountService::SignOut::NextStart))
+            QVERIFY(rawColumn(QStringLiteral("encryptedAuthenticationToken")).isNull());
+        else // nothing could note it: the token stays where the full disk left it
+            QCOMPARE(rawColumn(QStringLiteral("encryptedAuthenticationToken")).toByteArray(),
+                     token);
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("v1_pendingSignOut")));
+
+        // Signing in again counts, whatever this run refused.
+        QVERIFY(test::settle(
+            AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword)));
+        QVERIFY(AccountService().hasActiveAccount());
+        QVERIFY(APIHelper::managerWithVersion(1).headers().contains("TOKEN"));
     }
 
     void validation_data()

@@ -8,6 +8,7 @@
 #include "Services/Brand/BrandService.h"
 #include "Services/Config/ConfigService.h"
 #include "Services/Storage/StorageService.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 #include "tools/brand-server/BrandServer.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 namespace pt::test {
@@ -40,8 +42,11 @@ public:
     static inline const QString DemoPassword = QStringLiteral("pulsetide-demo");
     static inline const QString DemoToken = QStringLiteral("demo-token-5f2b8c1e9a7d4b6f");
 
-    explicit ApiTestEnvironment(brandserver::BrandServer &server, BrandSetup setup = {})
-        : m_server(server)
+    // With `diskBytes`, the data home lives on a small disk of its own (see DiskFaults.h).
+    explicit ApiTestEnvironment(brandserver::BrandServer &server, BrandSetup setup = {},
+                                qint64 diskBytes = 0)
+        : m_server(server),
+          m_home(diskBytes ? std::make_unique<TempHome>(diskBytes) : std::make_unique<TempHome>())
     {
         QVERIFY(StorageService().open());
         configure(setup);
@@ -106,6 +111,8 @@ public:
         return account;
     }
 
+    SmallDisk *disk() const { return m_home->disk(); }
+
     static int accountRows()
     {
         int rows = -1;
@@ -126,7 +133,7 @@ private:
     }
 
     brandserver::BrandServer &m_server;
-    TempHome m_home;
+    std::unique_ptr<TempHome> m_home;
     QTemporaryDir m_bundle;
 };
 

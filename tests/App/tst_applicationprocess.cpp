@@ -1,5 +1,6 @@
 // The application binary run as a member runs it: a process of its own, offscreen.
 
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 #include "tools/brand-server/BrandServer.h"
 
@@ -10,7 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -86,28 +87,62 @@ private Q_SLOTS:
         QTest::newRow("a folder in its place") << "folder"
                                                << "unable to open database file";
         QTest::newRow("write-protected") << "read-only"
-                                         << "read-only";
+                                         << "the database file is read-only";
+        QTest::newRow("a damaged page behind an intact header") << "damaged page"
+                                                                << "the database is damaged";
+        QTest::newRow("a schema from a newer version")
+            << "newer schema"
+            << "it comes from a newer version of the application";
+        QTest::newRow("a data folder that takes no journal")
+            << "read-only folder"
+            << "its folder %1 is not writable, so no journal can be made there";
     }
     void unopenableDatabaseStopsStartUp()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        if (reason.contains(QLatin1String("%1")))
+            reason = reason.arg(documents());
         const QString database = QDir(documents()).filePath(QStringLiteral("pulsetide.sqlite3"));
         const QByteArray garbage = QByteArray("this is no database\n").repeated(300);
+        std::optional<pt::test::ReadOnlyFolder> readOnly;
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(database));
+        } else if (kind == QLatin1String("damaged page") || kind == QLatin1String("newer schema") ||
+                   kind == QLatin1String("read-only folder")) {
+            // A database the application made itself, then harmed.
+            const Run first = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+            QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (kind == QLatin1String("damaged page")) {
+                QVERIFY(file.seek(4096)); // the first table's page; the header stays intact
+                file.write(QByteArray(4096, char(0xa5)));
+            } else if (kind == QLatin1String("newer schema")) {
+                QVERIFY(file.seek(60)); // the user version, big-endian
+                file.write(QByteArray::fromHex("00000007"));
+            }
+            file.close();
+            if (kind == QLatin1String("read-only folder")) {
+                readOnly.emplace(documents(), database);
+                if (!readOnly->isReadOnly())
+                    QSKIP(qPrintable(readOnly->whyNot()));
+            }
         } else {
-            if (kind == QLatin1String("read-only") && ::geteuid() == 0)
-                QSKIP("root writes to write-protected files");
             QFile file(database);
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (kind == QLatin1String("garbage"))
                 file.write(garbage);
             file.close();
-            if (kind == QLatin1String("read-only"))
-                QVERIFY(file.setPermissions(QFile::ReadOwner));
+        }
+        std::optional<pt::test::ReadOnlyFile> writeProtected;
+        if (kind == QLatin1String("read-only")) {
+            writeProtected.emplace(database);
+            if (!writeProtected->isReadOnly())
+                QSKIP(qPrintable(writeProtected->whyNot()));
         }
         const QStringList before = listing(documents());
+        const QByteArray bytesBefore = readAll(database);
         const QString screenshot = home().filePath(QStringLiteral("failure.png"));
 
         const Run run = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1"),
@@ -116,8 +151,9 @@ private Q_SLOTS:
         const QString why = QStringLiteral("The database %1 cannot be opened: ").arg(database);
         QVERIFY2(run.output.contains(why + reason), qPrintable(run.output));
         QCOMPARE(listing(documents()), before);
+        QCOMPARE(readAll(database), bytesBefore);
         if (kind == QLatin1String("garbage"))
-            QCOMPARE(readAll(database), garbage);
+            QCOMPARE(bytesBefore, garbage);
         // Nothing ran against the store: no downloads loaded, no termination wait.
         QVERIFY(!run.output.contains(QLatin1String("existing downloads")));
         QVERIFY(!run.output.contains(QLatin1String("Ready to terminate")));

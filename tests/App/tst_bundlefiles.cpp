@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <mutex>
 
@@ -112,6 +114,12 @@ private Q_SLOTS:
         QTest::newRow("build number as a list")
             << "Info.json" << QByteArray("{\"PT_BUILD_TYPE\": \"debug\", \"CFBundleVersion\": [1]}")
             << "CFBundleVersion is not text";
+        QTest::newRow("version as a number")
+            << "Info.json"
+            << QByteArray("{\"CFBundleDisplayName\": \"Pulsetide\", \"CFBundleIdentifier\": "
+                          "\"com.pulsetide.Pulsetide\", \"CFBundleShortVersionString\": 3.2, "
+                          "\"CFBundleVersion\": \"1\", \"PT_BUILD_TYPE\": \"debug\"}")
+            << "CFBundleShortVersionString is not text; using CFBundleShortVersionString \"0\"";
         QTest::newRow("back indicator not a picture")
             << "PulsetideIcons-back.svg" << QByteArray("<svg viewBox=") << "no SVG picture";
     }
@@ -133,6 +141,76 @@ private Q_SLOTS:
             lines.first().contains(QStringLiteral("Bundle file \"%1\" cannot be read").arg(file)),
             qPrintable(lines.first()));
         QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    }
+
+    // An information file that cannot be used gives stated texts, never empty ones or a number
+    // read as text: what start-up prints and the requests send.
+    void informationFallsBackToStatedTexts_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("versionLine");
+        QTest::addColumn<QString>("buildType");
+        QTest::newRow("truncated")
+            << QByteArray("{\"CFBundleVersion\": \"4") << "Version: 0, Build: 0"
+            << "release";
+        QTest::newRow("numbers") << QByteArray(
+                                        "{\"CFBundleShortVersionString\": 3.2, "
+                                        "\"CFBundleVersion\": 7, \"PT_BUILD_TYPE\": \"debug\"}")
+                                 << "Version: 0, Build: 0"
+                                 << "debug";
+        QTest::newRow("build type missing")
+            << QByteArray("{\"CFBundleShortVersionString\": \"2.3\", \"CFBundleVersion\": \"45\"}")
+            << "Version: 2.3, Build: 45"
+            << "release";
+    }
+    void informationFallsBackToStatedTexts()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, versionLine);
+        QFETCH(QString, buildType);
+        QFile info(m_bundle.filePath(QStringLiteral("Info.json")));
+        QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        info.write(contents);
+        info.close();
+        pt::test::TempHome home;
+        QStringList systemLog;
+        pt::SystemLog::setCapture([&systemLog](const QString &line) { systemLog.append(line); });
+
+        BundleWarnings warnings;
+        pt::Bundle::main().setRoot(m_bundle.path());
+        AppDelegateHelper().trackLaunch();
+        pt::SystemLog::setCapture({});
+
+        QCOMPARE(warnings.lines().size(), 1);
+        QVERIFY2(systemLog.contains(versionLine), qPrintable(systemLog.join(QLatin1Char('\n'))));
+        QCOMPARE(ConfigService::buildType(), buildType);
+        QCOMPARE(pt::Bundle::main().infoString(QStringLiteral("CFBundleIdentifier")),
+                 QStringLiteral("com.pulsetide.Pulsetide"));
+    }
+
+    // A current endpoint the table lacks is named in one warning with what is used instead.
+    void missingEndpointIsNamedAndReplaced()
+    {
+        QFile config(m_bundle.filePath(QStringLiteral("config_debug.json"))); // the overlay wins
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QJsonObject json = QJsonDocument::fromJson(config.readAll()).object();
+        config.close();
+        json.insert(QStringLiteral("endpoint"), QStringLiteral("production"));
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(QJsonDocument(json).toJson());
+        config.close();
+
+        BundleWarnings warnings;
+        loadAsStartUpDoes();
+        QCOMPARE(warnings.lines().size(), 1);
+        QVERIFY2(warnings.lines().first().contains(QLatin1String(
+                     "Bundle file \"endpoints.json\" has no endpoint \"production\"")),
+                 qPrintable(warnings.lines().first()));
+        QVERIFY2(warnings.lines().first().contains(QLatin1String("using \"local\"")),
+                 qPrintable(warnings.lines().first()));
+        const auto endpoint = ConfigService::shared().config()->currentEndpoint();
+        QVERIFY(endpoint);
+        QCOMPARE(endpoint->host, QStringLiteral("127.0.0.1:8080"));
     }
 
     void intactBundleNamesNothing()

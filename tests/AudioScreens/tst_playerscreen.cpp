@@ -7,7 +7,9 @@
 #include "tests/AudioScreens/AudioScreenFixture.h"
 #include "tests/AudioService/PlaylistFixture.h"
 
+#include <QFontMetricsF>
 #include <QTest>
+#include <cmath>
 
 using namespace pt;
 using pt::test::AudioScreenFixture;
@@ -241,13 +243,71 @@ private Q_SLOTS:
         QCOMPARE(center.observerCount(Note::PlayingInfo), 0);
     }
 
+    // Without artwork the player's white texts lie on the placeholder: it is dark enough to
+    // read them (4.5:1 at least, the usual bar for text), where the light placeholder of the
+    // playlist screen is not. A title longer than three lines ends with an ellipsis on the
+    // third.
+    void withoutArtworkTheTitleStaysReadable()
+    {
+        PlaylistPtr playlist = makePlaylist(3);
+        playlist->tracks().at(0)->setTitle(
+            QStringLiteral("Pulse Tone 12 (Sunrise Warm-up, Extended Mix for the Long Road Home "
+                           "and the Even Longer Way Back)"));
+        AudioViewController *player = openPlayer(playlist);
+        QVERIFY(player);
+        fixture().engine().report(AudioEngineState::Playing);
+        qobject_cast<View *>(player->view())->layoutIfNeeded();
+
+        // Relative luminance (sRGB) of the background where the title lies.
+        const auto luminance = [](const QImage &image) {
+            const auto channel = [](int value) {
+                const double c = value / 255.0;
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            double sum = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    sum += 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+                           0.0722 * channel(qBlue(pixel));
+                }
+            }
+            return sum / (image.width() * image.height());
+        };
+        const auto contrastWithWhite = [&](const QImage &image) {
+            return 1.05 / (luminance(image) + 0.05);
+        };
+        pt::Label *title = player->trackTitle();
+        const auto behindTitle = [&] {
+            title->hide(); // the background alone, as the screen composes it
+            const QImage shot = player->view()->grab(title->geometry()).toImage();
+            title->show();
+            return shot.convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_COMPARE(player->background()->image(),
+                     ArtworkBackground::blurredPlaceholder(ArtworkBackground::Placeholder::Player));
+        const double readable = contrastWithWhite(behindTitle());
+        player->background()->setImage(ArtworkBackground::blurredPlaceholder());
+        const double before = contrastWithWhite(behindTitle());
+        QVERIFY2(before < 4.5, qPrintable(QString::number(before))); // the fault
+        QVERIFY2(readable >= 4.5, qPrintable(QString::number(readable)));
+
+        QCOMPARE(title->textColor(), QColor(Qt::white));
+        QCOMPARE(title->lineBreakMode(), LineBreakMode::TruncateTail);
+        const qreal lineHeight = QFontMetricsF(title->font()).lineSpacing();
+        QVERIFY(title->frame().height() <= 3 * lineHeight + 2);
+        QVERIFY(title->attributedText().boundingSize(title->width()).height() >
+                title->frame().height()); // the whole title would not fit
+    }
+
     // The artwork arrives darkened and blurred; a failed load leaves the background alone.
     void artworkIsBlurredBehindThePlayer()
     {
         const PlaylistPtr playlist = songs();
         AudioViewController *player = openPlayer(playlist);
         QVERIFY(player);
-        const QImage placeholder = ArtworkBackground::blurredPlaceholder();
+        const QImage placeholder =
+            ArtworkBackground::blurredPlaceholder(ArtworkBackground::Placeholder::Player);
         QTRY_COMPARE(player->background()->image(), placeholder); // blurred off the main thread
         QImage artwork(120, 120, QImage::Format_ARGB32);
         artwork.fill(QColor(200, 40, 40));

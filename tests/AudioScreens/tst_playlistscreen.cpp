@@ -125,6 +125,46 @@ private Q_SLOTS:
         QCOMPARE(cell->line()->frame(), QRectF(0, 43, cell->width(), 1));
     }
 
+    // Positions of two digits keep their period in the 30-point column, drawn smaller; a
+    // title longer than the row's line ends with an ellipsis, never past the duration.
+    void longPositionsAndTitlesFitTheRow()
+    {
+        QList<QPair<QString, quint64>> tracks;
+        for (int i = 1; i <= 12; ++i)
+            tracks.append({QStringLiteral("Track %1").arg(i), 120});
+        tracks[11].first =
+            QStringLiteral("Pulse Tone 12 (Sunrise Warm-up, Extended Mix for the Long Road Home)");
+        QVERIFY(storePlaylist(tracks));
+        AudioPlaylistController *screen = showPlaylist();
+        QCOMPARE(screen->model().totalRowCount(), 12);
+        const auto model = screen->model().item({0, 11}).data.value<AudioPlaylistCellModel>();
+        QCOMPARE(model.position, QStringLiteral("12."));
+
+        AudioPlaylistCell cell;
+        cell.setFrame(QRectF(0, 0, 320, 44));
+        cell.setAccessory(ListCell::Accessory::DisclosureIndicator);
+        cell.setModel(model);
+        cell.layoutIfNeeded();
+        Label *position = cell.positionLabel();
+        QCOMPARE(position->frame().width(), 30.0);
+        position->setBackgroundColor(Qt::black); // the white digits show as ink
+        const QImage digits = position->grab().toImage();
+        int inkEnd = -1;
+        for (int x = 0; x < digits.width(); ++x) {
+            for (int y = 0; y < digits.height(); ++y) {
+                if (qGray(digits.pixel(x, y)) > 100)
+                    inkEnd = x;
+            }
+        }
+        QVERIFY2(inkEnd >= 0 && inkEnd < digits.width() - 1, "the period is drawn whole");
+
+        Label *title = cell.titleLabel();
+        QCOMPARE(title->lineBreakMode(), LineBreakMode::TruncateTail);
+        QVERIFY(title->frame().right() <= cell.durationLabel()->frame().left() - 10);
+        QVERIFY(title->attributedText().boundingSize(title->width()).height() >
+                title->frame().height()); // the whole title would not fit: it is cut
+    }
+
     void tappingARowPlaysFromItAndOpensThePlayer()
     {
         const PlaylistPtr stored =

@@ -1,8 +1,11 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Storage/StorageService.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <optional>
 
@@ -153,6 +156,12 @@ private:
     QString m_path;
 };
 
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestDatabaseSchema : public QObject
@@ -261,6 +270,66 @@ private Q_SLOTS:
             return true;
         }));
         QCOMPARE(untouched, 3);
+    }
+
+    // A file that cannot be used as it is: opening refuses it, naming the cause, and leaves
+    // its bytes and its folder as they were.
+    void unusableFileIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a damaged page behind an intact header") << "damaged page"
+                                                                << "the database is damaged: ";
+        QTest::newRow("a schema from a newer version")
+            << "newer schema"
+            << "it comes from a newer version of the application (schema version 2; this "
+               "version knows up to 1)";
+        QTest::newRow("a folder that takes no journal")
+            << "read-only folder"
+            << "is not writable, so no journal can be made there";
+    }
+    void unusableFileIsRefusedUntouched()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        QVERIFY(StorageService().open());
+        bool inserted = false;
+        RecordStore::inDatabase([&](Database &db) {
+            inserted = db.execute(QStringLiteral(
+                "INSERT INTO Program (identifier, ordinal, name, masterTemplate, templateKey, "
+                "customerTemplateIdentifier) VALUES ('1', 0, 'Core', 'ESSENTIALS', 'k', '2')"));
+        });
+        QVERIFY(inserted);
+        StorageService::close();
+        const QString path = StorageService::databasePath();
+
+        std::optional<test::ReadOnlyFolder> readOnly;
+        if (fault == QLatin1String("read-only folder")) {
+            readOnly.emplace(m_home->documents(), path);
+            if (!readOnly->isReadOnly())
+                QSKIP(qPrintable(readOnly->whyNot()));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (fault == QLatin1String("damaged page")) {
+                // The second page (the first table's) scrambled; the header stays intact.
+                QVERIFY(file.seek(4096));
+                file.write(QByteArray(4096, char(0xa5)));
+            } else {
+                QVERIFY(file.seek(60)); // the user version, big-endian
+                file.write(QByteArray::fromHex("00000002"));
+            }
+        }
+        const QByteArray before = contents(path);
+        const QStringList folder =
+            QDir(m_home->documents()).entryList(QDir::AllEntries | QDir::Hidden);
+
+        Error error;
+        QVERIFY(!StorageService().open(&error));
+        QVERIFY2(error.message.contains(cause), qPrintable(error.message));
+        QVERIFY(!RecordStore::isOpen());
+        QCOMPARE(contents(path), before);
+        QCOMPARE(QDir(m_home->documents()).entryList(QDir::AllEntries | QDir::Hidden), folder);
     }
 
     void closeMayBeCalledMoreThanOnce()

@@ -174,11 +174,22 @@ private Q_SLOTS:
         QTest::newRow("class update fails") << "class" << 1;
         QTest::newRow("a routine cannot be mapped") << "routine" << 0;
         QTest::newRow("an exercise list cannot be mapped") << "exercises" << 0;
+        // The disk fills midway through the tree: SQLite rolls the whole transaction back, and
+        // the statements after it must not commit one by one.
+        QTest::newRow("disk full: page limit") << "page limit" << 1;
+        QTest::newRow("disk full: small disk filled to the byte") << "small disk" << 1;
     }
     void failureWritesNothingAndTheNextSyncFetchesAgain()
     {
         QFETCH(QString, failure);
         QFETCH(int, errorLines);
+        if (failure == "small disk") {
+            m_fixture.reset();
+            m_fixture.emplace(m_server, QJsonObject{}, 4 * 1024 * 1024);
+            if (!m_fixture->disk()->isMounted())
+                QSKIP(qPrintable(m_fixture->disk()->whyNot()));
+            QVERIFY(m_fixture->isOpen());
+        }
         // A stored complete class with an older tree; the summary says the server has news.
         QVERIFY(storeSummary(7, day(6)));
         setDetail(ClassSpec{.updated = day(5), .title = "Stored title", .routines = {701, 702}});
@@ -204,6 +215,28 @@ private Q_SLOTS:
             QVERIFY(EssentialsTestDatabase::execute(
                 "CREATE TRIGGER refuse BEFORE UPDATE ON EssentialsClass "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        } else if (failure == "page limit" || failure == "small disk") {
+            // The new routine's guide is long: the tree needs pages the disk cannot give.
+            QJsonObject detail =
+                classDetailJson(ClassSpec{.updated = day(6), .routines = {701, 702, 703}});
+            QJsonArray routines = detail.value("routines").toArray();
+            QJsonObject third = routines.at(2).toObject();
+            third.insert("guide", QJsonObject{{"name", "Long tips"},
+                                              {"description", QString(40000, QLatin1Char('x'))}});
+            routines.replace(2, third);
+            detail.insert("routines", routines);
+            m_server.fixtures().set("essentials", QJsonObject{{"classes", QJsonArray{detail}},
+                                                              {"archived", QJsonArray{}}});
+            if (failure == "page limit") {
+                const int pages = EssentialsTestDatabase::pageCount();
+                QVERIFY(pages > 0);
+                QVERIFY(EssentialsTestDatabase::execute(
+                    QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+            } else {
+                // Room for the journal of a statement or two, not for the whole tree: the disk
+                // fills midway, as the playlist's rows are written.
+                QVERIFY(m_fixture->disk()->fill(20 * 1024));
+            }
         } else {
             // One bad element costs the whole list; storing the detail without it would
             // delete every stored routine (or exercise) as an orphan.
@@ -251,6 +284,10 @@ private Q_SLOTS:
         QCOMPARE(log.matching("Error saving EssentialsClass records").size(), errorLines);
 
         // Not skipped as current: the next request fetches and stores it.
+        if (failure == "page limit")
+            QVERIFY(EssentialsTestDatabase::execute("PRAGMA max_page_count = 1073741823"));
+        if (failure == "small disk")
+            m_fixture->disk()->makeRoom();
         EssentialsTestDatabase::execute("DROP TRIGGER IF EXISTS refuse");
         setDetail(ClassSpec{.updated = day(6), .routines = {701, 702, 703}});
         QVERIFY(detailSync(engine).fulfilled);

@@ -3,6 +3,7 @@
 #include "Services/Download/DownloadFiles.h"
 #include "Services/Download/DownloadTables.h"
 #include "Services/Download/UserConfigService.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -188,6 +189,29 @@ private Q_SLOTS:
         }
         QTEST(notices, "notices");
         QCOMPARE(UserConfigService::allowCellularDownloads(), writes.last());
+    }
+
+    // The disk refuses the write: the option keeps its value and nobody hears of a change.
+    void cellularOptionThatCannotBeStoredStaysAndPostsNothing()
+    {
+        m_home.reset();
+        m_home.emplace(1024 * 1024);
+        if (!m_home->disk()->isMounted())
+            QSKIP(qPrintable(m_home->disk()->whyNot()));
+        QVERIFY(UserConfigService::setAllowCellularDownloads(true));
+        int notices = 0;
+        auto observer = NotificationCenter::defaultCenter().addObserver(
+            UserConfigService::UserConfigChangedNotification,
+            [&notices](const Notification &) { ++notices; });
+        QVERIFY(m_home->disk()->fill());
+
+        QVERIFY(!UserConfigService::setAllowCellularDownloads(false));
+        QVERIFY(UserConfigService::allowCellularDownloads());
+        QCOMPARE(notices, 0);
+
+        m_home->disk()->makeRoom();
+        QVERIFY(UserConfigService::setAllowCellularDownloads(false));
+        QCOMPARE(notices, 1);
     }
 
     void optionsReadNoWhenUnset()

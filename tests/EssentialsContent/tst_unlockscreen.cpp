@@ -11,7 +11,12 @@
 #include "Utility/UI/HtmlPageTemplate.h"
 #include "View/Audio/MovieController.h"
 
+#include <QBuffer>
+#include <QFontMetricsF>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 #include <QSemaphore>
 #include <QTest>
 #include <QUrlQuery>
@@ -223,6 +228,53 @@ private Q_SLOTS:
         spin(50);
         QVERIFY(m_server.requests(QStringLiteral("/artwork/class-1.png")).isEmpty());
         QVERIFY(unlock->body()->attributedText().text().contains(QLatin1String("After")));
+    }
+
+    // A body as the server writes it: an unclosed stylesheet link in front, a list, a picture
+    // carried in the text and one on the server. Everything after the link shows, the list
+    // keeps its bullets and the paragraphs their spacing, the carried picture shows, and
+    // nothing is requested.
+    void richBodyShowsWhole()
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(solid(QColor(220, 0, 0)).save(&buffer, "PNG"));
+        const QString body =
+            QStringLiteral(
+                "<link rel=\"stylesheet\" href=\"http://127.0.0.1:%1/media/unlock.css\">"
+                "<p>Become a member.</p><ul><li>every class</li><li>its music</li></ul>"
+                "<p><img src=\"data:image/png;base64,%2\"></p>"
+                "<p><img src=\"http://127.0.0.1:%1/media/unlock.png\">Sign in.</p>")
+                .arg(m_server.port())
+                .arg(QString::fromLatin1(png.toBase64()));
+        m_server.clearRequests();
+        storeProgram({QStringLiteral("Unlock"), body, {}, {}});
+        EssentialsUnlockViewController *unlock = showUnlock();
+        Label *label = unlock->body();
+        QCOMPARE(label->text().simplified(),
+                 QStringLiteral("Become a member. every class its music Sign in."));
+        const QTextDocument *document = label->document();
+        QVERIFY(document);
+        int listItems = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            listItems += block.textList() ? 1 : 0;
+        QCOMPARE(listItems, 2);
+        // Taller than its lines of text alone: paragraph spacing and the picture.
+        QVERIFY(label->frame().height() >
+                5 * QFontMetricsF(document->defaultFont()).lineSpacing() + 20);
+
+        const QImage shot = unlock->view()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                red += pixel.red() > 180 && pixel.green() < 40 && pixel.blue() < 40 ? 1 : 0;
+            }
+        }
+        QVERIFY(red > 0);
+        spin(50);
+        QVERIFY(m_server.requests(QStringLiteral("/media/unlock.css")).isEmpty());
+        QVERIFY(m_server.requests(QStringLiteral("/media/unlock.png")).isEmpty());
     }
 
     void helpWritesToSupport()

@@ -3,6 +3,7 @@
 #include "Platform/Storage/Database.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Storage/StorageService.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 
 #include <QString>
@@ -14,6 +15,23 @@ class EssentialsTestDatabase
 {
 public:
     EssentialsTestDatabase() { m_opened = StorageService().open(); }
+    // On a small disk of its own (see DiskFaults.h); not open when it cannot be mounted.
+    explicit EssentialsTestDatabase(qint64 diskBytes) : m_home(diskBytes)
+    {
+        m_opened = m_home.disk()->isMounted() && StorageService().open();
+    }
+    pt::test::SmallDisk *disk() const { return m_home.disk(); }
+
+    static int pageCount()
+    {
+        int count = -1;
+        pt::RecordStore::inDatabase([&](pt::Database &db) {
+            pt::SqlStatement statement = db.prepare(QStringLiteral("PRAGMA page_count"));
+            if (statement.step() == pt::SqlStatement::Step::Row)
+                count = statement.value(0).toInt();
+        });
+        return count;
+    }
     ~EssentialsTestDatabase() { StorageService::close(); }
     bool isOpen() const { return m_opened; }
 

@@ -252,6 +252,20 @@ private Q_SLOTS:
         QCOMPARE(rows.last().cellIdentifier, QStringLiteral("EssentialsDetailGuideCell"));
     }
 
+    // A class guide that is only a video has no title: its row names the class instead.
+    void guideRowWithoutATitleNamesTheClass()
+    {
+        const EssentialsClassPtr cls = detail(1, "NONE", true);
+        const auto guideTitle = [&] {
+            return modelOf<EssentialsDetailGuideCellModel>(
+                       EssentialsClassDetailRows::rowsForClass(*cls, PlaylistState{}, true).last())
+                .title;
+        };
+        QCOMPARE(guideTitle(), QStringLiteral("About Power"));
+        cls->guide()->setTitle(QString());
+        QCOMPARE(guideTitle(), QStringLiteral("Power"));
+    }
+
     void lastRowIsMarkedWhateverItsKind()
     {
         const QList<pt::RowItem> alone = EssentialsClassDetailRows::rowsForClass(
@@ -340,6 +354,37 @@ private Q_SLOTS:
         QCOMPARE(cell.sync()->isUserInteractionEnabled(), active);
         QCOMPARE(!cell.progress()->isHidden(), barShown);
         QCOMPARE(cell.progress()->progress(), progress);
+    }
+
+    // Growth below 1 slides; a jump to 1, or back, shows at once.
+    void progressAnimatesOnlyGrowthBelowOne_data()
+    {
+        QTest::addColumn<float>("from");
+        QTest::addColumn<float>("to");
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("grows") << 0.2f << 0.5f << true;
+        QTest::newRow("first bytes") << 0.0f << 0.1f << true;
+        QTest::newRow("done") << 0.5f << 1.0f << false;
+        QTest::newRow("shrinks") << 0.5f << 0.3f << false;
+    }
+    void progressAnimatesOnlyGrowthBelowOne()
+    {
+        QFETCH(float, from);
+        QFETCH(float, to);
+        QFETCH(bool, animated);
+        pt::test::resetUi(false);
+        EssentialsDetailHeaderCell cell;
+        EssentialsDetailHeaderCellModel model;
+        model.showSync = true;
+        model.syncing = true;
+        cell.setModel(model);
+        cell.progress()->setProgress(from);
+        cell.updateProgress(to);
+        QCOMPARE(cell.progress()->progress(), to);
+        QCOMPARE(cell.progress()->isAnimating(), animated);
+        QCOMPARE(cell.progress()->displayedProgress() == to, !animated);
+        QTRY_COMPARE(cell.progress()->displayedProgress(), to);
+        pt::Animation::setInstant(true);
     }
 
     void headerLayoutAtPhoneWidth_data()

@@ -232,6 +232,33 @@ private Q_SLOTS:
         QCOMPARE(identifiers.size(), items.size());
     }
 
+    // The guide row names the guide; a guide that is only a video (no title) is named by its
+    // routine, so that the row does not show its icons alone.
+    void guideRowTitle_data()
+    {
+        QTest::addColumn<QString>("guideTitle");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("titled guide") << "About Round 1"
+                                      << "About Round 1";
+        QTest::newRow("video only") << ""
+                                    << "Round 1";
+        QTest::newRow("blank title") << " \n"
+                                     << "Round 1";
+    }
+    void guideRowTitle()
+    {
+        QFETCH(QString, guideTitle);
+        QFETCH(QString, shown);
+        storeClass(QStringLiteral("TEMPLATE_A"));
+        const auto routine = makeRoutine(QString(), QString(), guideTitle);
+        routine->setTitle(QStringLiteral("Round 1"));
+        const QList<pt::RowItem> items = EssentialsExerciseItemBuilder().itemsForRoutine(routine);
+        QCOMPARE(shape(items), QStringLiteral("- G -"));
+        const auto model = items.at(1).data.value<EssentialsExerciseGuideCellModel>();
+        QCOMPARE(model.title, shown);
+        QVERIFY(!model.icon.isEmpty() && !model.disclosure.isEmpty());
+    }
+
     // A divider exercise is a divider row under any template key, even one naming none.
     void rowOfOneExercise_data()
     {

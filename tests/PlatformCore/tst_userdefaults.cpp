@@ -1,8 +1,10 @@
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 
 #include <QFile>
+#include <optional>
 
 using namespace pt;
 
@@ -64,6 +66,64 @@ private Q_SLOTS:
         const UserDefaults reader;
         QVERIFY(!reader.contains(QStringLiteral("v1_autoMusicDownload")));
         QCOMPARE(reader.intValue(QStringLiteral("v1_autoMusicDownload"), -1), qint64(-1));
+    }
+
+    // A write that cannot reach the disk says so and changes nothing: memory keeps reading
+    // what the file holds, and the file keeps its bytes.
+    void aWriteTheDiskRefusesChangesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("removing");
+        QTest::newRow("disk full, a new value") << "full" << false;
+        QTest::newRow("disk full, a removal") << "full" << true;
+        QTest::newRow("read-only folder, a new value") << "read-only" << false;
+    }
+    void aWriteTheDiskRefusesChangesNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, removing);
+        const bool full = fault == QLatin1String("full");
+        std::optional<test::TempHome> home;
+        full ? home.emplace(1024 * 1024) : home.emplace();
+        if (full && !home->disk()->isMounted())
+            QSKIP(qPrintable(home->disk()->whyNot()));
+        auto &defaults = UserDefaults::standard();
+        QVERIFY(defaults.setValue(QStringLiteral("v1_kept"), QStringLiteral("stored")));
+        const QString file = UserDefaults::fileName();
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray before = stored.readAll();
+        stored.close();
+
+        std::optional<test::ReadOnlyFolder> readOnly;
+        if (full) {
+            QVERIFY(home->disk()->fill());
+        } else {
+            readOnly.emplace(home->path(), file);
+            if (!readOnly->isReadOnly())
+                QSKIP(qPrintable(readOnly->whyNot()));
+        }
+        const bool written =
+            removing ? defaults.remove(QStringLiteral("v1_kept"))
+                     : defaults.setValue(QStringLiteral("v1_kept"), QStringLiteral("unsaved"));
+        QVERIFY(!written);
+        QVERIFY(!defaults.setValue(QStringLiteral("v1_new"), true));
+
+        QCOMPARE(defaults.value(QStringLiteral("v1_kept")).toString(), QStringLiteral("stored"));
+        QVERIFY(!defaults.contains(QStringLiteral("v1_new")));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), before);
+        stored.close();
+
+        // Once the disk takes writes again, so do the defaults, and only what was asked then.
+        readOnly.reset();
+        if (full)
+            home->disk()->makeRoom();
+        QVERIFY(defaults.setValue(QStringLiteral("v1_later"), 1));
+        const UserDefaults reader;
+        QCOMPARE(reader.value(QStringLiteral("v1_kept")).toString(), QStringLiteral("stored"));
+        QVERIFY(!reader.contains(QStringLiteral("v1_new")));
+        QCOMPARE(reader.intValue(QStringLiteral("v1_later")), qint64(1));
     }
 };
 

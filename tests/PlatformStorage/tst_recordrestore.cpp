@@ -166,6 +166,104 @@ private Q_SLOTS:
         QVERIFY(!RecordStore::instanceWithPrimaryKey<Note>(QStringLiteral("other")));
     }
 
+    // The disk fills inside a transaction: SQLite rolls the whole transaction back and returns
+    // to autocommit. Memory goes back at once, and nothing later in the block may commit on
+    // its own, whichever way it writes.
+    void aTransactionSqliteEndsRefusesTheRestOfTheBlock_data()
+    {
+        QTest::addColumn<QString>("failingWrite");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("a save fails, the block commits") << "save"
+                                                         << "commit";
+        QTest::newRow("a statement fails, the block rolls back") << "execute"
+                                                                 << "rollback";
+        QTest::newRow("a save fails, the block just ends") << "save"
+                                                           << "nothing";
+    }
+    void aTransactionSqliteEndsRefusesTheRestOfTheBlock()
+    {
+        QFETCH(QString, failingWrite);
+        QFETCH(QString, ending);
+        const auto held = storedNote(QStringLiteral("held"), QStringLiteral("stored body"));
+        const QList<std::shared_ptr<Note>> children{storedNote(QStringLiteral("child"), {})};
+        held->setReplies(children);
+        // Every page the file has is in use: the next page it needs is refused as a full disk.
+        int pages = 0;
+        RecordStore::inDatabase([&](Database &db) {
+            SqlStatement statement = db.prepare(QStringLiteral("PRAGMA page_count"));
+            QCOMPARE(statement.step(), SqlStatement::Step::Row);
+            pages = statement.value(0).toInt();
+        });
+        QVERIFY(execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+
+        bool cacheDropped = false;
+        const auto newcomer = makeRecord<Note>(QStringLiteral("newcomer"));
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(db.beginTransaction());
+            db.whenRolledBack([&] { cacheDropped = true; });
+            held->setBody(QStringLiteral("server body"));
+            QCOMPARE(held->save(), SaveResult::Succeeded);
+            held->setReplies({});
+            QCOMPARE(newcomer->save(), SaveResult::Succeeded);
+
+            const QString big(40000, QLatin1Char('x'));
+            if (failingWrite == QLatin1String("save")) {
+                auto large = makeRecord<Note>(QStringLiteral("large"));
+                large->setBody(big);
+                QCOMPARE(large->save(), SaveResult::Failed);
+            } else {
+                QVERIFY(!db.execute(
+                    QStringLiteral("INSERT INTO Note (identifier, body) VALUES ('large', ?)"),
+                    {big}));
+            }
+            QCOMPARE(db.lastError().code & 0xff, 13); // SQLITE_FULL
+            QVERIFY(db.transactionLost());
+            QVERIFY(db.inTransaction());
+            // At once: memory reads what the database holds.
+            QCOMPARE(held->body(), QStringLiteral("stored body"));
+            QCOMPARE(held->replies(), children);
+            QVERIFY(!newcomer->existsInDatabase());
+            QVERIFY(cacheDropped);
+
+            // Small writes would fit now; each is refused all the same.
+            held->setBody(QStringLiteral("again"));
+            QCOMPARE(held->save(), SaveResult::Failed);
+            QCOMPARE(held->body(), QStringLiteral("stored body"));
+            QCOMPARE(makeRecord<Note>(QStringLiteral("small"))->save(), SaveResult::Failed);
+            QCOMPARE(RecordStore::remove(children.first()), SaveResult::Failed);
+            QVERIFY(!db.execute(QStringLiteral("UPDATE Note SET body = 'raw' WHERE identifier = "
+                                               "'held'")));
+            SqlStatement raw = db.prepare(
+                QStringLiteral("INSERT INTO Note (identifier, body) VALUES ('raw', 'raw')"));
+            QVERIFY(!raw.run());
+            held->setReplies({}); // memory-only, after the loss: undone when the block ends
+
+            if (ending == QLatin1String("commit"))
+                QVERIFY(!db.commit());
+            else if (ending == QLatin1String("rollback"))
+                QVERIFY(db.rollback());
+        });
+
+        QCOMPARE(storedText(QStringLiteral("Note"), QStringLiteral("body"), QStringLiteral("held")),
+                 QStringLiteral("stored body"));
+        QCOMPARE(held->body(), QStringLiteral("stored body"));
+        QCOMPARE(held->replies(), children);
+        for (const char *absent : {"newcomer", "large", "small", "raw"})
+            QVERIFY2(!RecordStore::instanceWithPrimaryKey<Note>(QString::fromLatin1(absent)),
+                     absent);
+        QVERIFY(RecordStore::instanceWithPrimaryKey<Note>(QStringLiteral("child")));
+
+        // The next block has a transaction of its own again.
+        QVERIFY(execute(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(!db.inTransaction());
+            QVERIFY(db.beginTransaction());
+            QCOMPARE(newcomer->save(), SaveResult::Succeeded);
+            QVERIFY(db.commit());
+        });
+        QVERIFY(newcomer->existsInDatabase());
+    }
+
 private:
     std::optional<test::TempHome> m_home;
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using namespace pt;
 
@@ -267,6 +268,41 @@ private Q_SLOTS:
             0.25, [&] { view.setAlpha(1.0); }, [&](bool) { ranAtOnce = true; });
         QVERIFY(ranAtOnce);
         QCOMPARE(view.alpha(), 1.0);
+    }
+
+    // Animated, the bar slides from what it shows to the new value, while progress() answers
+    // the new value at once; an unanimated change, or any while animations are instant, shows
+    // at once and stops a slide under way.
+    void progressBarSlidesWhenAnimated()
+    {
+        Animation::setInstant(false);
+        ProgressView bar;
+        bar.resize(100, 2);
+        bar.setProgress(0.6f, true);
+        QCOMPARE(bar.progress(), 0.6f);
+        QVERIFY(bar.isAnimating());
+        QList<float> shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                shown.append(bar.displayedProgress());
+                return shown.last() == 0.6f;
+            }(),
+            5 * ProgressView::kAnimationMilliseconds);
+        QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                             [](float value) { return value > 0.0f && value < 0.6f; }),
+                 "the bar showed values on its way");
+        QVERIFY(!bar.isAnimating());
+
+        bar.setProgress(0.8f, true);
+        QVERIFY(bar.isAnimating());
+        bar.setProgress(1.0f);
+        QVERIFY(!bar.isAnimating());
+        QCOMPARE(bar.displayedProgress(), 1.0f);
+
+        Animation::setInstant(true);
+        bar.setProgress(0.2f, true);
+        QCOMPARE(bar.displayedProgress(), 0.2f);
+        QVERIFY(!bar.isAnimating());
     }
 
     void switchReportsOnlyTheMembersToggle()

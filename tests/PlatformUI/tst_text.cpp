@@ -214,12 +214,14 @@ private Q_SLOTS:
         QCOMPARE(containsRed(canvas), shown);
     }
 
-    void styleBlockInFrontOfTheBodyIsApplied()
+    // The page's own style sheet styles the body; a style block the server's text brings is
+    // dropped with its rules.
+    void pageStyleSheetStylesTheBodyAndServerStylesAreDropped()
     {
-        const QString html =
-            QStringLiteral("<style type=\"text/css\">\n    body {\n        font-size: 15px;\n"
-                           "        color: #333;\n    }\n    </style>Hello <b>there</b>");
-        const AttributedText text = HtmlImport::attributedText(html, pixelFont(30));
+        const QString sheet = QStringLiteral("body { font-size: 15px; color: #333; }");
+        const QString html = QStringLiteral(
+            "<style>body { color: #f00; font-size: 40px; }</style>Hello <b>there</b>");
+        const AttributedText text = HtmlImport::attributedText(html, pixelFont(30), sheet);
         QCOMPARE(text.text(), QStringLiteral("Hello there"));
         for (int position : {0, 7}) {
             const QTextCharFormat format = text.formatAt(position);

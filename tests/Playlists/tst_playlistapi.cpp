@@ -93,7 +93,8 @@ private Q_SLOTS:
             const Outcome outcome = await(PlaylistAPI::v1_fetchPlaylist(identifier));
             QVERIFY2(outcome.playlist, qPrintable(identifier));
             const TrackList tracks = outcome.playlist->tracks();
-            QCOMPARE(tracks.size(), 3 + classId % 4);
+            // Class 10's open playlist is the demo's long one.
+            QCOMPARE(tracks.size(), classId == 10 ? 14 : 3 + classId % 4);
             QSet<QString> distinct;
             for (const TrackPtr &track : tracks) {
                 QVERIFY(!track->audioURL().isEmpty());

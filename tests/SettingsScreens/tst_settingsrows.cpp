@@ -5,6 +5,8 @@
 #include "View/Settings/SettingsPrimaryItemBuilder.h"
 #include "View/Settings/SettingsVersionHistoryItemBuilder.h"
 
+#include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 using namespace pt;
@@ -132,6 +134,39 @@ private Q_SLOTS:
         QCOMPARE(status(), QStringLiteral("Active membership"));
     }
 
+    // Every state the demo server sends, and every state the membership rules know, has a
+    // text in the bundle's tables: the header never shows a bare key.
+    void membershipLineNamesEveryState_data()
+    {
+        QTest::addColumn<QString>("status");
+        QSet<QString> states{"ACTIVE",         "ARCHIVED",       "CANCELLED",     "EXPIRED",
+                             "INVITED",        "NEW",            "PAUSED",        "PAYMENT_FAILED",
+                             "PENDING_CANCEL", "PENDING_PAUSE",  "TRIAL",         "UNKNOWN"};
+        const QJsonArray members =
+            m_server.fixtures().value(QStringLiteral("members")).toObject().value("members").toArray();
+        QVERIFY(!members.isEmpty());
+        for (const QJsonValue &member : members)
+            states.insert(member["subscription"]["status"].toString());
+        QStringList sorted = states.values();
+        sorted.sort();
+        for (const QString &state : sorted)
+            QTest::newRow(qPrintable(state)) << state;
+    }
+    void membershipLineNamesEveryState()
+    {
+        QFETCH(QString, status);
+        SettingsTestEnvironment env(m_server);
+        test::ScreenTestEnvironment::storeSignedInMember();
+        QVERIFY(SettingsTestEnvironment::storeMembership(status));
+        const QString shown = SettingsPrimaryItemBuilder()
+                                  .items()
+                                  .at(1)
+                                  .data.value<SettingsHeaderCellModel>()
+                                  .subscriptionStatus;
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.startsWith(QLatin1String("subscription.state.")), qPrintable(shown));
+    }
+
     void cellularSwitchShowsTheStoredOption()
     {
         SettingsTestEnvironment env(m_server);
@@ -164,10 +199,13 @@ private Q_SLOTS:
                  QStringLiteral("Content Copyright \u00a9 2014 Pulsetide Demo Studios Ltd."));
         QCOMPARE(about.rights, QStringLiteral("All rights reserved."));
         QVERIFY(!about.applicationCopyright.isEmpty());
-        // Pages are read as UTF-8; a page the bundle lacks is empty, not a failure.
+        // Pages are read as UTF-8; a page the bundle lacks says so, and the log names it.
         QCOMPARE(SettingsAboutItemBuilder::pageContent("privacy"),
                  QStringLiteral("<h1>Privacy</h1><p>Caf\u00e9 policy \u2014 we keep little.</p>"));
-        QCOMPARE(SettingsAboutItemBuilder::pageContent("missing"), QString());
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Bundle file \"missing.html\" cannot be read: it is missing");
+        QCOMPARE(SettingsAboutItemBuilder::pageContent("missing"),
+                 QStringLiteral("<p>This page is not available.</p>"));
     }
 
     void versionHistoryRows_data()

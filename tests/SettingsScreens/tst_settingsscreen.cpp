@@ -1,10 +1,13 @@
+#include "Platform/Core/AppPaths.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Download/UserConfigService.h"
 #include "SettingsTestEnvironment.h"
+#include "Support/DiskFaults.h"
 #include "View/Launch/WelcomeController.h"
 #include "View/Settings/SettingsCellModels.h"
 #include "View/Settings/SettingsContentController.h"
@@ -206,6 +209,33 @@ private Q_SLOTS:
         QVERIFY(m_server.requests("/x.png").isEmpty());
     }
 
+    // A page that starts with an unclosed stylesheet link shows whole, lists included; a page
+    // the bundle lacks says it is not available, and the log names the file.
+    void pagesShowWholeOrSayTheyAreMissing()
+    {
+        SettingsTestEnvironment env(m_server);
+        NavigationController *navigation =
+            env.screens().show(std::make_unique<SettingsContentController>(
+                "Privacy", "<link rel=\"stylesheet\" href=\"page.css\"><h1>Privacy</h1>"
+                           "<ul><li>We keep little.</li><li>We share nothing.</li></ul>"));
+        auto *page = qobject_cast<SettingsContentController *>(navigation->topViewController());
+        QCOMPARE(page->webView()->toPlainText().simplified(),
+                 QStringLiteral("Privacy We keep little. We share nothing."));
+
+        QVERIFY(QFile::remove(QDir(Bundle::main().root()).filePath("html/terms.html")));
+        Bundle::main().setRoot(Bundle::main().root()); // a bundle made without the page
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Bundle file \"terms.html\" cannot be read: it is missing");
+        SettingsViewController *about = showSettings(env, 1);
+        QTRY_VERIFY(about->model().totalRowCount() > 0);
+        touch(about, rowOf(about, "terms"));
+        about->navigationController()->finishTransition();
+        auto *terms =
+            qobject_cast<SettingsContentController *>(about->navigationController()->topViewController());
+        QVERIFY(terms);
+        QCOMPARE(terms->webView()->toPlainText(), QStringLiteral("This page is not available."));
+    }
+
     void cellularSwitchStoresTheOption()
     {
         SettingsTestEnvironment env(m_server);
@@ -270,6 +300,60 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!welcome->signIn()->isHidden(), 5000);
         test::spin(200);
         QCOMPARE(int(m_server.requests("/auth/validate").size()), validationsBefore);
+    }
+
+    // The database refuses the sign-out: the member still lands on the welcome screen signed
+    // out, and is told that the device could not save it.
+    void signOutTheDeviceCannotSaveSaysSo()
+    {
+        SettingsTestEnvironment env(m_server);
+        ScreenTestEnvironment::storeProgram("1", "ESSENTIALS");
+        QVERIFY(ScreenTestEnvironment::storeSignedInMember());
+        SettingsViewController *settings = showSettings(env, 0);
+        NavigationController *navigation = settings->navigationController();
+        RecordStore::inDatabase([](Database &db) {
+            QVERIFY(db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Account "
+                                              "BEGIN SELECT RAISE(ABORT, 'no'); END")));
+        });
+
+        touch(settings, rowOf(settings, "signout"));
+        QVERIFY(AlertRecorder::tapTopAlert(1));
+        navigation->finishTransition();
+        QCOMPARE(ScreenTestEnvironment::stackNames(navigation), QStringList{"Welcome"});
+        QVERIFY(!AccountService().hasActiveAccount());
+        AlertOverlay *told = AlertRecorder::topAlert();
+        QVERIFY(told);
+        QCOMPARE(told->content().title, QStringLiteral("Signed out for now"));
+        QVERIFY2(told->content().message.contains(QLatin1String("next time it starts")),
+                 qPrintable(told->content().message));
+        auto *welcome = qobject_cast<WelcomeController *>(navigation->topViewController());
+        QTRY_VERIFY_WITH_TIMEOUT(!welcome->signIn()->isHidden(), 5000);
+        QVERIFY(AlertRecorder::tapTopAlert(0));
+    }
+
+    // The option cannot be stored: the switch turns back to the value that stays.
+    void cellularSwitchTurnsBackWhenTheOptionCannotBeStored()
+    {
+        SettingsTestEnvironment env(m_server);
+        QVERIFY(UserDefaults::standard().setValue("v1_allowCellularDownloads", true));
+        SettingsViewController *settings = showSettings(env, 0);
+        auto *cell = dynamic_cast<SettingsSwitchCell *>(
+            settings->tableView()->nodeForRow(rowOf(settings, "cellular")));
+        QVERIFY(cell);
+        Switch *toggle = cell->switchNode()->switchView();
+        QVERIFY(toggle && toggle->isOn());
+        test::ReadOnlyFolder readOnly(AppPaths::home(), UserDefaults::fileName());
+        if (!readOnly.isReadOnly())
+            QSKIP(qPrintable(readOnly.whyNot()));
+        int notices = 0;
+        const auto observer = NotificationCenter::defaultCenter().addObserver(
+            UserConfigService::UserConfigChangedNotification,
+            [&](const Notification &) { ++notices; });
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isOn());
+        QVERIFY(UserConfigService::allowCellularDownloads());
+        QCOMPARE(notices, 0);
     }
 
     // Signing out while music plays, as in the application: the stack swaps with its slide

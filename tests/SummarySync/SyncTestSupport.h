@@ -148,13 +148,18 @@ inline bool waitFor(const pt::Promise<void> &promise)
 class SyncFixture
 {
 public:
-    explicit SyncFixture(pt::brandserver::BrandServer &server, const QJsonObject &settings = {})
+    // With `diskBytes`, the database lives on a small disk of its own (see DiskFaults.h).
+    explicit SyncFixture(pt::brandserver::BrandServer &server, const QJsonObject &settings = {},
+                         std::optional<qint64> diskBytes = {})
         : m_server(server)
     {
         // The repositories live for the process; a fresh database must not meet old entries.
         pt::MemoryPressure::purgeAll();
         PlaylistCache::shared().clear();
-        m_db.emplace();
+        if (diskBytes)
+            m_db.emplace(*diskBytes);
+        else
+            m_db.emplace();
         m_bundle.emplace(settings, server.port());
         server.clearRequests();
         server.clearScripts();
@@ -169,6 +174,7 @@ public:
     }
 
     bool isOpen() const { return m_db && m_db->isOpen(); }
+    pt::test::SmallDisk *disk() const { return m_db ? m_db->disk() : nullptr; }
 
     void setCatalogue(const QJsonArray &classes, const QJsonArray &archived = {})
     {

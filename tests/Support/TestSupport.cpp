@@ -2,6 +2,7 @@
 
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
+#include "Support/DiskFaults.h"
 
 #include <QDir>
 
@@ -21,6 +22,13 @@ TempHome::TempHome()
     if (Bundle::main().root().isEmpty())
         Bundle::main().setRoot(sourceBundleDir());
 }
+
+TempHome::TempHome(qint64 diskBytes) : TempHome()
+{
+    m_disk = std::make_unique<SmallDisk>(m_dir.path(), diskBytes);
+}
+
+TempHome::~TempHome() = default;
 
 QString TempHome::documents() const
 {

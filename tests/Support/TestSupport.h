@@ -37,17 +37,24 @@ template <typename T> bool waitForSettled(const Promise<T> &promise, int timeout
 // Runs the event loop for a while (lets queued main-thread blocks run).
 void spin(int ms = 0);
 
+class SmallDisk;
+
 // A fresh data home for one test: a temporary folder set as the application's home,
 // with the source bundle as the main bundle.
 class TempHome
 {
 public:
     TempHome();
+    // On a small disk of its own (see DiskFaults.h); disk() says whether it could be mounted.
+    explicit TempHome(qint64 diskBytes);
+    ~TempHome();
     QString path() const { return m_dir.path(); }
     QString documents() const;
+    SmallDisk *disk() const { return m_disk.get(); }
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<SmallDisk> m_disk; // after m_dir: unmounted before the folder goes
 };
 
 QString sourceBundleDir();

@@ -1,10 +1,13 @@
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 #include "TaskQueue/TaskRecorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <set>
+#include <sqlite3.h>
 #include <stdexcept>
 
 using namespace pt;
@@ -24,6 +27,34 @@ std::unique_ptr<TaskQueue> openQueue(const QString &path, const FakeClock &clock
     options.minimumPollInterval = minimumPoll;
     return std::make_unique<TaskQueue>(options);
 }
+
+// The queue's file through a connection of the test's own.
+class QueueFile
+{
+public:
+    explicit QueueFile(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~QueueFile() { sqlite3_close(m_db); }
+    bool execute(const char *sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    int count()
+    {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(m_db, "SELECT COUNT(*) FROM task", -1, &statement, nullptr);
+        const int rows =
+            sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
 
 TaskRequest request(const QString &name, quint8 maxRetries = 10)
 {
@@ -329,6 +360,99 @@ private Q_SLOTS:
         clock.advance(1h);
         // No explicit poll: the repeating timer finds it.
         QTRY_COMPARE(recorder.startedCount(), 1);
+        recorder.complete(TaskResult::Done);
+        QTRY_COMPARE(queue->count(), 0);
+    }
+
+    // The queue's own file takes no writes (a full disk): a result it cannot record must not
+    // leave the task due at once, or the worker takes it again and again and nothing else runs.
+    void aResultTheStoreCannotRecordStillTakesEffect_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<TaskResult>("result");
+        QTest::addColumn<int>("maxRetries");
+        QTest::newRow("writes refused, failed with retries left")
+            << "refused" << TaskResult::Failed << 3;
+        QTest::newRow("writes refused, failed without retries")
+            << "refused" << TaskResult::Failed << 0;
+        QTest::newRow("writes refused, done") << "refused" << TaskResult::Done << 3;
+        QTest::newRow("disk full, failed with retries left") << "full" << TaskResult::Failed << 3;
+        QTest::newRow("disk full, abandoned") << "full" << TaskResult::Abandoned << 3;
+    }
+    void aResultTheStoreCannotRecordStillTakesEffect()
+    {
+        QFETCH(QString, fault);
+        QFETCH(TaskResult, result);
+        QFETCH(int, maxRetries);
+        std::optional<SmallDisk> disk;
+        QString path = freshPath();
+        if (fault == QLatin1String("full")) {
+            disk.emplace(m_dir->filePath(QStringLiteral("disk")), 1024 * 1024);
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->whyNot()));
+            path = m_dir->filePath(QStringLiteral("disk/q.sqlite3"));
+        }
+        FakeClock clock;
+        TaskRecorder recorder;
+        auto queue = openQueue(path, clock);
+        queue->setInterval(60s);
+        QCOMPARE(queue->enqueue(request(QStringLiteral("stuck"), quint8(maxRetries))),
+                 EnqueueResult::Added);
+        QCOMPARE(queue->enqueue(request(QStringLiteral("other"))), EnqueueResult::Added);
+        queue->setHandler(recorder.handler());
+        QTRY_COMPARE(recorder.startedCount(), 1);
+        QCOMPARE(recorder.started(0).name, QStringLiteral("stuck"));
+
+        if (disk) {
+            QVERIFY(disk->fill());
+        } else {
+            QVERIFY(QueueFile(path).execute(
+                "CREATE TRIGGER no_update BEFORE UPDATE ON task "
+                "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END;"
+                "CREATE TRIGGER no_delete BEFORE DELETE ON task "
+                "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END;"));
+        }
+        const QDateTime reportedAt = clock.now();
+        recorder.complete(result);
+
+        // The other task runs next, and after it nothing: neither is due any more.
+        QTRY_COMPARE(recorder.startedCount(), 2);
+        QCOMPARE(recorder.started(1).name, QStringLiteral("other"));
+        recorder.complete(TaskResult::Done);
+        QTRY_VERIFY(!queue->hasTaskNamed(QStringLiteral("other")));
+        queue->poll();
+        test::spin(100);
+        QCOMPARE(recorder.startedCount(), 2);
+        QCOMPARE(QueueFile(path).count(), 2); // the file still holds both rows
+
+        const bool retried = result == TaskResult::Failed && maxRetries > 0;
+        QCOMPARE(queue->hasTaskNamed(QStringLiteral("stuck")), retried);
+        QCOMPARE(queue->count(), retried ? 1 : 0);
+        if (retried) {
+            // It waits as a recorded failure would, and comes back with its count.
+            const auto task = queue->taskNamed(QStringLiteral("stuck"));
+            QCOMPARE(task->retryCount, 1);
+            QCOMPARE(reportedAt.secsTo(task->availableAt), 59);
+            clock.set(task->availableAt);
+            queue->poll();
+            QTRY_COMPARE(recorder.startedCount(), 3);
+            QCOMPARE(recorder.started(2).name, QStringLiteral("stuck"));
+            QCOMPARE(recorder.started(2).retryCount, 1);
+            recorder.complete(TaskResult::Done);
+            QTRY_VERIFY(!queue->hasTaskNamed(QStringLiteral("stuck")));
+        }
+        // A finished name cannot come back while its row is still in the file.
+        QCOMPARE(queue->enqueue(request(QStringLiteral("other"))), EnqueueResult::Failed);
+
+        // Once the file takes writes again, what the queue kept in memory reaches it.
+        if (disk)
+            disk->makeRoom();
+        else
+            QVERIFY(QueueFile(path).execute("DROP TRIGGER no_update; DROP TRIGGER no_delete;"));
+        queue->poll();
+        QTRY_COMPARE(QueueFile(path).count(), 0);
+        QCOMPARE(queue->enqueue(request(QStringLiteral("other"))), EnqueueResult::Added);
+        QTRY_COMPARE(recorder.startedCount(), retried ? 4 : 3);
         recorder.complete(TaskResult::Done);
         QTRY_COMPARE(queue->count(), 0);
     }

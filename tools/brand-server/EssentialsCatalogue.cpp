@@ -87,7 +87,13 @@ QJsonObject routine(int classId, int index, int templateIndex)
         {QStringLiteral("video_url"),
          kBase + QStringLiteral("/media/videos/routine-%1.webm").arg(index + 1)},
         {QStringLiteral("exercises"), exercises}};
-    if (index % 2 == 0)
+    // The fifth round's guide is only its clip, with no title, text or picture of its own.
+    if (index == 4)
+        object.insert(QStringLiteral("guide"),
+                      QJsonObject{{QStringLiteral("id"), id},
+                                  {QStringLiteral("video_url"),
+                                   kBase + QStringLiteral("/media/videos/guide-routine.webm")}});
+    else if (index % 2 == 0)
         object.insert(QStringLiteral("guide"),
                       guide(name, id, index % 4 == 0, QStringLiteral("guide-routine.webm")));
     return object;

@@ -28,7 +28,7 @@ pt::Promise<Launch> LaunchDirector::launch() const
             if (launch.requiresPrograms)
                 launch.programsPromise = std::as_const(sync);
 
-            const bool signedIn = account && !account->encryptedAuthenticationToken().isEmpty();
+            const bool signedIn = AccountService::isSignedIn(account);
             launch.requiresLogin = !signedIn;
             launch.subscriptionCheckPending = signedIn;
             if (signedIn)

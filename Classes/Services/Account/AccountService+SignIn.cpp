@@ -138,7 +138,7 @@ pt::Promise<void> AccountService::validateSignIn() const
 pt::Promise<void> AccountService::fetchLatestAccount() const
 {
     const AccountPtr stored = account();
-    if (!stored || stored->encryptedAuthenticationToken().isEmpty())
+    if (!isSignedIn(stored))
         return pt::Promise<void>::fulfilled();
 
     using Promise = pt::Promise<void>;

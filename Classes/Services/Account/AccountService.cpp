@@ -2,6 +2,8 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Services/Account/AccountLogging.h"
+#include "Services/Account/PendingSignOut.h"
 #include "Services/Account/SecureDataService.h"
 #include "Services/Storage/ModelHelper.h"
 
@@ -20,22 +22,68 @@ std::optional<QString> AccountService::cleartextTokenForAccount(const AccountPtr
 {
     if (!account)
         return std::nullopt;
-    return SecureDataService::shared().decryptPlaintextError(
-        account->encryptedAuthenticationToken());
+    const QByteArray token = account->encryptedAuthenticationToken();
+    if (PendingSignOut::isRefused(token))
+        return std::nullopt;
+    return SecureDataService::shared().decryptPlaintextError(token);
 }
 
 bool AccountService::hasActiveAccount() const
 {
-    const auto stored = account();
-    return stored && !stored->encryptedAuthenticationToken().isEmpty();
+    return isSignedIn(account());
 }
 
-void AccountService::signout() const
+bool AccountService::isSignedIn(const AccountPtr &account)
+{
+    if (!account)
+        return false;
+    const QByteArray token = account->encryptedAuthenticationToken();
+    return !token.isEmpty() && !PendingSignOut::isRefused(token);
+}
+
+AccountService::SignOut AccountService::signout() const
 {
     const auto stored = account();
     if (!stored)
-        return;
-    stored->setEncryptedAuthenticationToken(QByteArray());
-    save(stored);
+        return SignOut::Stored;
+    const SignOut outcome = clearToken(stored);
     pt::NotificationCenter::defaultCenter().post(SignedOutNotification);
+    return outcome;
+}
+
+AccountService::SignOut AccountService::clearToken(const AccountPtr &stored) const
+{
+    const QByteArray token = stored->encryptedAuthenticationToken();
+    if (token.isEmpty()) {
+        PendingSignOut::clearNote();
+        return SignOut::Stored;
+    }
+    PendingSignOut::refuseInMemory(token);
+    stored->setEncryptedAuthenticationToken(QByteArray());
+    if (ModelHelper::successForSaveResult(pt::RecordStore::save(stored))) {
+        PendingSignOut::clearNote();
+        return SignOut::Stored;
+    }
+    if (PendingSignOut::note(token)) {
+        qCWarning(lcAccount) << "sign-out not stored: signed out until the next start, "
+                                "which stores it";
+        return SignOut::NextStart;
+    }
+    qCWarning(lcAccount) << "sign-out not stored, nor noted for the next start: signed out "
+                            "until the application ends";
+    return SignOut::ThisRunOnly;
+}
+
+void AccountService::finishPendingSignOut() const
+{
+    if (!PendingSignOut::hasNote())
+        return;
+    const auto stored = account();
+    const QByteArray token = stored ? stored->encryptedAuthenticationToken() : QByteArray();
+    if (!PendingSignOut::isNoted(token)) {
+        PendingSignOut::clearNote(); // signed out since, or another member signed in
+        return;
+    }
+    qCInfo(lcAccount) << "storing the sign-out of the last run";
+    clearToken(stored);
 }

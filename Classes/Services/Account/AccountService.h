@@ -33,8 +33,10 @@ public:
     std::optional<QString> cleartextTokenForAccount(const AccountPtr &account) const;
 
     // Signed in: a stored account with an encrypted token (whether it still decrypts is not
-    // asked).
+    // asked) that no sign-out of this run refused.
     bool hasActiveAccount() const;
+    // Whether this account counts as signed in (see hasActiveAccount).
+    static bool isSignedIn(const AccountPtr &account);
 
     // Signs in, stores the account and refreshes the membership before fulfilling with the
     // account. Rejects with nothing when the server refuses or cannot be reached, and when the
@@ -56,8 +58,17 @@ public:
     // logged. Fulfils once the answer is stored (or nothing was asked), rejects otherwise.
     pt::Promise<void> fetchLatestAccount() const;
 
-    // Clears the stored token and keeps the row, so the sign-in form can be prefilled.
-    void signout() const;
+    // What became of a sign-out.
+    enum class SignOut {
+        Stored,      // the token is gone from the database
+        NextStart,   // the database refused it; the next start stores it
+        ThisRunOnly, // nothing could note it either: the next start may be signed in again
+    };
+    // Clears the stored token and keeps the row, so the sign-in form can be prefilled. This
+    // run sends the token no more and counts as signed out whatever the database does.
+    SignOut signout() const;
+    // At start-up, once the database is open: stores a sign-out the last run could not.
+    void finishPendingSignOut() const;
 
     // Password reset: asks the server to mail a reset link to the address.
     pt::Promise<void> requestPasswordResetForEmail(const QString &email) const;
@@ -80,4 +91,6 @@ public:
 
 private:
     void storeTokenFromPasswordUpdate(const QJsonObject &update) const;
+    // Refuses the stored token in memory and clears it in the database.
+    SignOut clearToken(const AccountPtr &stored) const;
 };

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <chrono>
 #include <optional>
 
@@ -50,7 +49,10 @@ public:
     bool hasKey(const QString &key) const;
     QString keyForName(const QString &key) const;
 
-    // The endpoint named by `endpoint` in the table, if any.
+    // The endpoint in use: the one `endpoint` names, or, when the table lacks that name (or
+    // none is named), the table's first by name; nothing when the table is empty. Start-up
+    // names such a fallback in a warning.
+    QString currentEndpointName() const;
     std::optional<Endpoint> currentEndpoint() const;
 
     static std::optional<pt::JsonTransformer> JSONTransformerForKey(QByteArrayView key);

@@ -106,8 +106,30 @@ void ConfigService::loadEndpoints()
     if (!table)
         return;
     std::lock_guard lock(m_mutex);
-    if (m_config)
-        m_config->endpoints = std::move(*table);
+    if (!m_config)
+        return;
+    m_config->endpoints = std::move(*table);
+    const QString named = m_config->endpoint;
+    if (!named.isNull() && m_config->endpoints.endpoints.contains(named))
+        return;
+    // Without a usable name every request would fail as an invalid address.
+    const bool none = m_config->endpoints.endpoints.isEmpty();
+    // Members left out were each named already: one line per problem.
+    if (none && !json->value(QStringLiteral("endpoints")).toObject().isEmpty())
+        return;
+    const QString instead =
+        none ? QStringLiteral("; %1 holds none to use instead").arg(fileName(name))
+             : QStringLiteral("; using \"%1\" of %2")
+                   .arg(m_config->currentEndpointName(), fileName(name));
+    if (named.isNull())
+        pt::Bundle::logProblem(fileName(QStringLiteral("config")),
+                               QStringLiteral("names no \"endpoint\"") + instead);
+    else
+        pt::Bundle::logProblem(fileName(name),
+                               QStringLiteral("has no endpoint \"%1\" (the configured "
+                                              "\"endpoint\")")
+                                       .arg(named) +
+                                   instead);
 }
 
 void ConfigService::applyConfig(const Config &overlay)

@@ -8,12 +8,14 @@ bool UserConfigService::allowCellularDownloads()
     return pt::UserDefaults::standard().boolValue(AllowCellularDownloadsKey);
 }
 
-void UserConfigService::setAllowCellularDownloads(bool allow)
+bool UserConfigService::setAllowCellularDownloads(bool allow)
 {
     const bool previous = allowCellularDownloads();
-    pt::UserDefaults::standard().setValue(AllowCellularDownloadsKey, allow);
+    if (!pt::UserDefaults::standard().setValue(AllowCellularDownloadsKey, allow))
+        return false; // nothing changed: the option keeps its stored value
     if (previous != allow)
         postChangeNotification();
+    return true;
 }
 
 bool UserConfigService::autoDownloadMusic()

@@ -14,7 +14,8 @@ public:
 
     static bool allowCellularDownloads();
     // Stores the option at once; posts the change notice only when the value really changed.
-    static void setAllowCellularDownloads(bool allow);
+    // False when it cannot be stored: the option keeps its value and no notice is posted.
+    static bool setAllowCellularDownloads(bool allow);
     static bool autoDownloadMusic();
     static void postChangeNotification();
 

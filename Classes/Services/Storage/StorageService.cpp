@@ -15,7 +15,18 @@ constexpr int kSchemaVersion1 = 1;
 bool buildSchema(pt::Database &database, int &schemaVersion)
 {
     const int storedVersion = schemaVersion;
-    if (storedVersion >= kSchemaVersion1)
+    if (storedVersion > kSchemaVersion1) {
+        // Its tables may differ in ways this version cannot know; writing to them could
+        // damage what the newer version keeps there.
+        database.setLastError(pt::Error{
+            pt::RecordStore::SchemaRefusedDomain, storedVersion,
+            QStringLiteral("it comes from a newer version of the application (schema version "
+                           "%1; this version knows up to %2)")
+                .arg(storedVersion)
+                .arg(kSchemaVersion1)});
+        return false;
+    }
+    if (storedVersion == kSchemaVersion1)
         return true;
     if (!database.beginTransaction())
         return false;

@@ -16,9 +16,9 @@ public:
     using FailureRoutine = std::function<void(int failedStatements)>;
 
     // Opens "pulsetide.sqlite3" in the Documents folder and creates schema version 1 when the
-    // stored version is below 1. False when the file cannot be opened for writing or the schema
-    // cannot be built (`error`, when given, says why); nothing of a failed build is kept, so the
-    // next start tries again.
+    // stored version is below 1. False when the file cannot be opened for writing, is damaged,
+    // comes from a newer version or the schema cannot be built (`error`, when given, says why);
+    // nothing of a failed build is kept, so the next start tries again.
     bool open(pt::Error *error = nullptr);
 
     // Runs the schema statements from `position` when `schemaVersion` is below 1 and raises

@@ -36,6 +36,17 @@ QColor artworkShade()
 }
 
 const QColor kPlaceholderShade(0xdd, 0xdd, 0xdd);
+const QColor kPlayerPlaceholderShade(0x66, 0x66, 0x66);
+
+// The placeholder as coloured before its blur.
+QImage shadedPlaceholder(const QImage &source, Placeholder kind)
+{
+    if (kind == Placeholder::Player)
+        return PulsetideUtility::colorizeImageWithColor(
+            PulsetideUtility::colorizeImageWithColor(source, kPlayerPlaceholderShade),
+            artworkShade());
+    return PulsetideUtility::colorizeImageWithColor(source, kPlaceholderShade);
+}
 
 // The mean colour of the image, premultiplied channels averaged.
 QColor meanColour(const QImage &image)
@@ -70,13 +81,17 @@ const pt::BlurredImages::Recipe &artworkRecipe()
     return recipe;
 }
 
-const pt::BlurredImages::Recipe &placeholderRecipe()
+const pt::BlurredImages::Recipe &placeholderRecipe(Placeholder kind)
 {
-    static const pt::BlurredImages::Recipe recipe{
+    static const pt::BlurredImages::Recipe light{
         QStringLiteral("placeholder"), [](const QImage &source, double scale) {
-            return tintedAndBlurred(source, kPlaceholderShade, scale);
+            return blurred(shadedPlaceholder(source, Placeholder::Light), scale);
         }};
-    return recipe;
+    static const pt::BlurredImages::Recipe player{
+        QStringLiteral("player placeholder"), [](const QImage &source, double scale) {
+            return blurred(shadedPlaceholder(source, Placeholder::Player), scale);
+        }};
+    return kind == Placeholder::Player ? player : light;
 }
 
 const pt::BlurredImages::Recipe &plainRecipe()
@@ -90,10 +105,10 @@ QImage blurredArtwork(const QImage &artwork)
     return artwork.isNull() ? QImage() : artworkRecipe().make(artwork, 1.0);
 }
 
-QImage blurredPlaceholder()
+QImage blurredPlaceholder(Placeholder kind)
 {
     const QImage source = placeholder();
-    return source.isNull() ? QImage() : placeholderRecipe().make(source, 1.0);
+    return source.isNull() ? QImage() : placeholderRecipe(kind).make(source, 1.0);
 }
 
 QImage placeholder()
@@ -102,21 +117,22 @@ QImage placeholder()
                                             QStringLiteral("png"));
 }
 
-QImage placeholderColour()
+QImage placeholderColour(Placeholder kind)
 {
     const QImage source = placeholder();
     if (source.isNull())
         return {};
     // The blur spreads the tinted placeholder to its mean, and the blur's tint darkens that.
-    static const QImage colour = [source] {
-        const QColor mean =
-            meanColour(PulsetideUtility::colorizeImageWithColor(source, kPlaceholderShade));
+    const auto colourOf = [&source](Placeholder shade) {
+        const QColor mean = meanColour(shadedPlaceholder(source, shade));
         const double keep = 1.0 - pt::ImageEffects::kBlurTintAlpha;
         return pt::ImageEffects::solidImage(
             QColor::fromRgbF(float(mean.redF() * keep), float(mean.greenF() * keep),
                              float(mean.blueF() * keep), mean.alphaF()));
-    }();
-    return colour;
+    };
+    static const QImage light = colourOf(Placeholder::Light);
+    static const QImage player = colourOf(Placeholder::Player);
+    return kind == Placeholder::Player ? player : light;
 }
 
 QSize shownPixels()
@@ -127,10 +143,11 @@ QSize shownPixels()
     return QSize(side, side);
 }
 
-void showPlaceholder(pt::BlurredBackground &background, pt::BlurredBackground::Show show)
+void showPlaceholder(pt::BlurredBackground &background, pt::BlurredBackground::Show show,
+                     Placeholder kind)
 {
-    if (!background.request(placeholder(), shownPixels(), placeholderRecipe(), show))
-        show(placeholderColour());
+    if (!background.request(placeholder(), shownPixels(), placeholderRecipe(kind), show))
+        show(placeholderColour(kind));
 }
 
 void showArtwork(pt::BlurredBackground &background, const QImage &artwork,

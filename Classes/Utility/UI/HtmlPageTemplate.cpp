@@ -7,19 +7,23 @@
 
 namespace HtmlPageTemplate {
 
-QString filled(const QString &fontName, const QString &body)
+QString styleSheet(const QString &fontName)
 {
-    // Plain replacement, never a format string: the body is outside text.
+    // Plain replacement, never a format string.
     const QStringList lines = {
-        QStringLiteral("<style type=\"text/css\">"),
         QStringLiteral("      body {"),
         QStringLiteral("        font-size: 15px;"),
         QStringLiteral("        font-family: ") + fontName + QStringLiteral(";"),
         QStringLiteral("        color: #333;"),
         QStringLiteral("      }"),
-        QStringLiteral("    </style>") + body,
     };
     return lines.join(QLatin1Char('\n'));
+}
+
+QString filled(const QString &fontName, const QString &body)
+{
+    return QStringLiteral("<style type=\"text/css\">\n") + styleSheet(fontName) +
+           QStringLiteral("\n    </style>") + body;
 }
 
 QString brandFontName()
@@ -30,15 +34,10 @@ QString brandFontName()
 
 std::unique_ptr<QTextDocument> document(const QString &body)
 {
-    // The text round-trips through UTF-8 as the page's bytes would.
-    const QString page = QString::fromUtf8(filled(brandFontName(), body).toUtf8());
-    return pt::HtmlImport::document(page);
-}
-
-pt::AttributedText attributedText(const QString &body)
-{
-    const QString page = QString::fromUtf8(filled(brandFontName(), body).toUtf8());
-    return pt::HtmlImport::attributedText(page);
+    // The body is outside text: it is cleaned on import, and only the page's own style block
+    // styles it. It round-trips through UTF-8 as the page's bytes would.
+    return pt::HtmlImport::document(QString::fromUtf8(body.toUtf8()), QFont(),
+                                    styleSheet(brandFontName()));
 }
 
 } // namespace HtmlPageTemplate

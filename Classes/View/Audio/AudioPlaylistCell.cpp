@@ -21,6 +21,10 @@ AudioPlaylistCell::AudioPlaylistCell(QWidget *parent) : pt::ListCell(cellIdentif
     m_position->setObjectName(QStringLiteral("position"));
     m_position->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_position->setClipsToBounds(true);
+    m_position->setLineBreakMode(pt::LineBreakMode::Clip);
+    // "10." and up are wider than the column at the style's size: drawn smaller, whole.
+    m_position->setAdjustsFontSizeToFitWidth(true);
+    m_position->setMinimumScaleFactor(0.5);
     m_title = new pt::Label;
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -29,6 +33,7 @@ AudioPlaylistCell::AudioPlaylistCell(QWidget *parent) : pt::ListCell(cellIdentif
     m_duration->setObjectName(QStringLiteral("duration"));
     m_duration->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_duration->setClipsToBounds(true);
+    m_duration->setLineBreakMode(pt::LineBreakMode::Clip);
     m_line = new pt::View;
     m_line->setObjectName(QStringLiteral("line"));
     m_line->setBackgroundColor(QColor(255, 255, 255, qRound(0.6 * 255)));
@@ -81,7 +86,8 @@ void AudioPlaylistCell::layoutSubviews()
     m_title->setFrame(QRectF(titleLeft, 10, std::max<qreal>(0, titleRight - titleLeft),
                              std::max<qreal>(0, height - 20)));
     // The title wraps over as many lines as the row has room for; a line that would be cut
-    // in half is left out.
+    // in half is left out, and the last line shown ends with an ellipsis when words are left
+    // over.
     const qreal lineHeight = QFontMetricsF(m_title->font()).lineSpacing();
     m_title->setNumberOfLines(
         lineHeight > 0 ? std::max(1, int(std::floor(m_title->frame().height() / lineHeight))) : 0);

@@ -40,11 +40,14 @@ void AudioViewController::viewDidLoad()
     m_background->setObjectName(QStringLiteral("background"));
     m_background->setContentMode(pt::ImageView::ContentMode::AspectFill);
     m_background->setClipsToBounds(true);
-    // What shows until the artwork arrives, and stays when there is none.
-    m_artwork.showPlaceholder([this](const QImage &image) {
-        if (m_background)
-            m_background->setImage(image);
-    });
+    // What shows until the artwork arrives, and stays when there is none: the dark
+    // placeholder, under which the white texts stay readable.
+    m_artwork.showPlaceholder(
+        [this](const QImage &image) {
+            if (m_background)
+                m_background->setImage(image);
+        },
+        ArtworkBackground::Placeholder::Player);
     root->addSubview(m_background);
 
     m_slider = new pt::CircularSlider;

@@ -7,10 +7,10 @@
 
 namespace PlayerArtwork {
 
-void Loader::showPlaceholder(Show show)
+void Loader::showPlaceholder(Show show, ArtworkBackground::Placeholder kind)
 {
     m_blurIsArtwork = false;
-    ArtworkBackground::showPlaceholder(m_blur, std::move(show));
+    ArtworkBackground::showPlaceholder(m_blur, std::move(show), kind);
 }
 
 void Loader::load(const QUrl &url, Show show)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UI/BlurredImages.h"
+#include "Utility/UI/ArtworkBackground.h"
 
 #include <QImage>
 #include <QUrl>
@@ -27,7 +28,8 @@ public:
 
     // What shows until the artwork arrives, or when there is none: the blurred placeholder,
     // handed over at once when it is made and as its plain colour until then.
-    void showPlaceholder(Show show);
+    void showPlaceholder(Show show, ArtworkBackground::Placeholder kind =
+                                        ArtworkBackground::Placeholder::Light);
     // Nothing is shown for an empty URL or an image that does not load; an artwork that
     // arrives replaces the placeholder, even one still being blurred.
     void load(const QUrl &url, Show show);

@@ -3,9 +3,9 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/VersionHistory.h"
 #include "Services/Brand/BrandService.h"
+#include "Utility/PTTranslationService.h"
 #include "View/Settings/SettingsAboutCell.h"
 #include "View/Settings/SettingsCellModels.h"
-#include "View/Settings/SettingsLogging.h"
 #include "View/Settings/SettingsStandardCell.h"
 #include "View/Settings/SettingsViewController.h"
 
@@ -20,10 +20,18 @@ SettingsStandardCellModel SettingsAboutItemBuilder::pageRow(const QString &title
 
 QString SettingsAboutItemBuilder::pageContent(const QString &name)
 {
-    const auto data = pt::Bundle::main().dataForResource(name, QStringLiteral("html"));
+    const QString type = QStringLiteral("html");
+    const pt::Bundle &bundle = pt::Bundle::main();
+    const bool present = !bundle.pathForResource(name, type).isEmpty();
+    const auto data = present ? bundle.dataForResource(name, type) : std::nullopt;
     if (!data) {
-        qCWarning(lcSettings) << "The bundle has no page" << name;
-        return {};
+        pt::Bundle::logUnreadable(name + QLatin1Char('.') + type,
+                                  present ? QStringLiteral("it cannot be opened")
+                                          : QStringLiteral("it is missing"));
+        // A blank page would look like one still loading.
+        return QStringLiteral("<p>%1</p>").arg(
+            PTTranslationService::translate(QStringLiteral("settings.content.unavailable"))
+                .toHtmlEscaped());
     }
     return QString::fromUtf8(*data);
 }

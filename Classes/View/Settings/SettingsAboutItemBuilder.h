@@ -8,7 +8,8 @@ class SettingsAboutItemBuilder : public SettingsItemBuilder
 public:
     QList<pt::RowItem> items() override;
 
-    // A bundle page ("privacy", "terms") as UTF-8 text; empty when the bundle lacks it.
+    // A bundle page ("privacy", "terms") as UTF-8 text. A page the bundle lacks (or that
+    // cannot be read) is logged, and its place taken by a line saying it is not available.
     static QString pageContent(const QString &name);
 
 private:

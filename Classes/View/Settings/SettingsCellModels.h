@@ -53,7 +53,8 @@ struct SettingsSwitchCellModel
     QColor rightIconColor;
     bool shouldAllowSelection = false;
     bool enabled = false; // the switch's state
-    std::function<void(bool on)> action;
+    // Answers whether the change took; a switch whose change did not turns back.
+    std::function<bool(bool on)> action;
 };
 
 struct SettingsAboutCellModel : SettingsCellModel

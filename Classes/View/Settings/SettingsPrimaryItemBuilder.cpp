@@ -87,7 +87,7 @@ QList<pt::RowItem> SettingsPrimaryItemBuilder::items()
     cellular.text = QStringLiteral("Allow Cellular Downloads");
     cellular.textColor = DarkText;
     cellular.enabled = UserConfigService::allowCellularDownloads();
-    cellular.action = [](bool on) { UserConfigService::setAllowCellularDownloads(on); };
+    cellular.action = [](bool on) { return UserConfigService::setAllowCellularDownloads(on); };
     rows << item(QStringLiteral("cellular"), SettingsSwitchCell::cellIdentifier(),
                  QVariant::fromValue(cellular));
     rows << createDividerItem(false);

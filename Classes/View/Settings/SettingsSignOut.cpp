@@ -12,14 +12,32 @@ namespace SettingsSignOut {
 
 namespace {
 
+// The member is signed out in any case; a sign-out the device could not save is told, since
+// the next start may not know of it.
+void tellUnsaved(AccountService::SignOut outcome)
+{
+    if (outcome == AccountService::SignOut::Stored)
+        return;
+    const auto text = [](const char *key) {
+        return PTTranslationService::translate(QString::fromLatin1(key));
+    };
+    pt::AlertOverlay::showAlert(text("settings.signout.unsaved.alert.title"),
+                                outcome == AccountService::SignOut::NextStart
+                                    ? text("settings.signout.unsaved.alert.message.next_start")
+                                    : text("settings.signout.unsaved.alert.message.this_run"),
+                                text("settings.signout.unsaved.alert.close_button"), {},
+                                [](int) {});
+}
+
 void signOut(pt::ViewController *screen)
 {
-    AccountService().signout();
+    const AccountService::SignOut outcome = AccountService().signout();
     pt::NavigationController *navigation = screen->navigationController();
     auto welcome =
         pt::StoryboardRegistry::shared().instantiateInitialViewController(QStringLiteral("Launch"));
     if (navigation && welcome)
         navigation->setRootViewController(std::move(welcome), true);
+    tellUnsaved(outcome);
 }
 
 } // namespace

@@ -38,9 +38,10 @@ SettingsSwitchCell::SettingsSwitchCell(SettingsSwitchCellModel model) : m_model(
 void SettingsSwitchCell::switchChanged()
 {
     PulsetideUtility::pt_executeOnMainThread([this] {
-        const pt::Switch *toggle = m_switchNode->switchView();
-        if (toggle && m_model.action)
-            m_model.action(toggle->isOn());
+        pt::Switch *toggle = m_switchNode->switchView();
+        // An option that could not be stored keeps its value; the switch shows that value.
+        if (toggle && m_model.action && !m_model.action(toggle->isOn()))
+            toggle->setOn(!toggle->isOn(), true);
     });
 }
 

@@ -108,7 +108,7 @@ EnqueueResult TaskQueue::enqueue(const TaskRequest &request)
     task.createdAtMs = now.toMSecsSinceEpoch();
     task.maxRetries = request.maxRetries;
     task.retryWithBackoff = request.retryWithBackoff.value_or(m_core->retryWithBackoffByDefault());
-    const EnqueueResult result = m_core->store().insert(task);
+    const EnqueueResult result = m_core->enqueue(task);
     if (result == EnqueueResult::Added)
         poll();
     return result;
@@ -116,17 +116,17 @@ EnqueueResult TaskQueue::enqueue(const TaskRequest &request)
 
 bool TaskQueue::hasTaskNamed(const QString &name) const
 {
-    return m_core->store().contains(name);
+    return m_core->find(name).has_value();
 }
 
 std::optional<Task> TaskQueue::taskNamed(const QString &name) const
 {
-    return m_core->store().find(name);
+    return m_core->find(name);
 }
 
 int TaskQueue::count() const
 {
-    return m_core->store().count();
+    return m_core->count();
 }
 
 void TaskQueue::poll()

@@ -87,6 +87,37 @@ void TaskQueueCore::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
+EnqueueResult TaskQueueCore::enqueue(const TaskStore::NewTask &task)
+{
+    recordPending();
+    if (auto held = m_store.find(task.name); held && !applyUnrecorded(*held)) {
+        // Finished, but its row could not be deleted: the name is still taken in the file.
+        qCWarning(lcTaskQueue) << "Task" << task.name
+                               << "cannot be queued again until its last result is stored";
+        return EnqueueResult::Failed;
+    }
+    return m_store.insert(task);
+}
+
+std::optional<Task> TaskQueueCore::find(const QString &name)
+{
+    auto task = m_store.find(name);
+    if (task && !applyUnrecorded(*task))
+        return std::nullopt;
+    return task;
+}
+
+int TaskQueueCore::count()
+{
+    int finished = 0;
+    {
+        std::lock_guard lock(m_unrecordedMutex);
+        for (const auto &entry : m_unrecorded)
+            finished += entry.second.finished ? 1 : 0;
+    }
+    return std::max(m_store.count() - finished, 0);
+}
+
 std::optional<Task> TaskQueueCore::takeNextDue()
 {
     {
@@ -94,7 +125,57 @@ std::optional<Task> TaskQueueCore::takeNextDue()
         if (!m_handler)
             return std::nullopt;
     }
-    return m_store.nextDue(now().toMSecsSinceEpoch());
+    recordPending();
+    const qint64 nowMs = now().toMSecsSinceEpoch();
+    return m_store.nextDue(nowMs, [this, nowMs](Task &task) {
+        return applyUnrecorded(task) && task.availableAt.toMSecsSinceEpoch() <= nowMs;
+    });
+}
+
+bool TaskQueueCore::applyUnrecorded(Task &task)
+{
+    std::lock_guard lock(m_unrecordedMutex);
+    const auto it = m_unrecorded.find(task.id);
+    if (it == m_unrecorded.end())
+        return true;
+    if (it->second.finished)
+        return false;
+    task.retryCount = it->second.retryCount;
+    task.availableAt = QDateTime::fromMSecsSinceEpoch(it->second.availableAtMs, Qt::UTC);
+    return true;
+}
+
+void TaskQueueCore::remember(const Task &task, const Unrecorded &outcome, bool recorded)
+{
+    std::lock_guard lock(m_unrecordedMutex);
+    if (recorded) {
+        m_unrecorded.erase(task.id);
+        return;
+    }
+    qCWarning(lcTaskQueue) << "Task" << task.name
+                           << "result could not be stored; the queue keeps it in memory";
+    m_unrecorded[task.id] = outcome;
+}
+
+void TaskQueueCore::recordPending()
+{
+    std::vector<std::pair<qint64, Unrecorded>> pending;
+    {
+        std::lock_guard lock(m_unrecordedMutex);
+        pending.assign(m_unrecorded.begin(), m_unrecorded.end());
+    }
+    for (const auto &[id, outcome] : pending) {
+        const bool recorded =
+            outcome.finished ? m_store.remove(id)
+                             : m_store.reschedule(id, outcome.retryCount, outcome.availableAtMs);
+        if (!recorded)
+            return; // the store still refuses writes: the next look tries again
+        std::lock_guard lock(m_unrecordedMutex);
+        // A newer result reported meanwhile stays until it is written itself.
+        if (const auto it = m_unrecorded.find(id);
+            it != m_unrecorded.end() && it->second == outcome)
+            m_unrecorded.erase(it);
+    }
 }
 
 void TaskQueueCore::execute(const Task &task)
@@ -139,22 +220,20 @@ std::chrono::milliseconds TaskQueueCore::retryDelay(const Task &task) const
 
 void TaskQueueCore::report(const Task &task, TaskResult result)
 {
-    switch (result) {
-    case TaskResult::Done:
-    case TaskResult::Abandoned:
-        m_store.remove(task.id);
-        break;
-    case TaskResult::Failed:
-        if (task.retryCount >= int(task.maxRetries)) {
+    Unrecorded outcome;
+    bool recorded = false;
+    if (result == TaskResult::Failed && task.retryCount < int(task.maxRetries)) {
+        outcome.retryCount = task.retryCount + 1;
+        outcome.availableAtMs = now().toMSecsSinceEpoch() + retryDelay(task).count();
+        recorded = m_store.reschedule(task.id, outcome.retryCount, outcome.availableAtMs);
+    } else {
+        if (result == TaskResult::Failed)
             qCDebug(lcTaskQueue) << "Task" << task.name << "dropped after" << task.retryCount
                                  << "retries";
-            m_store.remove(task.id);
-        } else {
-            const qint64 due = now().toMSecsSinceEpoch() + retryDelay(task).count();
-            m_store.reschedule(task.id, task.retryCount + 1, due);
-        }
-        break;
+        outcome.finished = true;
+        recorded = m_store.remove(task.id);
     }
+    remember(task, outcome, recorded);
     TaskWorker::shared().taskFinished();
 }
 

@@ -136,11 +136,6 @@ EnqueueResult TaskStore::insert(const NewTask &task)
     return sqlite3_changes(m_db) == 1 ? EnqueueResult::Added : EnqueueResult::AlreadyQueued;
 }
 
-bool TaskStore::contains(const QString &name)
-{
-    return find(name).has_value();
-}
-
 int TaskStore::count()
 {
     std::lock_guard lock(m_mutex);
@@ -153,7 +148,8 @@ int TaskStore::count()
 }
 
 std::optional<Task> TaskStore::selectOne(const char *sql,
-                                         const std::function<void(sqlite3_stmt *)> &bind)
+                                         const std::function<void(sqlite3_stmt *)> &bind,
+                                         const std::function<bool(Task &)> &take)
 {
     std::lock_guard lock(m_mutex);
     if (!m_db)
@@ -164,9 +160,12 @@ std::optional<Task> TaskStore::selectOne(const char *sql,
         return std::nullopt;
     }
     bind(st.stmt);
-    const int rc = sqlite3_step(st.stmt);
-    if (rc == SQLITE_ROW)
-        return readTask(st.stmt);
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        Task task = readTask(st.stmt);
+        if (!take || take(task))
+            return task;
+    }
     if (rc != SQLITE_DONE)
         logError("select");
     return std::nullopt;
@@ -177,10 +176,11 @@ std::optional<Task> TaskStore::find(const QString &name)
     return selectOne("WHERE name = ?1", [&name](sqlite3_stmt *stmt) { bindText(stmt, 1, name); });
 }
 
-std::optional<Task> TaskStore::nextDue(qint64 nowMs)
+std::optional<Task> TaskStore::nextDue(qint64 nowMs, const std::function<bool(Task &)> &take)
 {
-    return selectOne("WHERE available_at <= ?1 ORDER BY available_at, id LIMIT 1",
-                     [nowMs](sqlite3_stmt *stmt) { sqlite3_bind_int64(stmt, 1, nowMs); });
+    return selectOne(
+        "WHERE available_at <= ?1 ORDER BY available_at, id",
+        [nowMs](sqlite3_stmt *stmt) { sqlite3_bind_int64(stmt, 1, nowMs); }, take);
 }
 
 bool TaskStore::remove(qint64 id)

@@ -34,17 +34,19 @@ public:
         bool retryWithBackoff = true;
     };
     EnqueueResult insert(const NewTask &task);
-    bool contains(const QString &name);
     int count();
     std::optional<Task> find(const QString &name);
-    // The due task with the earliest available date (ties: the earliest queued).
-    std::optional<Task> nextDue(qint64 nowMs);
+    // The due task with the earliest available date (ties: the earliest queued) that `take`
+    // accepts; `take` may adjust the task it is shown.
+    std::optional<Task> nextDue(qint64 nowMs, const std::function<bool(Task &)> &take);
     bool remove(qint64 id);
     bool reschedule(qint64 id, int retryCount, qint64 availableAtMs);
 
 private:
     bool exec(const char *sql);
-    std::optional<Task> selectOne(const char *sql, const std::function<void(sqlite3_stmt *)> &bind);
+    // The first row that `take` accepts (every row when it is empty).
+    std::optional<Task> selectOne(const char *sql, const std::function<void(sqlite3_stmt *)> &bind,
+                                  const std::function<bool(Task &)> &take = {});
     void logError(const char *what);
 
     std::mutex m_mutex; // guards m_db and every statement run on it; any thread

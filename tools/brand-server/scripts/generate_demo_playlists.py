@@ -6,7 +6,9 @@ Catalogue rule shared with the class fixtures: the class with id C (1..40) names
 C + 1000. That playlist holds 3 + C % 4 tracks taken in a row from a pool of 20, starting at
 track (7 * C) % 20; its mode is "OPEN" when C % 5 == 0, "INTEGRATED" when C % 5 == 1 (a class
 that wants its music paired with its routines gives itself as many routines as tracks), and
-"STANDARD" otherwise. The class catalogue (EssentialsCatalogue.cpp) states the same mode in each
+"STANDARD" otherwise. The open playlist of class 10 is a long one (LONG_PLAYLIST_TRACKS tracks),
+so that the playlist screen shows two-digit positions, and one track of the pool has a title
+too long for one line, as real mixes do. The class catalogue (EssentialsCatalogue.cpp) states the same mode in each
 class's playlist reference; tests/BrandServer checks that the two agree.
 """
 import json
@@ -23,6 +25,10 @@ POOL = 20
 FIRST_TRACK_ID = 5001
 RATE = 8000
 GENRES = ["House", "Pop", "Electro", "Hip Hop", "Rock"]
+LONG_PLAYLIST_CLASS = 10
+LONG_PLAYLIST_TRACKS = 14
+LONG_TITLE_TRACK = 11  # index in the pool
+LONG_TITLE = "Pulse Tone 12 (Sunrise Warm-up, Extended Mix for the Long Road Home)"
 CATEGORIES = ["Warm-up", "Peak", "Recovery", "Cool-down"]
 
 
@@ -53,7 +59,7 @@ def write_tracks():
             f.write(data)
         tracks.append({
             "id": FIRST_TRACK_ID + i,
-            "title": "Pulse Tone %d" % (i + 1),
+            "title": LONG_TITLE if i == LONG_TITLE_TRACK else "Pulse Tone %d" % (i + 1),
             "artist": "Pulsetide Studio",
             "time": int(math.ceil(seconds)),
             "bpm": 90 + (i * 7) % 70,
@@ -80,7 +86,7 @@ def main():
     playlists = []
     for class_id in range(1, 41):
         start = (7 * class_id) % POOL
-        count = 3 + class_id % 4
+        count = LONG_PLAYLIST_TRACKS if class_id == LONG_PLAYLIST_CLASS else 3 + class_id % 4
         playlists.append({
             "id": class_id + 1000,
             "name": "Class %d Mix" % class_id,

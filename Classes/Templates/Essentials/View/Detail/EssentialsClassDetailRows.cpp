@@ -110,8 +110,10 @@ QList<pt::RowItem> rowsForClass(const EssentialsClass &detail, const PlaylistSta
         model.duration = durationText(routine->totalTimeSeconds());
         models.append(model);
     }
+    // A guide that is only a video has no title of its own; the row names the class instead.
     if (const EssentialsGuidePtr guide = detail.guide())
-        models.append(EssentialsDetailGuideCellModel{guide->title()});
+        models.append(EssentialsDetailGuideCellModel{
+            guide->title().trimmed().isEmpty() ? detail.title() : guide->title()});
     return rowsFor(models);
 }
 

@@ -19,11 +19,13 @@ EssentialsDetailGuideCell::EssentialsDetailGuideCell(QWidget *parent)
     const BrandService &brand = BrandService::shared();
     m_icon->setObjectName(QStringLiteral("icon"));
     m_icon->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_icon->setLineBreakMode(pt::LineBreakMode::Clip);
     brand.themeLabelWithIdentifierWithClass(m_icon, QStringLiteral("essentials_detail_guide_icon"),
                                             std::nullopt);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setNumberOfLines(0);
+    m_title->setLineBreakMode(pt::LineBreakMode::WordWrap);
     brand.themeLabelWithIdentifierWithClass(
         m_title, QStringLiteral("essentials_detail_guide_title"), std::nullopt);
     contentView()->addSubview(m_icon);

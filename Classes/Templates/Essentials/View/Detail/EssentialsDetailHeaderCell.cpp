@@ -87,8 +87,10 @@ EssentialsDetailHeaderCell::EssentialsDetailHeaderCell(QWidget *parent)
     m_loadingShimmer->setSpeed(100);
     m_loadingShimmer->setPauseDuration(0.4);
 
-    for (pt::Label *label : {m_title, m_duration})
+    for (pt::Label *label : {m_title, m_duration}) {
         label->setNumberOfLines(0);
+        label->setLineBreakMode(pt::LineBreakMode::WordWrap);
+    }
     brand.themeLabelWithIdentifierWithClass(
         m_title, QStringLiteral("essentials_detail_header_title"), std::nullopt);
     brand.themeLabelWithIdentifierWithClass(
@@ -176,9 +178,9 @@ void EssentialsDetailHeaderCell::setModel(const EssentialsDetailHeaderCellModel 
 
 void EssentialsDetailHeaderCell::updateProgress(float fraction)
 {
-    // A growing bar would animate while below 1 and a jump to 1 would not; the UI layer's bar
-    // has no animated setter, so both are set at once.
-    m_progress->setProgress(fraction);
+    // Growth below 1 slides; a jump to 1 (or back) is shown at once.
+    const bool animated = (fraction < 1.0f) == (m_progress->progress() < fraction);
+    m_progress->setProgress(fraction, animated);
     if (fraction > 0)
         m_progress->setHidden(false);
     updateSyncButton();

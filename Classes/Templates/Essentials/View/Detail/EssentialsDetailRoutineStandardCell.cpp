@@ -13,6 +13,8 @@ pt::Label *makeLabel(const char *name, const char *styleIdentifier, Qt::Alignmen
     label->setObjectName(QString::fromLatin1(name));
     label->setTextAlignment(alignment | Qt::AlignVCenter);
     label->setNumberOfLines(lines);
+    // The one-line labels (position, duration) are clipped; the others wrap at words.
+    label->setLineBreakMode(lines == 1 ? pt::LineBreakMode::Clip : pt::LineBreakMode::WordWrap);
     BrandService::shared().themeLabelWithIdentifierWithClass(
         label, QString::fromLatin1(styleIdentifier), std::nullopt);
     return label;

@@ -51,8 +51,8 @@ void EssentialsGuideViewController::viewDidLoad()
     const QString title = m_guide ? m_guide->title() : QString();
     if (!title.isEmpty())
         m_page->heading()->setAttributedText(EssentialsMediaPresentation::headingText(title));
-    m_page->body()->setAttributedText(
-        HtmlPageTemplate::attributedText(m_guide ? m_guide->body() : QString()));
+    // The body keeps its paragraphs, lists and pictures.
+    m_page->body()->setDocument(HtmlPageTemplate::document(m_guide ? m_guide->body() : QString()));
     m_page->showMedia(m_guide ? m_guide->artworkURL() : QUrl(),
                       m_guide ? m_guide->videoURL() : QUrl());
 }

@@ -83,8 +83,8 @@ void EssentialsUnlockViewController::viewDidLoad()
     const QString title = m_program ? m_program->unlockTitle() : QString();
     if (!title.isEmpty())
         m_page->heading()->setAttributedText(EssentialsMediaPresentation::headingText(title));
-    m_page->body()->setAttributedText(
-        HtmlPageTemplate::attributedText(m_program ? m_program->unlockBody() : QString()));
+    // The body keeps its paragraphs, lists and pictures.
+    m_page->body()->setDocument(HtmlPageTemplate::document(m_program ? m_program->unlockBody() : QString()));
     m_page->showMedia(m_program ? m_program->unlockArtwork() : QUrl(),
                       m_program ? m_program->unlockVideo() : QUrl());
 

@@ -62,7 +62,8 @@ QList<pt::RowItem> EssentialsExerciseItemBuilder::expandedItemsListForRoutine(
             items << *item;
     }
     if (const EssentialsGuidePtr guide = routine->guide())
-        items << createDividerItem() << itemWithGuide(*guide) << createDividerItem();
+        items << createDividerItem() << itemWithGuide(*guide, routine->title())
+              << createDividerItem();
     if (items.isEmpty())
         items << createDividerItem() << quickNoteItemWithText(NoContentText) << createDividerItem();
     return items;
@@ -142,11 +143,14 @@ pt::RowItem EssentialsExerciseItemBuilder::quickNoteItemWithText(const QString &
             QVariant::fromValue(EssentialsExerciseQuickNotesCellModel{text})};
 }
 
-pt::RowItem EssentialsExerciseItemBuilder::itemWithGuide(const EssentialsGuide &guide)
+pt::RowItem EssentialsExerciseItemBuilder::itemWithGuide(const EssentialsGuide &guide,
+                                                      const QString &routineTitle)
 {
+    // A guide that is only a video has no title; its row would show nothing but its icons.
+    const QString title =
+        PulsetideStringUtils::pt_isNotEmpty(guide.title()) ? guide.title() : routineTitle;
     return {Cell::Guide, QString(), Cell::Guide,
-            QVariant::fromValue(
-                EssentialsExerciseGuideCellModel{GuideIcon, guide.title(), GuideDisclosure})};
+            QVariant::fromValue(EssentialsExerciseGuideCellModel{GuideIcon, title, GuideDisclosure})};
 }
 
 pt::RowItem EssentialsExerciseItemBuilder::createDividerItem()

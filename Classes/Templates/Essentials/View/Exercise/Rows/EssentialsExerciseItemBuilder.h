@@ -43,7 +43,8 @@ public:
                                                       const EssentialsExercise &exercise);
 
     static pt::RowItem quickNoteItemWithText(const QString &text);
-    static pt::RowItem itemWithGuide(const EssentialsGuide &guide);
+    // The guide's title, or the routine's when the guide has none.
+    static pt::RowItem itemWithGuide(const EssentialsGuide &guide, const QString &routineTitle);
     static pt::RowItem createDividerItem();
 
     // Any run of dividers becomes its first divider; a list left with one lone divider
