@@ -1,8 +1,11 @@
 // Four 20 MB files downloaded in parallel from the loopback media server: our URL session
-// against curl fetching the same files in parallel. Each side is warmed up once (the server's
-// first answers and the page cache) and repeated; the end prints medians, spread and ratio.
+// against curl fetching the same files in parallel. Both sides do the same work: the session
+// syncs each finished body to disk before it hands it over, so curl's files are synced too
+// before its side counts as done. Each side is warmed up once (the server's first answers and
+// the page cache) and repeated; the end prints medians, spread and ratio.
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/DurableFiles.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "bench/Support/Comparison.h"
@@ -129,7 +132,15 @@ void BM_CurlParallel(benchmark::State &state)
     const auto downloadAll = [&] {
         QProcess process;
         process.start(curl, arguments);
-        return process.waitForFinished(-1) && process.exitCode() == 0;
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return false;
+        // curl has no option to sync what it wrote; one fsync per file, as the session does.
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(out.filePath(QStringLiteral("curl-%1.bin").arg(i)));
+            if (!file.open(QIODevice::ReadWrite) || !DurableFiles::syncFile(file))
+                return false;
+        }
+        return true;
     };
     pt::bench::warmUpOnce("curl", downloadAll);
     for (auto _ : state) {

@@ -68,29 +68,53 @@ private Q_SLOTS:
             DownloadFiles::fileNameForUrl(parsed).contains(QRegularExpression("^[0-9a-f]{64}\\.")));
     }
 
+    // The fraction (compared loosely by QTEST, as floats are) and whether it is below 1, which
+    // is compared exactly: the class detail screen takes exactly 1 as "every file is in".
     void progressSums_data()
     {
         QTest::addColumn<QList<DownloadProgress>>("entries");
+        QTest::addColumn<QList<qint64>>("catalogued"); // each entry's download size; 0: none
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<qint64>("expected");
         QTest::addColumn<qint64>("received");
         QTest::addColumn<float>("fraction");
+        QTest::addColumn<bool>("belowOne");
         const QList<DownloadProgress> two{entry("a", 100, 400), entry("b", 300, 600)};
+        const QList<qint64> none{0, 0};
         QTest::newRow("two entries")
-            << two << QStringList{"a", "b"} << qint64(1000) << qint64(400) << 0.4f;
+            << two << none << QStringList{"a", "b"} << qint64(1000) << qint64(400) << 0.4f << true;
         QTest::newRow("unknown names add nothing")
-            << two << QStringList{"a", "x"} << qint64(400) << qint64(100) << 0.25f;
-        QTest::newRow("empty list") << two << QStringList{} << qint64(0) << qint64(0) << 0.0f;
+            << two << none << QStringList{"a", "x"} << qint64(400) << qint64(100) << 0.25f << true;
+        QTest::newRow("empty list")
+            << two << none << QStringList{} << qint64(0) << qint64(0) << 0.0f << true;
+        // A 32-bit float rounds this quotient up to 1.
+        QTest::newRow("one byte short of 100 MB")
+            << QList<DownloadProgress>{entry("a", 99'999'999, 100'000'000)} << QList<qint64>{0}
+            << QStringList{"a"} << qint64(100'000'000) << qint64(99'999'999) << 1.0f << true;
+        QTest::newRow("every byte in")
+            << QList<DownloadProgress>{entry("a", 100'000'000, 100'000'000)} << QList<qint64>{0}
+            << QStringList{"a"} << qint64(100'000'000) << qint64(100'000'000) << 1.0f << false;
+        QTest::newRow("more bytes than the total")
+            << QList<DownloadProgress>{entry("a", 500, 400)} << QList<qint64>{0} << QStringList{"a"}
+            << qint64(400) << qint64(400) << 1.0f << false;
         // A total of -1 counted into the sums made the fraction run past 1.
-        QTest::newRow("no length sent") << QList<DownloadProgress>{entry("a", 50, -1)}
-                                        << QStringList{"a"} << qint64(0) << qint64(0) << 0.0f;
-        QTest::newRow("no length beside a known one")
-            << QList<DownloadProgress>{entry("a", 500, -1), entry("b", 100, 400)}
-            << QStringList{"a", "b"} << qint64(400) << qint64(100) << 0.25f;
+        QTest::newRow("no length sent, no size catalogued")
+            << QList<DownloadProgress>{entry("a", 50, -1)} << QList<qint64>{0} << QStringList{"a"}
+            << qint64(0) << qint64(0) << 0.0f << true;
+        QTest::newRow("no length sent, size catalogued")
+            << QList<DownloadProgress>{entry("a", 50, -1)} << QList<qint64>{200} << QStringList{"a"}
+            << qint64(200) << qint64(50) << 0.25f << true;
+        QTest::newRow("no length sent, more than catalogued")
+            << QList<DownloadProgress>{entry("a", 500, -1)} << QList<qint64>{200}
+            << QStringList{"a"} << qint64(500) << qint64(500) << 1.0f << true;
+        // Leaving the file without a length out of the sum made it exactly 1.
+        QTest::newRow("no length beside a finished one")
+            << QList<DownloadProgress>{entry("a", 100, -1), entry("b", 400, 400)} << none
+            << QStringList{"a", "b"} << qint64(400) << qint64(400) << 1.0f << true;
     }
 
-    // One file of a playlist comes without a length: the sum moves with the other file only,
-    // never passes 1, and reaches exactly 1 once both are in place.
+    // One file of a playlist comes without a length: the sum weighs it by the catalogue's
+    // size, stays below 1 while it comes, and reaches exactly 1 once both are in place.
     void unknownTotalsCountOnceFinished()
     {
         DownloadTables tables;
@@ -98,17 +122,21 @@ private Q_SLOTS:
         tables.insertProgress(entry("unknown", 0, 300));
         auto known = std::make_shared<Download>();
         known->setIdentifier("known");
+        known->setBytes(400);
         auto unknown = std::make_shared<Download>();
         unknown->setIdentifier("unknown");
+        unknown->setBytes(300);
+        tables.insertDownload(known);
+        tables.insertDownload(unknown);
         const QStringList playlist{"known", "unknown"};
 
         tables.recordWrite("unknown", unknown, 200, -1);
         tables.recordWrite("known", known, 100, 400);
-        QCOMPARE(tables.sumOfProgress(playlist).downloadProgress, 0.25f);
+        QCOMPARE(tables.sumOfProgress(playlist).downloadProgress, 300.0f / 700.0f);
         tables.recordWrite("unknown", unknown, 900, -1);
         tables.recordWrite("known", known, 400, 400);
-        QCOMPARE(tables.sumOfProgress(playlist).downloadProgress, 1.0f);
-        QCOMPARE(tables.sumOfProgress(playlist).expectedFileSizeBytes, 400);
+        QVERIFY(tables.sumOfProgress(playlist).downloadProgress < 1.0f);
+        QCOMPARE(tables.sumOfProgress(playlist).expectedFileSizeBytes, 1300);
 
         tables.recordFinished("unknown");
         const DownloadProgress finished = *tables.progress("unknown");
@@ -118,21 +146,30 @@ private Q_SLOTS:
         const DownloadProgress sum = tables.sumOfProgress(playlist);
         QCOMPARE(sum.expectedFileSizeBytes, 1300);
         QCOMPARE(sum.receivedFileSizeBytes, 1300);
-        QCOMPARE(sum.downloadProgress, 1.0f);
+        QVERIFY(sum.downloadProgress == 1.0f);
         tables.recordFinished("never started"); // no entry: nothing made up
         QVERIFY(!tables.progress("never started"));
     }
     void progressSums()
     {
         QFETCH(QList<DownloadProgress>, entries);
+        QFETCH(QList<qint64>, catalogued);
         QFETCH(QStringList, asked);
+        QFETCH(bool, belowOne);
         DownloadTables tables;
-        for (const DownloadProgress &progress : entries)
-            tables.insertProgress(progress);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            tables.insertProgress(entries.at(i));
+            auto download = std::make_shared<Download>();
+            download->setIdentifier(entries.at(i).identifier);
+            download->setBytes(quint64(catalogued.at(i)));
+            tables.insertDownload(download);
+        }
         const DownloadProgress sum = tables.sumOfProgress(asked);
         QTEST(sum.expectedFileSizeBytes, "expected");
         QTEST(sum.receivedFileSizeBytes, "received");
         QTEST(sum.downloadProgress, "fraction");
+        QCOMPARE(sum.downloadProgress < 1.0f, belowOne);
+        QVERIFY(sum.downloadProgress >= 0.0f && sum.downloadProgress <= 1.0f);
         QVERIFY(sum.identifier.isEmpty());
     }
 

@@ -1,3 +1,5 @@
+#include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
@@ -18,8 +20,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <future>
 #include <mutex>
 
@@ -108,6 +112,39 @@ private:
 };
 
 constexpr qint64 kSlow = 64 * 1024; // bytes per second: a transfer that is still running
+
+// The child process of the kill test: the application's download service in the data folder
+// the test names, downloading one track; once bytes come in, the application is minimised
+// (the download moves to the background session) and it downloads on until it is killed.
+const char *const kChildHome = "PT_TEST_DOWNLOAD_CHILD_HOME";
+const char *const kChildUrl = "PT_TEST_DOWNLOAD_CHILD_URL";
+const char *const kChildBytes = "PT_TEST_DOWNLOAD_CHILD_BYTES";
+
+int downloadUntilKilled(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    AppPaths::setHome(qEnvironmentVariable(kChildHome));
+    Bundle::main().setRoot(test::sourceBundleDir());
+    if (!StorageService().open())
+        return 2;
+    const QUrl url(qEnvironmentVariable(kChildUrl), QUrl::StrictMode);
+    FakeNetworkMonitor monitor(NetworkMonitor::Medium::Wifi);
+    DownloadService::Options options;
+    options.networkMonitor = &monitor;
+    DownloadService service(options);
+    service.beginDownloadingFilesForRequests(
+        {{url, qEnvironmentVariable(kChildBytes).toULongLong()}});
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const auto progress = service.progressForIdentifier(DownloadService::identifierForURL(url));
+        if (progress && progress->receivedFileSizeBytes > 0) {
+            poll.stop();
+            service.didEnterBackground();
+        }
+    });
+    poll.start(20);
+    return app.exec();
+}
 
 } // namespace
 
@@ -272,7 +309,7 @@ private Q_SLOTS:
             ->delegateQueue()
             .async([counted = firstCheckDone.get_future().share()] { counted.wait(); });
         bool done = false;
-        m_service->willTerminateCompletion([this, &done] {
+        m_service->willTerminateCompletion([&done] {
             SystemLog::write(QStringLiteral("Ready to terminate"));
             done = true;
         });
@@ -286,16 +323,9 @@ private Q_SLOTS:
         QCOMPARE(m_service->downloadsInForegroundSession(), 0);
 
         m_service.reset();
-        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
         m_log->clear();
-        startService();
+        restartAndExpectOneResume();
         QCOMPARE(m_log->count(QStringLiteral("Found 1 existing downloads")), 1);
-        QCOMPARE(m_log->count(
-                     QStringLiteral("Restarting download. BackgroundWifi -> %1").arg(loggedUrl())),
-                 1);
-        m_service->didFinishLaunching();
-        QTRY_COMPARE(readAll(finalPath()), m_body);
-        QTRY_COMPARE(storedRowCount(), 0);
     }
 
     // A download that failed in the foreground keeps its row there, so the termination wait
@@ -331,32 +361,17 @@ private Q_SLOTS:
         // No re-check, no save, no delete after the database closed.
         QVERIFY2(m_log->lines().isEmpty(), qPrintable(m_log->lines().join(QLatin1Char('\n'))));
 
-        const QJsonArray paused = journal(DownloadService::BackgroundWifiIdentifier)
-                                      .value(QStringLiteral("paused"))
-                                      .toArray();
-        QCOMPARE(paused.size(), 1);
-        QCOMPARE(QUrl(paused.at(0)[QStringLiteral("url")].toString()), trackUrl());
-        const auto resume = ResumeData::decode(QByteArray::fromBase64(
-            paused.at(0)[QStringLiteral("resumeData")].toString().toLatin1()));
+        const auto resume = journaledResume();
         QVERIFY(resume && resume->bytesReceived > 0);
 
         m_service.reset();
         QVERIFY(StorageService().open());
-        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
-        m_server->clearRequests();
-        startService();
-        m_service->didFinishLaunching();
-        QTRY_COMPARE(readAll(finalPath()), m_body);
-        const QByteArray range = "bytes=" + QByteArray::number(resume->bytesReceived) + "-";
-        bool resumed = false;
-        for (const ServerRequest &request : requests())
-            resumed = resumed || request.header("Range") == range;
-        QVERIFY2(resumed, "the journaled task went on from where it stopped");
+        restartAndExpectOneResume();
     }
 
-    // One file of the playlist comes without a length: the sum of both never passes 1, and
-    // reaches exactly 1 when both are in place.
-    void unknownLengthKeepsTheFractionWithinOne()
+    // One file of the playlist comes without a length and is still coming when the other is
+    // in place: the sum stays below 1 until both are in place, and then is exactly 1.
+    void unknownLengthKeepsTheFractionBelowOne()
     {
         QFile copy(QDir(m_media->path()).filePath(QStringLiteral("chunked.mp3")));
         QVERIFY(copy.open(QIODevice::WriteOnly));
@@ -369,17 +384,109 @@ private Q_SLOTS:
             {{trackUrl(), quint64(m_body.size())}, {chunked, 100 * 1024}});
         const QList<QUrl> playlist{trackUrl(), chunked};
         float highest = 0;
+        int samplesWithOneFileIn = 0;
         QDeadlineTimer deadline(20000);
-        while (m_service->isDownloadRequiredForURLs(playlist) && !deadline.hasExpired()) {
-            highest = std::max(highest, m_service->progressForURLs(playlist).downloadProgress);
+        while (!deadline.hasExpired()) {
+            // Read before the files are looked at: a 1 may only be seen once both are there.
+            const float fraction = m_service->progressForURLs(playlist).downloadProgress;
+            if (!m_service->isDownloadRequiredForURLs(playlist))
+                break;
+            highest = std::max(highest, fraction);
+            samplesWithOneFileIn += m_service->downloadFileExistsForURL(trackUrl()) ? 1 : 0;
             test::spin(5);
         }
         QVERIFY(!m_service->isDownloadRequiredForURLs(playlist));
-        QVERIFY2(highest <= 1.0f, qPrintable(QString::number(highest)));
-        // The file without a length counts once it is in place.
-        QTRY_COMPARE(m_service->progressForURLs(playlist).expectedFileSizeBytes,
-                     m_body.size() + 100 * 1024);
-        QCOMPARE(m_service->progressForURLs(playlist).downloadProgress, 1.0f);
+        QVERIFY(samplesWithOneFileIn > 0);
+        QVERIFY2(highest < 1.0f, qPrintable(QString::number(double(highest), 'f', 9)));
+        // The file without a length counts as complete once it is in place, with its bytes.
+        QTRY_VERIFY(m_service->progressForURLs(playlist).downloadProgress == 1.0f);
+        QCOMPARE(m_service->progressForURLs(playlist).expectedFileSizeBytes,
+                 m_body.size() + 100 * 1024);
+        QCOMPARE(readAll(finalPath()), m_body);
+        QCOMPARE(readAll(m_service->localPathForURL(chunked)), m_body.left(100 * 1024));
+    }
+
+    // A body whose size is not the catalogue's looks complete to the session (a length header
+    // shorter than the body ends it early) but is a failed download: no file under the
+    // track's name, the row with its error, the progress back at nothing.
+    void bodyOfAnotherSizeThanTheCatalogueFails_data()
+    {
+        QTest::addColumn<qint64>("lengthShortBy");
+        QTest::addColumn<qint64>("catalogueExtra");
+        QTest::newRow("Content-Length shorter than the body") << qint64(1000) << qint64(0);
+        QTest::newRow("catalogue names another size") << qint64(0) << qint64(10);
+    }
+    void bodyOfAnotherSizeThanTheCatalogueFails()
+    {
+        QFETCH(qint64, lengthShortBy);
+        QFETCH(qint64, catalogueExtra);
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.lengthShortBy = lengthShortBy});
+        const qint64 catalogued = m_body.size() + catalogueExtra;
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(catalogued)}});
+        QTRY_VERIFY(storedRow(identifier()).error);
+        QCOMPARE(storedRow(identifier()).errorCode, qint64(UrlError::BadServerResponse));
+        const QString refused = QStringLiteral("Size differs: %1 bytes instead of %2: %3")
+                                    .arg(m_body.size() - lengthShortBy)
+                                    .arg(catalogued)
+                                    .arg(loggedUrl());
+        // The retry in the background twin is refused the same way.
+        QTRY_COMPARE(m_log->count(refused), 2);
+        QTRY_VERIFY(!m_log->lines()
+                         .filter(QStringLiteral("BackgroundWifi: Completed here: %1 -> %2/%3")
+                                     .arg(loggedUrl(), UrlError::domain)
+                                     .arg(int(UrlError::BadServerResponse)))
+                         .isEmpty());
+        QVERIFY(!QFileInfo::exists(finalPath()));
+        QVERIFY(m_service->isDownloadRequiredForURLs({trackUrl()}));
+        QVERIFY(m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        const DownloadProgress progress = m_service->progressForURLs({trackUrl()});
+        QCOMPARE(progress.receivedFileSizeBytes, 0);
+        QCOMPARE(progress.expectedFileSizeBytes, catalogued);
+        QCOMPARE(progress.downloadProgress, 0.0f);
+        QTRY_VERIFY(partialFiles().isEmpty());
+    }
+
+    // The process is killed (SIGKILL) while the download runs in a background session: its
+    // journal, written as the bytes come, lets the next start go on from the last journaled
+    // byte with one request, and the file ends up exactly the server's.
+    void killedMidDownloadResumesFromTheJournal()
+    {
+        // The whole body would take 16 s: a loaded machine still kills it well before its end.
+        constexpr qint64 rate = kSlow / 4;
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = rate});
+        m_service.reset();
+        StorageService::close(); // one process at a time owns the data folder
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kChildHome, m_home->path());
+        environment.insert(kChildUrl, trackUrl().toString(QUrl::FullyEncoded));
+        environment.insert(kChildBytes, QString::number(m_body.size()));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+
+        // Journaled once when the task moves to the background session, then again as the
+        // bytes come in.
+        qint64 first = 0, later = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((first = journaledBytes()) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((later = journaledBytes()) > first, 20000);
+        QVERIFY2(later < m_body.size(), "killed before the end of the body");
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // What the journal names is on disk, as the server sent it.
+        const auto resume = journaledResume();
+        QVERIFY(resume);
+        const QByteArray partial = readAll(
+            QDir(UrlSession::partialDirectory(stateDirectory())).filePath(resume->partialFile));
+        QVERIFY(partial.size() >= resume->bytesReceived);
+        QCOMPARE(partial.left(resume->bytesReceived), m_body.left(resume->bytesReceived));
+
+        QVERIFY(StorageService().open());
+        QCOMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        restartAndExpectOneResume();
     }
 
     // A file finished by a background session while the process was gone is handed over at
@@ -418,6 +525,58 @@ private Q_SLOTS:
     }
 
 private:
+    // The next start after the process ended with the download in the background wifi
+    // session: the download goes on from the journaled byte with one ranged request (the row
+    // is not restarted beside it), and ends with the server's bytes, without its row, partial
+    // file or journal, and with a complete progress.
+    void restartAndExpectOneResume()
+    {
+        const auto resume = journaledResume();
+        QVERIFY(resume && resume->bytesReceived > 0);
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_server->clearRequests();
+        startService();
+        m_service->didFinishLaunching();
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QTRY_VERIFY(!storedRow(identifier()).exists);
+        QCOMPARE(requests().size(), 1);
+        QCOMPARE(requests().first().header("Range"),
+                 "bytes=" + QByteArray::number(resume->bytesReceived) + "-");
+        QCOMPARE(m_log->count(
+                     QStringLiteral("Restarting download. BackgroundWifi -> %1").arg(loggedUrl())),
+                 0);
+        QTRY_VERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        const DownloadProgress progress = m_service->progressForURLs({trackUrl()});
+        QCOMPARE(progress.receivedFileSizeBytes, m_body.size());
+        QVERIFY(progress.downloadProgress == 1.0f);
+        QTRY_VERIFY(partialFiles().isEmpty());
+        QTRY_VERIFY(journal(DownloadService::BackgroundWifiIdentifier).isEmpty());
+    }
+    // The resume data of the one task the background wifi session's journal names.
+    std::optional<ResumeData> journaledResume() const
+    {
+        const QJsonArray paused = journal(DownloadService::BackgroundWifiIdentifier)
+                                      .value(QStringLiteral("paused"))
+                                      .toArray();
+        if (paused.size() != 1 ||
+            QUrl(paused.at(0)[QStringLiteral("url")].toString()) != trackUrl())
+            return std::nullopt;
+        return ResumeData::decode(QByteArray::fromBase64(
+            paused.at(0)[QStringLiteral("resumeData")].toString().toLatin1()));
+    }
+    qint64 journaledBytes() const
+    {
+        const auto resume = journaledResume();
+        return resume ? resume->bytesReceived : 0;
+    }
+    QString stateDirectory() const
+    {
+        return QDir(m_home->documents()).filePath(QStringLiteral("UrlSessions"));
+    }
+    QStringList partialFiles() const
+    {
+        return QDir(UrlSession::partialDirectory(stateDirectory())).entryList(QDir::Files);
+    }
     void startService(std::chrono::milliseconds recheck = std::chrono::milliseconds(1000))
     {
         DownloadService::Options options;
@@ -464,5 +623,13 @@ private:
     QByteArray m_body;
 };
 
-QTEST_GUILESS_MAIN(TestDownloadService)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildHome))
+        return downloadUntilKilled(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestDownloadService test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_downloadservice.moc"

@@ -6,6 +6,7 @@
 #include "Support/TestSupport.h"
 #include "tools/brand-server/BrandServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -17,6 +18,8 @@
 using namespace pt;
 using namespace pt::brandserver;
 
+Q_DECLARE_METATYPE(pt::brandserver::MediaControls)
+
 namespace {
 
 // Records what a session reports; the finished body is moved out during the call, as the
@@ -27,10 +30,12 @@ public:
     explicit RecordingDelegate(QString keepDir) : m_keepDir(std::move(keepDir)) {}
 
     void didWriteData(UrlSession &, const UrlSessionTaskPtr &, qint64, qint64 total,
-                      qint64) override
+                      qint64 expected) override
     {
         std::lock_guard lock(m_mutex);
         m_written = total;
+        if (expected >= 0 && total > expected)
+            ++m_overshoots;
     }
     void didResumeAtOffset(UrlSession &, const UrlSessionTaskPtr &, qint64 offset, qint64) override
     {
@@ -72,6 +77,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_written;
     }
+    // Write reports whose bytes passed the total they named.
+    int overshoots() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_overshoots;
+    }
 
 private:
     const QString m_keepDir;
@@ -80,6 +91,7 @@ private:
     QList<int> m_completions;
     QList<qint64> m_resumeOffsets;
     qint64 m_written = 0;
+    int m_overshoots = 0;
 };
 
 QByteArray randomBytes(int size)
@@ -168,21 +180,32 @@ private Q_SLOTS:
     }
 
     // Resume data carry the partial body to another session, which asks for the rest; how the
-    // server answers decides between appending and starting over, and the bytes must match.
+    // server answers decides between appending and starting over, and the bytes must match,
+    // also when the server lies about the version or the total of the range it sends.
     void resumesFromResumeData_data()
     {
         QTest::addColumn<bool>("ignoreRange");
         QTest::addColumn<bool>("changeFile");
+        QTest::addColumn<MediaControls>("lie");
         QTest::addColumn<int>("expectedStatusKind"); // 206 appended, 200 started over
-        QTest::newRow("range honoured") << false << false << 206;
-        QTest::newRow("server without ranges") << true << false << 200;
-        QTest::newRow("file changed on the server") << false << true << 200;
+        QTest::addColumn<int>("expectedRequests");
+        QTest::newRow("range honoured") << false << false << MediaControls{} << 206 << 1;
+        QTest::newRow("server without ranges") << true << false << MediaControls{} << 200 << 1;
+        QTest::newRow("file changed on the server") << false << true << MediaControls{} << 200 << 1;
+        // A cache that ignores If-Range sends a piece of the new file: dropped, then the
+        // whole new file without Range.
+        QTest::newRow("206 of another version")
+            << false << true << MediaControls{.rangeIgnoresValidator = true} << 200 << 2;
+        QTest::newRow("206 whose total is smaller than the body")
+            << false << false << MediaControls{.rangeTotalShortBy = 100 * 1024} << 206 << 1;
     }
     void resumesFromResumeData()
     {
         QFETCH(bool, ignoreRange);
         QFETCH(bool, changeFile);
+        QFETCH(MediaControls, lie);
         QFETCH(int, expectedStatusKind);
+        QFETCH(int, expectedRequests);
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = 200 * 1024});
         auto first = makeSession(false, true);
         auto task = first->downloadTaskWithUrl(mediaUrl());
@@ -205,7 +228,8 @@ private Q_SLOTS:
             m_body = randomBytes(280 * 1024 + 7);
             writeMedia(QStringLiteral("track.mp3"), m_body);
         }
-        m_server->setMediaControls(QStringLiteral("track.mp3"), {.ignoreRange = ignoreRange});
+        lie.ignoreRange = ignoreRange;
+        m_server->setMediaControls(QStringLiteral("track.mp3"), lie);
         m_server->clearRequests();
         auto second = UrlSession::create(configuration(true, true), m_delegate.get());
         auto resumed = second->downloadTaskWithResumeData(resumeData);
@@ -213,12 +237,17 @@ private Q_SLOTS:
         resumed->resume();
         QTRY_COMPARE(m_delegate->finished().size(), 1);
         QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        QCOMPARE(resumed->countOfBytesReceived(), qint64(m_body.size()));
+        QCOMPARE(resumed->countOfBytesExpectedToReceive(), qint64(m_body.size()));
+        QCOMPARE(m_delegate->overshoots(), 0);
 
         const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
-        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.size(), expectedRequests);
         QCOMPARE(requests.first().header("Range"),
                  "bytes=" + QByteArray::number(decoded->bytesReceived) + "-");
         QVERIFY(!requests.first().header("If-Range").isEmpty());
+        if (expectedRequests > 1)
+            QVERIFY(!requests.last().hasHeader("Range"));
         QCOMPARE(m_delegate->resumeOffsets(),
                  QList<qint64>{expectedStatusKind == 206 ? decoded->bytesReceived : 0});
         second.reset();
@@ -341,6 +370,42 @@ private Q_SLOTS:
         QVERIFY(requests.first().header("Range") != "bytes=0-");
     }
 
+    // After a kill the partial file may hold more than the journal names (bytes written after
+    // its last checkpoint, or garbage a power cut left): the transfer goes on from the
+    // journaled byte, and nothing past it ends up in the body. Once the body is handed over
+    // the journal has nothing left to name.
+    void restoredTaskContinuesFromTheJournaledByte()
+    {
+        const QString state = m_home->documents() + "/UrlSessions";
+        QDir().mkpath(UrlSession::partialDirectory(state));
+        constexpr qint64 journaled = 120 * 1024;
+        QFile partial(QDir(UrlSession::partialDirectory(state)).filePath("restored.part"));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        // Past the journaled byte, more than the rest of the body: a tail would outlast it.
+        partial.write(m_body.left(journaled) + randomBytes(m_body.size() - journaled + 4096));
+        partial.close();
+        ResumeData resume;
+        resume.url = mediaUrl();
+        resume.partialFile = QStringLiteral("restored.part");
+        resume.bytesReceived = journaled;
+        resume.expectedTotal = m_body.size();
+        resume.validator = etagOf(m_body);
+        const QString journalPath = SessionJournal::pathFor(state, "test.background");
+        SessionJournal journal;
+        journal.setFile(journalPath, QStringLiteral("test.background"));
+        journal.checkpointPausedTasks({{mediaUrl(), resume.encode()}});
+
+        auto session = UrlSession::create(configuration(true, true), m_delegate.get());
+        QTRY_COMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header("Range"), "bytes=" + QByteArray::number(journaled) + "-");
+        QCOMPARE(m_delegate->resumeOffsets(), QList<qint64>{journaled});
+        QTRY_VERIFY(!QFile::exists(journalPath));
+        QVERIFY(partialFiles(state).isEmpty());
+    }
+
     void resumeDataOfOthersIsRefused_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -388,6 +453,12 @@ private:
         file.write(bytes);
     }
     QUrl mediaUrl() const { return m_server->url(QStringLiteral("/media/track.mp3")); }
+    // The strong ETag the media server gives a body.
+    static QByteArray etagOf(const QByteArray &body)
+    {
+        return '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32) +
+               '"';
+    }
 
     std::optional<test::TempHome> m_home;
     std::optional<QTemporaryDir> m_media;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -53,11 +54,16 @@ inline bool writeFile(const QString &path, const uint8_t *data, size_t size)
            file.write(bytes(data, size)) == qint64(size);
 }
 
-// A file in a folder of the harness's own, which lives for the whole run.
+// A file in a folder of the harness's own, which lives for the whole run. The folder is in
+// memory where the system has a tmpfs: a harness whose code syncs what it writes (the session
+// journal) would otherwise wait for the disk on every input.
 inline QString scratchPath(const QString &name)
 {
-    static QTemporaryDir *const folder = new QTemporaryDir;
-    return folder->filePath(name);
+    static const QTemporaryDir folder =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+            ? QTemporaryDir(QStringLiteral("/dev/shm/pulsetide-fuzz-XXXXXX"))
+            : QTemporaryDir();
+    return folder.filePath(name);
 }
 
 // Installed before the first input of every harness.

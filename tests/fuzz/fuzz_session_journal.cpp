@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto paused = journal.takePausedTasks();
     for (const auto &task : paused)
         pt::ResumeData::decode(task.resumeData);
+    journal.checkpointPausedTasks(paused);
     journal.setPausedTasks(paused);
+    // After the final list, a finished body leaves the paused tasks that name its partial file.
+    journal.addFinishedFile(QUrl(QStringLiteral("http://127.0.0.1/a.mp3")),
+                            QStringLiteral("x.part"));
     return 0;
 }

@@ -179,7 +179,8 @@ void MediaServer::serve(const QString &fileName, const httplib::Request &request
         // A validator that no longer matches means the client's partial copy is stale:
         // it gets the whole new file instead of a piece that would not fit.
         const std::string ifRange = request.get_header_value("If-Range");
-        if (!ifRange.empty() && QByteArray::fromStdString(ifRange) != etag)
+        if (!ifRange.empty() && QByteArray::fromStdString(ifRange) != etag &&
+            !controls.rangeIgnoresValidator)
             range.reset();
     }
 
@@ -190,7 +191,7 @@ void MediaServer::serve(const QString &fileName, const httplib::Request &request
     if (range) {
         response.set_header("Content-Range", "bytes " + std::to_string(range->first) + "-" +
                                                  std::to_string(range->last) + "/" +
-                                                 std::to_string(size));
+                                                 std::to_string(size - controls.rangeTotalShortBy));
     }
 
     const std::string type = contentTypeFor(path);
@@ -204,6 +205,19 @@ void MediaServer::serve(const QString &fileName, const httplib::Request &request
                                                       sink.done();
                                                   return true;
                                               });
+    } else if (controls.lengthShortBy > 0) {
+        // The whole body follows a length that ends early; the connection closes after it,
+        // so the surplus cannot be read as the start of another response.
+        response.set_header("Connection", "close");
+        response.set_content_provider(
+            size_t(std::max<qint64>(0, transfer->length - controls.lengthShortBy)), type,
+            [transfer, pause](size_t, size_t, httplib::DataSink &sink) {
+                while (transfer->sent < transfer->length) {
+                    if (!writeNext(*transfer, sink, pause))
+                        return false;
+                }
+                return true;
+            });
     } else {
         response.set_content_provider(size_t(transfer->length), type,
                                       [transfer, pause](size_t, size_t, httplib::DataSink &sink) {

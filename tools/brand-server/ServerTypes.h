@@ -71,6 +71,11 @@ struct MediaControls
     int errorStatus = 0;            // answers this status instead of the file
     bool ignoreRange = false;       // behaves like a server without range support
     bool omitContentLength = false; // chunked transfer, so the size is unknown to the client
+    // Servers and caches that lie about ranges and lengths:
+    bool rangeIgnoresValidator = false; // a Range is served from the current file even when
+                                        // its If-Range names another version
+    qint64 rangeTotalShortBy = 0;       // a 206's Content-Range total is this much too small
+    qint64 lengthShortBy = 0; // Content-Length is this much smaller than the body that follows
 };
 
 } // namespace pt::brandserver

@@ -6,8 +6,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace DownloadFiles {
 
@@ -44,16 +42,6 @@ QString downloadDirectory()
 bool createDirectoryPathIfMissing(const QString &path)
 {
     return PulsetideUtility::createDirectoryPathIfMissing(QUrl::fromLocalFile(path));
-}
-
-bool syncDirectory(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 bool addSkipBackupAttribute(const QString &path)

@@ -17,8 +17,6 @@ constexpr int kMaximumExtensionLength = 16;
 QString downloadDirectory();
 // Creates the folder with its parents when missing; answers whether it exists.
 bool createDirectoryPathIfMissing(const QString &path);
-// Flushes the folder's entries to disk, so that a rename into it survives a power cut.
-bool syncDirectory(const QString &path);
 // Marks a file so that backup tools leave it out (the freedesktop backup attribute); false
 // when the file system keeps no extended attributes.
 bool addSkipBackupAttribute(const QString &path);

@@ -82,6 +82,13 @@ inline void somethingIsDifferent(qint64 before, qint64 now)
 {
     write(QStringLiteral("SOMETHING IS DIFFERENT: %1 vs %2").arg(before).arg(now));
 }
+inline void sizeDiffers(const QUrl &url, qint64 size, qint64 expected)
+{
+    write(QStringLiteral("Size differs: %1 bytes instead of %2: %3")
+              .arg(size)
+              .arg(expected)
+              .arg(urlText(url)));
+}
 inline void becameInvalid(const QString &error)
 {
     write(QStringLiteral("didBecomeInvalidWithError: %1").arg(error));

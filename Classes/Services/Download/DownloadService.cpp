@@ -114,12 +114,32 @@ void DownloadService::resumeWithDownload(const DownloadPtr &download)
 {
     if (downloadFileExistsForURL(download->url()))
         return;
+    // A session's journal gave the download back already, with the bytes it had: a second
+    // task would fetch the whole file again beside it.
+    if (hasTaskForURL(download->url()))
+        return;
     const auto session = sessionForSessionName(download->session());
     if (!session)
         return;
     auto task = session->downloadTaskWithUrl(download->url());
     DownloadLog::restartingDownload(download->session(), download->url());
     task->resume();
+}
+
+bool DownloadService::hasTaskForURL(const QUrl &url) const
+{
+    const QString urlText = TrackURL::canonicalText(url);
+    for (const QString &name : kSessionOrder) {
+        const auto session = sessionForSessionName(name);
+        if (!session)
+            continue;
+        const auto tasks = session->currentTasks();
+        for (const pt::UrlSessionTaskPtr &task : tasks) {
+            if (TrackURL::canonicalText(task->originalRequestUrl()) == urlText)
+                return true;
+        }
+    }
+    return false;
 }
 
 void DownloadService::onMain(std::function<void()> block)

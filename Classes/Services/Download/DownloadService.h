@@ -8,6 +8,7 @@
 #include "Services/Playlist/DownloadBridge.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -113,6 +114,7 @@ private:
     void createSession(const QString &name);
     void loadStoredDownloads();
     void resumeWithDownload(const DownloadPtr &download);
+    bool hasTaskForURL(const QUrl &url) const;
     void migrateTasksFromSessionToSession(const QString &source, const QString &target);
     void migrateTaskForDownloadToSession(const DownloadPtr &download, const QString &target);
     void migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target);
@@ -142,6 +144,10 @@ private:
     // Set when the termination wait is over, either way; the database is closed after it.
     // Written on the main thread, read by the delegate queues before they save or delete rows.
     std::atomic_bool m_terminated{false};
+    // Tasks whose body was refused when it came (its size is not the catalogue's): their
+    // completion takes the failure path. Added and removed on the task's delegate queue.
+    mutable std::mutex m_refusedMutex; // guards m_refused; the four delegate queues
+    QSet<const pt::UrlSessionTask *> m_refused;
 
     mutable std::mutex m_sessionsMutex; // guards the sessions and the handlers; main thread and
                                         // delegate queues

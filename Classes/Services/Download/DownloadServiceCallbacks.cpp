@@ -1,6 +1,7 @@
 // The sessions' delegate callbacks of DownloadService. Each runs on the delegate queue of the
 // session that reports it.
 
+#include "Platform/Core/DurableFiles.h"
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Services/Download/DownloadFiles.h"
 #include "Services/Download/DownloadLog.h"
@@ -48,6 +49,17 @@ void DownloadService::didFinishDownloadingToFile(pt::UrlSession &,
 {
     const QString fileName = identifierForURL(task->originalRequestUrl());
     const DownloadPtr download = m_tables.download(fileName, true);
+    // A server whose length header is shorter than the body ends the body early, and the
+    // transfer looks complete; the catalogue knows better. Such a body never becomes the
+    // track: the session removes it, and the completion takes the failure path.
+    const qint64 size = QFileInfo(location).size();
+    if (download && download->bytes() > 0 && size != qint64(download->bytes())) {
+        DownloadLog::sizeDiffers(task->originalRequestUrl(), size, qint64(download->bytes()));
+        m_tables.recordRefused(fileName, qint64(download->bytes()));
+        std::lock_guard lock(m_refusedMutex);
+        m_refused.insert(task.get());
+        return;
+    }
     const QString folder = DownloadFiles::downloadDirectory();
     DownloadFiles::createDirectoryPathIfMissing(folder);
     const QString destination = QDir(folder).filePath(fileName);
@@ -56,7 +68,7 @@ void DownloadService::didFinishDownloadingToFile(pt::UrlSession &,
     QFile body(location);
     if (body.rename(destination)) {
         // The name too must survive a power cut once the row that waited for it is gone.
-        DownloadFiles::syncDirectory(folder);
+        pt::DurableFiles::syncDirectory(folder);
     } else {
         DownloadLog::moveError(body.errorString());
     }
@@ -68,8 +80,15 @@ void DownloadService::didFinishDownloadingToFile(pt::UrlSession &,
 
 void DownloadService::didCompleteWithError(pt::UrlSession &session,
                                            const pt::UrlSessionTaskPtr &task,
-                                           const std::optional<pt::Error> &error)
+                                           const std::optional<pt::Error> &reported)
 {
+    std::optional<pt::Error> error = reported;
+    {
+        std::lock_guard lock(m_refusedMutex);
+        if (m_refused.remove(task.get()) && !error)
+            error = pt::UrlError::make(pt::UrlError::BadServerResponse,
+                                       QStringLiteral("body size differs from the catalogue"));
+    }
     const QString sessionName = nameForSession(session);
     DownloadLog::completed(sessionName, task->originalRequestUrl(), errorText(error));
     const DownloadPtr download = downloadForTask(task);

@@ -1,5 +1,8 @@
 #include "Services/Download/DownloadTables.h"
 
+#include <algorithm>
+#include <cmath>
+
 void DownloadTables::insertDownload(const DownloadPtr &download)
 {
     const QString identifier = download ? download->identifier() : QString();
@@ -67,26 +70,47 @@ std::optional<DownloadProgress> DownloadTables::progress(const QString &identifi
     return *it;
 }
 
+namespace {
+const float kBelowOne = std::nextafter(1.0f, 0.0f);
+}
+
 float DownloadTables::fraction(qint64 received, qint64 expected)
 {
     // A server that sends no length reports a negative total: the fraction stays 0.
-    return expected > 0 ? float(received) / float(expected) : 0.0f;
+    if (expected <= 0 || received <= 0)
+        return 0.0f;
+    if (received >= expected)
+        return 1.0f;
+    return std::min(float(received) / float(expected), kBelowOne);
 }
 
 DownloadProgress DownloadTables::sumOfProgress(const QStringList &identifiers) const
 {
     DownloadProgress sum;
+    bool lengthUnknown = false;
     {
         std::lock_guard lock(m_mutex);
         for (const QString &identifier : identifiers) {
             const auto it = m_progress.constFind(identifier);
-            if (it == m_progress.constEnd() || it->expectedFileSizeBytes < 0)
+            if (it == m_progress.constEnd())
                 continue;
-            sum.expectedFileSizeBytes += it->expectedFileSizeBytes;
-            sum.receivedFileSizeBytes += it->receivedFileSizeBytes;
+            qint64 expected = it->expectedFileSizeBytes;
+            const qint64 received = it->receivedFileSizeBytes;
+            if (expected < 0) {
+                lengthUnknown = true;
+                const DownloadPtr download = m_downloads.value(identifier);
+                const qint64 catalogued = download ? qint64(download->bytes()) : 0;
+                if (catalogued <= 0)
+                    continue; // nothing to weigh its bytes against
+                expected = std::max(received, catalogued);
+            }
+            sum.expectedFileSizeBytes += expected;
+            sum.receivedFileSizeBytes += std::min(received, expected);
         }
     }
     sum.downloadProgress = fraction(sum.receivedFileSizeBytes, sum.expectedFileSizeBytes);
+    if (lengthUnknown)
+        sum.downloadProgress = std::min(sum.downloadProgress, kBelowOne);
     return sum;
 }
 
@@ -100,6 +124,17 @@ void DownloadTables::recordFinished(const QString &identifier)
         it->expectedFileSizeBytes = it->receivedFileSizeBytes;
     it->receivedFileSizeBytes = it->expectedFileSizeBytes;
     it->downloadProgress = fraction(it->receivedFileSizeBytes, it->expectedFileSizeBytes);
+}
+
+void DownloadTables::recordRefused(const QString &identifier, qint64 expectedBytes)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_progress.find(identifier);
+    if (identifier.isEmpty() || it == m_progress.end())
+        return;
+    it->expectedFileSizeBytes = expectedBytes;
+    it->receivedFileSizeBytes = 0;
+    it->downloadProgress = 0.0f;
 }
 
 std::optional<qint64> DownloadTables::apply(DownloadProgress &entry, qint64 received,

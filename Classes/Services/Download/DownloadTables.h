@@ -26,13 +26,17 @@ public:
     int countInSessions(const QStringList &sessionNames) const;
 
     std::optional<DownloadProgress> progress(const QString &identifier) const;
-    // The sums over the names, in 32-bit float for the fraction. Unknown names add nothing,
-    // and neither does an entry whose total is not known yet (a response without a length):
-    // its bytes would count against a size of -1.
+    // The sums over the names, in 32-bit float for the fraction, which is 1 only once every
+    // byte is in. Unknown names add nothing. An entry whose total is not known yet (a response
+    // without a length) keeps the fraction below 1; it adds its bytes against the catalogue's
+    // size of the download (or the bytes themselves, when they are more), and nothing when the
+    // catalogue has no size either.
     DownloadProgress sumOfProgress(const QStringList &identifiers) const;
     // The file is in place: the entry counts as complete from now on, its total being the
     // bytes received when the server never said.
     void recordFinished(const QString &identifier);
+    // The body was refused: the entry goes back to nothing of the expected size.
+    void recordRefused(const QString &identifier, qint64 expectedBytes);
 
     // A task reported bytes written. Creates the entry when missing (under entryKey, with the
     // download's identifier and URL when there is one). Answers the expected size it replaced
@@ -44,6 +48,8 @@ public:
                                        qint64 expectedTotal);
 
 private:
+    // received / expected within 0..1, and below 1 while a byte is missing (a 32-bit float
+    // rounds a large sum one byte short up to 1). 0 while nothing is expected.
     static float fraction(qint64 received, qint64 expected);
     static std::optional<qint64> apply(DownloadProgress &entry, qint64 received, qint64 expected);
 

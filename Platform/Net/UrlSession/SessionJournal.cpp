@@ -1,6 +1,7 @@
 #include "Platform/Net/UrlSession/SessionJournal.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/DurableFiles.h"
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/ResumeData.h"
 #include "Platform/Net/UrlSession/UrlSessionLogging.h"
@@ -113,16 +114,37 @@ bool SessionJournal::hasFinishedFiles() const
     return !m_finished.isEmpty();
 }
 
-void SessionJournal::setPausedTasks(const QList<PausedTask> &tasks)
+void SessionJournal::checkpointPausedTasks(const QList<PausedTask> &tasks)
 {
     std::lock_guard lock(m_mutex);
+    if (m_final)
+        return;
     m_paused = tasks;
     writeLocked();
 }
 
-quint64 SessionJournal::addFinishedFile(const QUrl &url, const QString &partialFile)
+void SessionJournal::setPausedTasks(const QList<PausedTask> &tasks)
 {
     std::lock_guard lock(m_mutex);
+    m_final = true;
+    m_paused = tasks;
+    writeLocked();
+}
+
+quint64 SessionJournal::addFinishedFile(const QUrl &url, const QString &partialFile,
+                                        const QList<PausedTask> &running)
+{
+    std::lock_guard lock(m_mutex);
+    // A paused entry left behind would fetch the finished body again at the next start, or
+    // continue it in place while the same file is handed over as finished.
+    if (!m_final) {
+        m_paused = running;
+    } else {
+        m_paused.removeIf([&partialFile](const PausedTask &task) {
+            const auto resume = ResumeData::decode(task.resumeData);
+            return resume && resume->partialFile == partialFile;
+        });
+    }
     const quint64 key = m_nextKey++;
     m_finished.append({key, url, partialFile});
     writeLocked();
@@ -155,7 +177,8 @@ void SessionJournal::writeLocked()
         finished.append(QJsonObject{{kUrlKey, file.url.toString(QUrl::FullyEncoded)},
                                     {kPartialKey, file.partialFile}});
     }
-    AppPaths::ensureDirectory(QFileInfo(m_path).absolutePath());
+    const QString directory = QFileInfo(m_path).absolutePath();
+    AppPaths::ensureDirectory(directory);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictOpenFile(file)) {
         qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
@@ -165,8 +188,13 @@ void SessionJournal::writeLocked()
                                          {kPausedKey, paused},
                                          {kFinishedKey, finished}})
                    .toJson(QJsonDocument::Compact));
-    if (!file.commit())
+    // The temporary file's bytes reach the disk before the rename makes them the journal, and
+    // the folder is synced so that the rename itself lasts.
+    if (!DurableFiles::syncFile(file) || !file.commit()) {
         qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
+        return;
+    }
+    DurableFiles::syncDirectory(directory);
 }
 
 } // namespace pt

@@ -9,9 +9,11 @@
 
 namespace pt {
 
-// What a background session keeps on disk so that it outlives the process: the tasks it had
-// when the process ended (with their resume data) and the finished files whose events the
-// delegate has not yet received. Written whole, atomically, on every change.
+// What a background session keeps on disk so that it outlives the process: its tasks with
+// their resume data (checkpointed while they run, and written once more when the process ends)
+// and the finished files whose events the delegate has not yet received. Written whole and
+// atomically (temporary file, fsync, rename) on every change, so that a process killed at any
+// moment leaves either the previous journal or the new one.
 class SessionJournal
 {
 public:
@@ -40,12 +42,22 @@ public:
 
     bool isEnabled() const { return !m_path.isEmpty(); }
     void load();
+    // The paused tasks as loaded; the file no longer names them (the tasks made from them
+    // journal themselves once they run).
     QList<PausedTask> takePausedTasks();
     QList<FinishedFile> finishedFiles() const;
     bool hasFinishedFiles() const;
 
+    // The tasks that run now, with resume data up to the bytes already synced to disk. Does
+    // nothing once the final list is set.
+    void checkpointPausedTasks(const QList<PausedTask> &tasks);
+    // The final list, at termination: no checkpoint replaces it afterwards.
     void setPausedTasks(const QList<PausedTask> &tasks);
-    quint64 addFinishedFile(const QUrl &url, const QString &partialFile);
+    // A task's body is complete: in one write, the paused tasks become `running` (the tasks
+    // still under way; once the final list is set, it only loses the entries that name the
+    // same partial file) and the body joins the finished files. Answers its key.
+    quint64 addFinishedFile(const QUrl &url, const QString &partialFile,
+                            const QList<PausedTask> &running = {});
     void removeFinishedFile(quint64 key);
 
 private:
@@ -58,6 +70,7 @@ private:
     QList<PausedTask> m_paused;
     QList<FinishedFile> m_finished;
     quint64 m_nextKey = 1;
+    bool m_final = false; // the termination's list is written; checkpoints stop
 };
 
 } // namespace pt

@@ -1,5 +1,6 @@
 #include "Platform/Net/UrlSession/SessionWorker.h"
 
+#include "Platform/Core/DurableFiles.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
@@ -13,7 +14,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUuid>
-#include <unistd.h>
+#include <algorithm>
 
 namespace pt {
 
@@ -26,6 +27,7 @@ struct SessionWorker::Transfer
     QTimer *idle = nullptr;         // child of the worker
     qint64 offset = 0;              // bytes of the partial file this response continues
     qint64 received = 0;            // bytes in the partial file
+    qint64 synced = 0;              // of those, the bytes known to be on disk
     qint64 expected = -1;           // the whole body's size, -1 while unknown
     QByteArray validator;           // strong ETag or Last-Modified of the body received
     bool acceptsRanges = false;
@@ -62,10 +64,7 @@ Error errorForReply(QNetworkReply::NetworkError error)
     }
 }
 
-bool syncToDisk(QFile &file)
-{
-    return ::fsync(file.handle()) == 0;
-}
+constexpr std::chrono::milliseconds kCheckpointInterval{1000};
 
 bool isHttpUrl(const QUrl &url)
 {
@@ -74,8 +73,8 @@ bool isHttpUrl(const QUrl &url)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-// "bytes first-last/total": the first byte, and the total when the server knows it.
-bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &total)
+// "bytes first-last/total": the first and last byte, and the total when the server knows it.
+bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &last, qint64 &total)
 {
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes "))
@@ -88,6 +87,9 @@ bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &total)
     bool ok = false;
     first = spec.left(dash).toLongLong(&ok);
     if (!ok)
+        return false;
+    last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&ok);
+    if (!ok || last < first)
         return false;
     const QByteArray totalText = spec.mid(slash + 1);
     total = totalText == "*" ? -1 : totalText.toLongLong(&ok);
@@ -147,6 +149,7 @@ void SessionWorker::startTask(const UrlSessionTaskPtr &task, std::optional<Resum
             transfer->partialName = resume->partialFile;
             // The file on disk is the truth: it may hold less than the data claim.
             transfer->received = transfer->offset = std::min(partial.size(), resume->bytesReceived);
+            transfer->synced = transfer->offset;
             transfer->validator = resume->validator;
             transfer->acceptsRanges = true;
             transfer->expected = resume->expectedTotal;
@@ -161,6 +164,7 @@ void SessionWorker::startTask(const UrlSessionTaskPtr &task, std::optional<Resum
     task->setCounts(transfer->received, transfer->expected);
     m_transfers[id] = std::move(transfer);
     m_order.push_back(id);
+    writeCheckpoint();
     pump();
 }
 
@@ -242,7 +246,9 @@ void SessionWorker::begin(Transfer &transfer)
     if (!ranged)
         transfer.offset = 0;
     transfer.received = transfer.offset;
-    // Whatever lies past the offset is from an attempt we do not continue.
+    transfer.synced = std::min(transfer.synced, transfer.offset);
+    // Whatever lies past the offset is from an attempt we do not continue (or was never
+    // journaled): nothing of it may end up between the bytes we keep and the ones to come.
     if (!transfer.file->resize(transfer.offset) || !transfer.file->seek(transfer.offset)) {
         fail(id, UrlError::make(UrlError::CannotWriteToFile));
         return;
@@ -271,12 +277,11 @@ SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
     const quint64 id = transfer.task->taskIdentifier();
     QNetworkReply *reply = transfer.reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 416 && transfer.offset > 0 && !transfer.retriedWithoutRange) {
+    // Only a ranged request leaves an offset above 0 once begun.
+    const bool ranged = transfer.offset > 0;
+    if (status == 416 && ranged && !transfer.retriedWithoutRange) {
         // The partial copy no longer fits the file on the server: start over once.
-        stopReply(transfer);
-        transfer.retriedWithoutRange = true;
-        transfer.file.reset();
-        begin(transfer);
+        restartFromZero(transfer);
         return HeaderCheck::Restarted;
     }
     if (status < 200 || status > 299) {
@@ -287,24 +292,39 @@ SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
     }
 
     const QByteArray etag = reply->rawHeader("ETag");
-    const QByteArray validator =
-        !etag.isEmpty() && !etag.startsWith("W/") ? etag : reply->rawHeader("Last-Modified");
+    const QByteArray lastModified = reply->rawHeader("Last-Modified");
+    if (status == 206 && ranged) {
+        // The rest must come from the body whose beginning we hold. A server that ignores
+        // If-Range and sends a piece of another version would splice two files into one
+        // that still has the right length; such a piece is dropped and the body fetched
+        // whole.
+        const QByteArray &sent = transfer.validator;
+        const QByteArray &answered = sent.startsWith('"') ? etag : lastModified;
+        if (answered != sent) {
+            qCDebug(lcUrlSession) << "transfer" << id << "range of another version; starting over";
+            restartFromZero(transfer);
+            return HeaderCheck::Restarted;
+        }
+    }
+    const QByteArray validator = !etag.isEmpty() && !etag.startsWith("W/") ? etag : lastModified;
     if (!validator.isEmpty() && !validator.contains('\r') && !validator.contains('\n'))
         transfer.validator = validator;
     const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 contentLength = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
 
     if (status == 206) {
-        qint64 first = -1, total = -1;
-        if (!parseContentRange(reply->rawHeader("Content-Range"), first, total) ||
+        qint64 first = -1, last = -1, total = -1;
+        if (!parseContentRange(reply->rawHeader("Content-Range"), first, last, total) ||
             first != transfer.offset) {
             fail(id, UrlError::make(UrlError::BadServerResponse,
                                     QStringLiteral("unexpected content range")));
             return HeaderCheck::Failed;
         }
         transfer.acceptsRanges = true;
-        transfer.expected =
-            total >= 0 ? total : (contentLength >= 0 ? transfer.offset + contentLength : -1);
+        const qint64 bodyEnd = contentLength >= 0 ? transfer.offset + contentLength : -1;
+        // A total below the end of the piece it comes with is wrong; the larger end holds,
+        // so that the received bytes never pass the expected ones.
+        transfer.expected = total >= 0 ? std::max({total, last + 1, bodyEnd}) : bodyEnd;
     } else {
         // A whole body: whatever an earlier attempt kept is replaced.
         if (transfer.offset > 0) {
@@ -338,7 +358,11 @@ bool SessionWorker::writeAvailable(Transfer &transfer)
         return false;
     }
     transfer.received += data.size();
+    // A body longer than its announced total: the total was wrong, the bytes are what came.
+    if (transfer.expected >= 0 && transfer.received > transfer.expected)
+        transfer.expected = transfer.received;
     transfer.task->setCounts(transfer.received, transfer.expected);
+    scheduleCheckpoint();
     const UrlSessionTaskPtr task = transfer.task;
     const qint64 written = data.size(), total = transfer.received, expected = transfer.expected;
     m_session.toDelegate([task, written, total, expected](UrlSessionDelegate &d, UrlSession &s) {
@@ -416,19 +440,32 @@ void SessionWorker::stopReply(Transfer &transfer)
 void SessionWorker::pause(Transfer &transfer)
 {
     stopReply(transfer);
+    syncReceived(transfer);
     if (transfer.file)
         transfer.file->close();
     if (isResumable(transfer)) {
-        transfer.offset = transfer.received;
+        transfer.offset = transfer.received = transfer.synced;
         transfer.reportResume = true;
     } else {
-        transfer.offset = transfer.received = 0;
+        transfer.offset = transfer.received = transfer.synced = 0;
     }
+    scheduleCheckpoint();
 }
 
+void SessionWorker::restartFromZero(Transfer &transfer)
+{
+    stopReply(transfer);
+    transfer.retriedWithoutRange = true;
+    transfer.file.reset();
+    begin(transfer);
+    scheduleCheckpoint();
+}
+
+// Resume data and the journal only ever name bytes that are on disk: after a power cut the
+// partial file holds at least what they say, and what it holds beyond that is cut off.
 bool SessionWorker::isResumable(const Transfer &transfer) const
 {
-    return transfer.acceptsRanges && !transfer.validator.isEmpty() && transfer.received > 0 &&
+    return transfer.acceptsRanges && !transfer.validator.isEmpty() && transfer.synced > 0 &&
            !transfer.partialName.isEmpty();
 }
 
@@ -437,10 +474,53 @@ QByteArray SessionWorker::resumeDataFor(const Transfer &transfer) const
     ResumeData data;
     data.url = transfer.task->originalRequestUrl();
     data.partialFile = transfer.partialName;
-    data.bytesReceived = transfer.received;
+    data.bytesReceived = transfer.synced;
     data.expectedTotal = transfer.expected;
     data.validator = transfer.validator;
     return data.encode();
+}
+
+void SessionWorker::syncReceived(Transfer &transfer)
+{
+    if (transfer.received > transfer.synced && transfer.file && transfer.file->isOpen() &&
+        DurableFiles::syncFile(*transfer.file))
+        transfer.synced = transfer.received;
+}
+
+void SessionWorker::scheduleCheckpoint()
+{
+    if (!m_session.m_journal.isEnabled())
+        return;
+    if (!m_checkpointTimer) {
+        m_checkpointTimer = new QTimer(this);
+        m_checkpointTimer->setSingleShot(true);
+        m_checkpointTimer->setInterval(kCheckpointInterval);
+        connect(m_checkpointTimer, &QTimer::timeout, this, &SessionWorker::writeCheckpoint);
+    }
+    if (!m_checkpointTimer->isActive())
+        m_checkpointTimer->start();
+}
+
+QList<SessionJournal::PausedTask> SessionWorker::runningTasks()
+{
+    if (m_checkpointTimer)
+        m_checkpointTimer->stop();
+    QList<SessionJournal::PausedTask> tasks;
+    for (const quint64 id : m_order) {
+        Transfer *transfer = find(id);
+        if (!transfer)
+            continue;
+        syncReceived(*transfer);
+        tasks.append({transfer->task->originalRequestUrl(),
+                      isResumable(*transfer) ? resumeDataFor(*transfer) : QByteArray()});
+    }
+    return tasks;
+}
+
+void SessionWorker::writeCheckpoint()
+{
+    if (m_session.m_journal.isEnabled())
+        m_session.m_journal.checkpointPausedTasks(runningTasks());
 }
 
 void SessionWorker::fail(quint64 id, const Error &error)
@@ -450,6 +530,7 @@ void SessionWorker::fail(quint64 id, const Error &error)
         return;
     stopReply(*transfer);
     transfer->file.reset();
+    writeCheckpoint();
     if (!transfer->partialName.isEmpty())
         QFile::remove(partialPath(transfer->partialName));
     qCDebug(lcUrlSession) << "transfer" << id << "failed:" << error.code << error.message;
@@ -464,7 +545,7 @@ void SessionWorker::succeed(quint64 id)
         return;
     // On disk before anyone renames it into place: a power cut must never leave a short
     // file under a final name.
-    if (!finished->file->flush() || !syncToDisk(*finished->file)) {
+    if (!DurableFiles::syncFile(*finished->file)) {
         fail(id, UrlError::make(UrlError::CannotWriteToFile,
                                 QStringLiteral("the body could not be written to disk")));
         return;
@@ -475,11 +556,12 @@ void SessionWorker::succeed(quint64 id)
     const QString path = partialPath(transfer->partialName);
     const UrlSessionTaskPtr task = transfer->task;
     // Journaled first, so that a process that ends before the delegate has the file still
-    // hands it over at the next start.
+    // hands it over at the next start; the same write takes it out of the paused tasks.
     SessionJournal &journal = m_session.m_journal;
-    const quint64 key = journal.isEnabled() ? journal.addFinishedFile(task->originalRequestUrl(),
-                                                                      transfer->partialName)
-                                            : 0;
+    const quint64 key = journal.isEnabled()
+                            ? journal.addFinishedFile(task->originalRequestUrl(),
+                                                      transfer->partialName, runningTasks())
+                            : 0;
     task->complete(std::nullopt);
     m_session.forgetTask(task);
     m_session.toDelegate([task, path, key, &journal](UrlSessionDelegate &d, UrlSession &s) {
@@ -500,7 +582,12 @@ void SessionWorker::cancelTask(const UrlSessionTaskPtr &task, bool produceResume
     QByteArray data;
     if (transfer) {
         stopReply(*transfer);
+        if (produceResumeData)
+            syncReceived(*transfer);
         transfer->file.reset();
+        // Out of this journal before the resume data reach the next owner of the partial
+        // file: two journals naming it would continue it twice at the next start.
+        writeCheckpoint();
         if (produceResumeData && isResumable(*transfer))
             data = resumeDataFor(*transfer);
         else if (!transfer->partialName.isEmpty())
@@ -531,12 +618,16 @@ void SessionWorker::cancelAll()
 
 QList<SessionJournal::PausedTask> SessionWorker::suspendAll()
 {
+    // The caller journals the answer; no checkpoint may come after it.
+    if (m_checkpointTimer)
+        m_checkpointTimer->stop();
     QList<SessionJournal::PausedTask> paused;
     for (const quint64 id : std::vector<quint64>(m_order)) {
         auto transfer = take(id);
         if (!transfer)
             continue;
         stopReply(*transfer);
+        syncReceived(*transfer);
         transfer->file.reset();
         QByteArray data;
         if (isResumable(*transfer))
@@ -551,13 +642,24 @@ QList<SessionJournal::PausedTask> SessionWorker::suspendAll()
 
 void SessionWorker::shutdown()
 {
+    const bool journaled = m_session.m_journal.isEnabled() && !m_order.empty();
+    if (journaled) {
+        for (const quint64 id : m_order) {
+            if (Transfer *transfer = find(id))
+                stopReply(*transfer);
+        }
+        writeCheckpoint();
+    }
+    if (m_checkpointTimer)
+        m_checkpointTimer->stop();
     for (const quint64 id : std::vector<quint64>(m_order)) {
         auto transfer = take(id);
         if (!transfer)
             continue;
         stopReply(*transfer);
         transfer->file.reset();
-        if (!transfer->partialName.isEmpty())
+        // What the journal names goes on at the next start; the rest is of no use.
+        if (!transfer->partialName.isEmpty() && !(journaled && isResumable(*transfer)))
             QFile::remove(partialPath(transfer->partialName));
     }
     delete m_manager;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QTimer;
 
 namespace pt {
 
@@ -33,7 +34,8 @@ public:
     void cancelAll();
     // Stops every transfer and answers what is needed to go on with each one later.
     QList<SessionJournal::PausedTask> suspendAll();
-    // Stops everything without telling anyone (the session is going away).
+    // Stops everything without telling anyone (the session is going away). A journaled
+    // session's transfers stay in its journal, as if the process had ended.
     void shutdown();
     // Starts what may start and holds back what may not, for the network there is now.
     void schedulePump();
@@ -49,6 +51,7 @@ private:
     void onFinished(quint64 id);
     void onTimedOut(quint64 id);
     HeaderCheck checkHeaders(Transfer &transfer);
+    void restartFromZero(Transfer &transfer);
     bool writeAvailable(Transfer &transfer);
     void pause(Transfer &transfer);
     void stopReply(Transfer &transfer);
@@ -56,6 +59,13 @@ private:
     void succeed(quint64 id);
     bool isResumable(const Transfer &transfer) const;
     QByteArray resumeDataFor(const Transfer &transfer) const;
+    void syncReceived(Transfer &transfer);
+    // The journal of a background session follows its transfers: at once when one comes or
+    // goes, and at most once per kCheckpointInterval while bytes arrive.
+    void scheduleCheckpoint();
+    void writeCheckpoint();
+    // The transfers as the journal names them, their received bytes synced first.
+    QList<SessionJournal::PausedTask> runningTasks();
     std::unique_ptr<Transfer> take(quint64 id);
     Transfer *find(quint64 id);
     QString partialPath(const QString &name) const;
@@ -67,6 +77,7 @@ private:
     std::map<quint64, std::unique_ptr<Transfer>> m_transfers;
     std::vector<quint64> m_order; // transfers in the order they were started
     bool m_pumpScheduled = false;
+    QTimer *m_checkpointTimer = nullptr; // child of this, made on the session's thread
 };
 
 } // namespace pt

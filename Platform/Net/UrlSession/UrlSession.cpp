@@ -212,8 +212,11 @@ void UrlSession::cancelTask(const UrlSessionTaskPtr &task,
                             UrlSessionTask::ResumeDataHandler handler, bool produceResumeData)
 {
     {
+        // A task cancelled before it ran stays that way: a resume() racing with the cancel
+        // must not start it afterwards.
         std::lock_guard lock(task->m_mutex);
-        if (task->m_state == UrlSessionTask::State::Running)
+        if (task->m_state == UrlSessionTask::State::Running ||
+            task->m_state == UrlSessionTask::State::Suspended)
             task->m_state = UrlSessionTask::State::Canceling;
     }
     SessionWorker *worker = m_worker;
@@ -227,17 +230,18 @@ void UrlSession::cancelTask(const UrlSessionTaskPtr &task,
 
 void UrlSession::getTasksWithCompletionHandler(TasksHandler handler)
 {
-    m_delegateQueue->async([this, handler = std::move(handler)] {
-        QList<UrlSessionTaskPtr> tasks;
-        {
-            std::lock_guard lock(m_mutex);
-            for (const UrlSessionTaskPtr &task : std::as_const(m_tasks)) {
-                if (task->state() != UrlSessionTask::State::Completed)
-                    tasks.append(task);
-            }
-        }
-        handler(tasks);
-    });
+    m_delegateQueue->async([this, handler = std::move(handler)] { handler(currentTasks()); });
+}
+
+QList<UrlSessionTaskPtr> UrlSession::currentTasks() const
+{
+    QList<UrlSessionTaskPtr> tasks;
+    std::lock_guard lock(m_mutex);
+    for (const UrlSessionTaskPtr &task : std::as_const(m_tasks)) {
+        if (task->state() != UrlSessionTask::State::Completed)
+            tasks.append(task);
+    }
+    return tasks;
 }
 
 void UrlSession::taskCompleted(const UrlSessionTaskPtr &task, const std::optional<Error> &error)
@@ -313,6 +317,7 @@ void UrlSession::invalidateAndCancel()
 void UrlSession::restoreFromJournal()
 {
     m_journal.load();
+    QList<UrlSessionTaskPtr> restored;
     const auto paused = m_journal.takePausedTasks();
     for (const SessionJournal::PausedTask &entry : paused) {
         UrlSessionTaskPtr task;
@@ -320,13 +325,27 @@ void UrlSession::restoreFromJournal()
             task = downloadTaskWithResumeData(entry.resumeData);
         if (!task)
             task = downloadTaskWithUrl(entry.url);
-        task->resume();
+        restored.append(task);
+    }
+    std::weak_ptr<UrlSession> weak = weak_from_this();
+    if (!restored.isEmpty()) {
+        // Resumed after the current turn of the main thread, behind what that turn queued on
+        // the delegate queue: code that creates the session and at once moves its tasks to
+        // another session (cancelling them with resume data) moves them before they ask the
+        // server for anything, so each goes on with one request.
+        Dispatch::main([weak, restored] {
+            if (auto session = weak.lock()) {
+                session->m_delegateQueue->async([restored] {
+                    for (const UrlSessionTaskPtr &task : restored)
+                        task->resume();
+                });
+            }
+        });
     }
     if (!m_journal.hasFinishedFiles())
         return;
     // Delivered after the current turn of the main thread, so that the code creating the
     // session can first hand over the handler waiting for these events.
-    std::weak_ptr<UrlSession> weak = weak_from_this();
     Dispatch::main([weak] {
         if (auto session = weak.lock())
             session->deliverJournaledEvents();

@@ -25,14 +25,18 @@ class SessionWorker;
 // handed to the delegate to move into place; a task can be cancelled with resume data and
 // continued from it in any session (Range with If-Range, Accept-Encoding: identity).
 //
-// A background session (configuration with an identifier) also survives the process: at
-// termination suspendTasksIntoJournal() writes its tasks with their resume data to a journal,
-// and creating a session with the same identifier again restores them. A finished file is
+// A background session (configuration with an identifier) also survives the process: its
+// journal holds its tasks with resume data up to the bytes synced to disk, rewritten when a
+// task comes or goes and at most once a second while bytes arrive, and once more by
+// suspendTasksIntoJournal() at termination. Creating a session with the same identifier again
+// (after a clean end, a kill or a crash) restores the tasks; they resume one main-thread turn
+// after creation, so that the creator can move them elsewhere first. A finished file is
 // journaled until the delegate has received it; such events left over from an earlier run are
 // delivered after creation, followed by didFinishEventsForBackgroundSession.
 //
 // The delegate is not owned; it must outlive the session. Destroying the session stops its
-// transfers without further delegate calls, after the calls already queued have run.
+// transfers without further delegate calls, after the calls already queued have run; a
+// background session's transfers stay in its journal.
 class UrlSession : public std::enable_shared_from_this<UrlSession>
 {
 public:
@@ -56,6 +60,8 @@ public:
 
     // The tasks that have not completed, handed to the handler on the delegate queue.
     void getTasksWithCompletionHandler(TasksHandler handler);
+    // The same list at once, on the caller's thread.
+    QList<UrlSessionTaskPtr> currentTasks() const;
 
     // Background sessions, at termination: stops every task and journals it with its resume
     // data, together with `adopted` (tasks suspended from another session that this one is to
