@@ -18,9 +18,9 @@
 #include "Services/Storage/StorageService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverController.h"
-#include "bench/Discover/MainThreadStalls.h"
 #include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
+#include "bench/Support/EventStalls.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
@@ -39,7 +39,7 @@
 namespace {
 
 using essentialsscreens::ScreenFixture;
-using pt::bench::StallWatchingApplication;
+using pt::bench::EventStallApplication;
 
 // Stored summaries, as the sync leaves them: newest release first is the grid's order.
 bool fillStore(const QString &databasePath, int count)
@@ -176,14 +176,27 @@ EssentialsDiscoverController *settledScreen(benchmark::State &state, int count)
     return screen;
 }
 
-// With PT_BENCH_STALLS set, what the longest event of the repetition was.
-void noteStall()
+// The longest main-thread events of an iteration, the worst of the repetition kept; with
+// PT_BENCH_STALLS set, each iteration's longest is printed.
+struct WorstStall
 {
-    if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
-        std::fprintf(stderr, "stall %.1f ms: %s\n",
-                     StallWatchingApplication::instance()->longestStallMs(),
-                     qPrintable(StallWatchingApplication::instance()->longestStallWhat()));
-}
+    double wallMs = 0;
+    double withoutRunQueueMs = 0;
+
+    void add(const EventStallApplication::Stalls &stalls)
+    {
+        wallMs = std::max(wallMs, stalls.wallMs);
+        withoutRunQueueMs = std::max(withoutRunQueueMs, stalls.withoutRunQueueMs);
+        if (qEnvironmentVariableIsSet("PT_BENCH_STALLS"))
+            std::fprintf(stderr, "stall %.1f ms (%.1f ms less the run-queue wait): %s\n",
+                         stalls.wallMs, stalls.withoutRunQueueMs, qPrintable(stalls.longestWhat));
+    }
+    void setCounters(benchmark::State &state) const
+    {
+        state.counters["stall_ms"] = wallMs;
+        state.counters["own_stall_ms"] = withoutRunQueueMs;
+    }
+};
 
 template <int Count> void BM_FirstShow(benchmark::State &state)
 {
@@ -212,13 +225,13 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
     EssentialsDiscoverController *screen = settledScreen(state, Count);
     if (!screen)
         return;
-    double longest = 0;
+    WorstStall worst;
     int round = 0;
     for (auto _ : state) {
         bool shown = false;
         QMetaObject::Connection done = QObject::connect(
             screen, &EssentialsDiscoverController::tilesShown, [&shown] { shown = true; });
-        StallWatchingApplication::instance()->resetStalls();
+        EventStallApplication::instance()->startMeasuring();
         const auto start = std::chrono::steady_clock::now();
         if (ChangeOne) {
             // A new artwork gives the summary's tile a new identity: one tile goes, one comes.
@@ -238,12 +251,11 @@ template <int Count, bool ChangeOne> void BM_Rebuild(benchmark::State &state)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         QObject::disconnect(done);
-        longest = std::max(longest, StallWatchingApplication::instance()->longestStallMs());
-        noteStall();
+        worst.add(EventStallApplication::instance()->stopMeasuring());
         if (!ok)
             state.SkipWithError("the rebuild did not reach the grid");
     }
-    state.counters["stall_ms"] = longest;
+    worst.setCounters(state);
     closeScreens();
 }
 
@@ -254,11 +266,11 @@ void BM_Scroll10k(benchmark::State &state)
     if (!screen)
         return;
     QScrollBar *bar = screen->collectionView()->verticalScrollBar();
-    double longest = 0;
+    WorstStall worst;
     for (auto _ : state) {
         bar->setValue(0);
         pt::test::spin(0);
-        StallWatchingApplication::instance()->resetStalls();
+        EventStallApplication::instance()->startMeasuring();
         // One row further every event, and a paint after each: a fast fling, all the way down.
         QTimer step;
         QObject::connect(&step, &QTimer::timeout, [bar] {
@@ -268,12 +280,11 @@ void BM_Scroll10k(benchmark::State &state)
         step.start(0);
         const bool ok = waitUntil([bar] { return bar->value() >= bar->maximum(); });
         step.stop();
-        longest = std::max(longest, StallWatchingApplication::instance()->longestStallMs());
-        noteStall();
+        worst.add(EventStallApplication::instance()->stopMeasuring());
         if (!ok)
             state.SkipWithError("the scroll did not reach the end");
     }
-    state.counters["stall_ms"] = longest;
+    worst.setCounters(state);
     closeScreens();
 }
 
@@ -350,7 +361,7 @@ BENCHMARK(BM_Scroll10k)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    StallWatchingApplication app(argc, argv);
+    EventStallApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     const double bytes = bytesPerSummary();
 
@@ -387,17 +398,18 @@ int main(int argc, char **argv)
     for (const int count : {1000, 100000}) {
         const std::string changed = "BM_Rebuild<" + std::to_string(count) + ", true>";
         std::printf("  %6d summaries: one changed summary %7.1f ms, main thread's longest stall "
-                    "%.1f ms (highest repetition %.1f ms)\n",
+                    "%.1f ms (highest repetition %.1f ms; %.1f ms less the run-queue wait)\n",
                     count, medianOf(changed) * 1e3, medianOf(changed, "stall_ms"),
-                    highestOf(changed, "stall_ms"));
+                    highestOf(changed, "stall_ms"), medianOf(changed, "own_stall_ms"));
     }
     const double ratio = perTile[100000] / perTile[1000];
     const double changedStall = medianOf("BM_Rebuild<100000, true>", "stall_ms");
     const double scrollStall = medianOf("BM_Scroll10k", "stall_ms");
     std::printf("  per-tile time at 100,000 / at 1,000: %.2f\n", ratio);
     std::printf("  scrolling 10,000 tiles a row per event: longest stall %.1f ms (highest "
-                "repetition %.1f ms)\n",
-                scrollStall, highestOf("BM_Scroll10k", "stall_ms"));
+                "repetition %.1f ms; %.1f ms less the run-queue wait)\n",
+                scrollStall, highestOf("BM_Scroll10k", "stall_ms"),
+                medianOf("BM_Scroll10k", "own_stall_ms"));
     std::printf("  resident memory beyond the empty grid: %.0f bytes per stored summary\n", bytes);
     std::printf("discover: per-tile ratio %.2f, changed-one stall %.1f ms, bytes per summary %.0f, "
                 "scroll stall %.1f ms\n",
