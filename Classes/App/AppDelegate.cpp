@@ -14,7 +14,9 @@
 #include "Services/Storage/StorageService.h"
 #include "Utility/UI/InterfaceOrientation.h"
 #include "Utility/UI/Legacy.h"
+#include "View/Launch/LaunchImageStore.h"
 
+#include <QGuiApplication>
 #include <QRectF>
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
@@ -34,6 +36,8 @@ void AppDelegate::attach(pt::Application &application)
 bool AppDelegate::applicationDidFinishLaunchingWithOptions()
 {
     saveLaunchScreenMetadata();
+    // The first screen shows the launch image: it is decoded on a worker meanwhile.
+    LaunchImage::prefetch(LaunchImage::Metadata::fromSharedData(), qApp->devicePixelRatio());
     m_helper = std::make_unique<AppDelegateHelper>();
     m_helper->trackLaunch();
     m_helper->configureLogging();

@@ -6,6 +6,7 @@
 #include "Platform/Core/ImageSource.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Services/Audio/AudioServiceInstall.h"
+#include "Services/Brand/BrandService.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Download/DownloadService.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverStoryboard.h"
@@ -39,6 +40,8 @@ void registerAll()
     // The download service is built on its first call, which comes after the database opens.
     DownloadService::install();
     AppServices::setBrand(&BrandSetupService::shared());
+    // Read while start-up records the launch and loads the configuration.
+    BrandService::registerBundleFontsInBackground();
     UpdatePasswordPresentation::installResetLinkHandling();
     AudioServiceInstall::install();
     registerScreens();

@@ -11,6 +11,7 @@
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/FirstFrame.h"
 #include "Platform/UI/MailComposer.h"
 #include "Platform/UI/Screen.h"
 
@@ -91,8 +92,6 @@ int main(int argc, char *argv[])
     }
 
     ServiceRegistration::registerAll();
-    // Asked off the main thread now, so the sign-in screen finds the answer waiting.
-    pt::MailComposer::checkMailAvailability();
 
     auto &application = pt::Application::shared();
     AppDelegate delegate;
@@ -139,9 +138,15 @@ int main(int argc, char *argv[])
 
     if (options.url.isValid())
         QTimer::singleShot(0, &delegate, [&delegate, url = options.url] { delegate.applicationOpenURL(url); });
-    if (options.exitAfterSeconds) {
-        QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
-                           &application, [&application] { application.terminate(); });
-    }
+    // What the first screen does not need waits for its first frame; so does the delay to
+    // exit, so that "--exit-after 0" ends the run as soon as the first screen is shown.
+    pt::whenFirstFrameShown(application.keyWindow(), [&application, &options] {
+        // Asked off the main thread, so the sign-in screen finds the answer waiting.
+        pt::MailComposer::checkMailAvailability();
+        if (options.exitAfterSeconds) {
+            QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
+                               &application, [&application] { application.terminate(); });
+        }
+    });
     return app.exec();
 }

@@ -68,32 +68,50 @@ QStringList UserDefaults::stringList(const QString &key) const
 bool UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     std::lock_guard lock(m_mutex);
-    return writeLocked(key, value);
+    return writeLocked({{key, value}});
+}
+
+bool UserDefaults::setValues(const QVariantMap &values)
+{
+    if (values.isEmpty())
+        return true;
+    Changes changes;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        changes.insert(it.key(), it.value());
+    std::lock_guard lock(m_mutex);
+    return writeLocked(changes);
 }
 
 bool UserDefaults::remove(const QString &key)
 {
     std::lock_guard lock(m_mutex);
-    return writeLocked(key, std::nullopt);
+    return writeLocked({{key, std::nullopt}});
 }
 
-bool UserDefaults::writeLocked(const QString &key, const std::optional<QVariant> &value)
+bool UserDefaults::writeLocked(const Changes &changes)
 {
     // QSettings keeps its first error for good, also one met while reading; a fresh one (over
     // the same file and the same values in memory) tells whether this write reaches the disk.
     if (m_settings && m_settings->status() != QSettings::NoError)
         m_settings.reset();
     QSettings &settings = settingsLocked();
-    const std::optional<QVariant> previous =
-        settings.contains(key) ? std::optional(settings.value(key)) : std::nullopt;
-    value ? settings.setValue(key, *value) : settings.remove(key);
+    Changes previous;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const QString &key = it.key();
+        previous.insert(key, settings.contains(key) ? std::optional(settings.value(key))
+                                                    : std::nullopt);
+        it.value() ? settings.setValue(key, *it.value()) : settings.remove(key);
+    }
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return true;
+    const QStringList keys = changes.keys();
     qCWarning(lcCore).noquote() << QStringLiteral("The setting \"%1\" cannot be written to %2; "
                                                   "it keeps its stored value")
-                                       .arg(key, settings.fileName());
-    previous ? settings.setValue(key, *previous) : settings.remove(key);
+                                       .arg(keys.join(QStringLiteral("\", \"")),
+                                            settings.fileName());
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        it.value() ? settings.setValue(it.key(), *it.value()) : settings.remove(it.key());
     return false;
 }
 

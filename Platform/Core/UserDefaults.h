@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QMap>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +34,9 @@ public:
     // Answer whether the change reached the file. One that cannot (a full disk, a read-only
     // folder) is logged and undone in memory too, so that readers see what the file holds.
     bool setValue(const QString &key, const QVariant &value);
+    // Several keys written together, all or none: one synchronisation to disk instead of one
+    // per key.
+    bool setValues(const QVariantMap &values);
     bool remove(const QString &key);
 
     UserDefaults();
@@ -42,7 +47,9 @@ public:
 private:
     QSettings &settingsLocked() const;
     // Writes the change through; on failure puts the key back as it was. Locked.
-    bool writeLocked(const QString &key, const std::optional<QVariant> &value);
+    // Each key's new value, or nothing to remove it.
+    using Changes = QMap<QString, std::optional<QVariant>>;
+    bool writeLocked(const Changes &changes);
 
     mutable std::mutex m_mutex; // guards m_settings (QSettings is not thread-safe); any thread
     mutable std::unique_ptr<QSettings> m_settings;

@@ -11,7 +11,8 @@ namespace {
 
 std::mutex g_trackMutex; // serialises read-modify-write of the two lists; any thread
 
-void appendIfNew(const QString &key, const QString &value)
+// Adds the list with the value appended to `changes` when the value is new to it.
+void appendIfNew(const QString &key, const QString &value, QVariantMap &changes)
 {
     if (value.isEmpty())
         return;
@@ -19,7 +20,7 @@ void appendIfNew(const QString &key, const QString &value)
     if (list.contains(value))
         return;
     list.append(value);
-    UserDefaults::standard().setValue(key, list);
+    changes.insert(key, list);
 }
 
 } // namespace
@@ -27,8 +28,11 @@ void appendIfNew(const QString &key, const QString &value)
 void trackLaunch()
 {
     std::lock_guard lock(g_trackMutex);
-    appendIfNew(versionsKey, currentVersion());
-    appendIfNew(buildsKey, currentBuild());
+    QVariantMap changes;
+    appendIfNew(versionsKey, currentVersion(), changes);
+    appendIfNew(buildsKey, currentBuild(), changes);
+    // One write for both lists: each synchronisation waits for the disk.
+    UserDefaults::standard().setValues(changes);
 }
 
 QString currentVersion()

@@ -71,11 +71,24 @@ Device &Device::current()
 bool Device::isLegacySystem() const
 {
     // The version text is read as a number, so "7.1.2" counts as 7.1; text that is not a
-    // number reads as 0 and therefore as legacy, like the original float reading.
-    static const QRegularExpression leadingNumber(QStringLiteral(R"(^\s*(\d+(?:\.\d+)?))"));
-    const auto match = leadingNumber.match(m_systemVersion);
-    const double version = match.hasMatch() ? match.captured(1).toDouble() : 0.0;
-    return version < 8.0;
+    // number reads as 0 and therefore as legacy, like the original float reading. Read by hand:
+    // start-up asks first, and a regular expression would cost its compilation there.
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const QString &text = m_systemVersion;
+    qsizetype end = 0;
+    while (end < text.size() && (text.at(end) == u' ' || (text.at(end) >= u'\t' && text.at(end) <= u'\r')))
+        ++end;
+    const qsizetype start = end;
+    while (end < text.size() && isDigit(text.at(end)))
+        ++end;
+    if (end == start)
+        return true;
+    if (end + 1 < text.size() && text.at(end) == u'.' && isDigit(text.at(end + 1))) {
+        end += 2;
+        while (end < text.size() && isDigit(text.at(end)))
+            ++end;
+    }
+    return text.mid(start, end - start).toDouble() < 8.0;
 }
 
 QString Device::segueName(const QString &base) const

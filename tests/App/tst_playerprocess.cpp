@@ -1,3 +1,4 @@
+#include "App/InstanceSocket.h"
 #include "Services/Audio/AudioService.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
@@ -10,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <limits>
@@ -44,10 +46,11 @@ public Q_SLOTS:
 } // namespace
 
 // The application itself, started as a member starts it, on a session bus of its own (the
-// suite runs under dbus-run-session): it publishes its player over MPRIS, a playlist started
-// from its playlist screen plays, the desktop's Next and Seek and a media key change the track
-// and the published metadata and capabilities follow, also to a track that fails, and the
-// screen is kept on while the music plays.
+// suite runs under dbus-run-session): its player, the audio engine's libraries and the MPRIS
+// publication wait for the first use, which offers a stopped player; a playlist started from
+// its playlist screen plays, the desktop's Next and Seek and a media key change the track and
+// the published metadata and capabilities follow, also to a track that fails, and the screen
+// is kept on while the music plays.
 class TestPlayerProcess : public QObject
 {
     Q_OBJECT
@@ -79,6 +82,13 @@ private:
         second.setProcessEnvironment(environment());
         second.start(QStringLiteral(PT_PULSETIDE_BINARY), baseArguments() << link);
         return second.waitForFinished(15000) && second.exitCode() == 0;
+    }
+
+    // The shared libraries the running application has mapped.
+    QByteArray mappedLibraries() const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_app.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
     }
 
     QVariant playerProperty(const QString &name, const QString &interface = kPlayer)
@@ -153,7 +163,8 @@ private Q_SLOTS:
         m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app.start(QStringLiteral(PT_PULSETIDE_BINARY), baseArguments());
         QVERIFY(m_app.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(kMpris), 20000);
+        // Its socket takes the commands below from here on.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(InstanceSocket::path(m_home->path())), 20000);
     }
     void cleanupTestCase()
     {
@@ -165,8 +176,25 @@ private Q_SLOTS:
         QCOMPARE(m_app.exitCode(), 0);
     }
 
-    void nothingPlaysAtFirst()
+    void nothingOfThePlayerBeforeItsFirstUse()
     {
+        // A link it ignores: answered once start-up is behind it and the first screen shown.
+        QVERIFY(sendCommand(QStringLiteral("https://example.invalid/")));
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kMpris));
+        const QByteArray libraries = mappedLibraries();
+        QVERIFY(libraries.contains("libQt6Widgets"));
+        QVERIFY(!libraries.contains("libgstreamer-1.0"));
+        QVERIFY(!libraries.contains("libQt6Multimedia"));
+        QVERIFY(m_screenSaver.calls.isEmpty());
+    }
+
+    // A media key is a first use: the player appears over MPRIS, stopped, and a stop starts
+    // nothing.
+    void aMediaKeyBringsAStoppedPlayer()
+    {
+        QVERIFY(sendCommand(QStringLiteral("pulsetide-test://key/stop")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(kMpris), 10000);
         QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
         QCOMPARE(playingTitle(), QString());
@@ -182,6 +210,9 @@ private Q_SLOTS:
     void aTappedRowPlays()
     {
         QVERIFY(sendCommand(QStringLiteral("pulsetide-test://playlist/%1?play=0").arg(kPlaylist)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(kMpris), 10000);
+        QVERIFY(mappedLibraries().contains("libgstreamer-1.0"));
         QTRY_COMPARE_WITH_TIMEOUT(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                                   QStringLiteral("Playing"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(playingTitle(), QStringLiteral("Track 1"), 5000);

@@ -1,7 +1,10 @@
 #include "Platform/Core/Bundle.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/View.h"
 #include "Services/Config/ConfigService.h"
 #include "Support/TestSupport.h"
 #include "View/Launch/LaunchImage.h"
+#include "View/Launch/LaunchImageStore.h"
 #include "View/Launch/PulsetideNavigationController.h"
 
 #include <QDir>
@@ -11,7 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The launch image's name from the saved screen, and the orientations the root allows.
+// The launch image's name from the saved screen, the image decoded for the side and size
+// shown, and the orientations the root allows.
 class TestLaunchImage : public QObject
 {
     Q_OBJECT
@@ -83,6 +87,91 @@ private Q_SLOTS:
             }
         }
         QVERIFY(LaunchImage::imageNamed(QStringLiteral("welcome_1x1.png")).isNull());
+    }
+
+    // Only the side in view is decoded, at the size of the screen in pixels; the other side
+    // waits until the window turns to it.
+    void onlyTheShownSideIsDecoded_data()
+    {
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("landscapeFirst");
+        QTest::newRow("portrait") << QRectF(0, 0, 320, 568) << 1 << false;
+        QTest::newRow("upside down") << QRectF(0, 0, 320, 568) << 2 << false;
+        QTest::newRow("no orientation known") << QRectF(0, 0, 320, 568) << 0 << false;
+        QTest::newRow("landscape") << QRectF(0, 0, 568, 320) << 3 << true;
+        QTest::newRow("other landscape") << QRectF(0, 0, 568, 320) << 4 << true;
+    }
+    void onlyTheShownSideIsDecoded()
+    {
+        QFETCH(QRectF, bounds);
+        QFETCH(int, orientation);
+        QFETCH(bool, landscapeFirst);
+        pt::Bundle::main().setRoot(pt::test::sourceBundleDir());
+        pt::View root;
+        auto backgrounds = LaunchImage::Backgrounds::createIn(&root);
+        backgrounds.setImages({bounds, 2, orientation});
+        backgrounds.setOpacityForOrientation(orientation);
+
+        const qreal ratio = root.devicePixelRatioF();
+        const QSize portraitPixels = (QSizeF(320, 568) * ratio).toSize();
+        pt::ImageView *shown = landscapeFirst ? backgrounds.landscape : backgrounds.portrait;
+        pt::ImageView *other = landscapeFirst ? backgrounds.portrait : backgrounds.landscape;
+        QCOMPARE(shown->image().size(),
+                 landscapeFirst ? portraitPixels.transposed() : portraitPixels);
+        QCOMPARE(shown->image().deviceIndependentSize(),
+                 landscapeFirst ? QSizeF(568, 320) : QSizeF(320, 568));
+        QVERIFY(other->image().isNull());
+
+        // The window turns: the other side is decoded then, just covering the turned screen
+        // (without a known orientation both sides name the same picture), and the shown one
+        // stays as it was.
+        const qint64 shownKey = shown->image().cacheKey();
+        backgrounds.setOpacityForOrientation(landscapeFirst ? 1 : 3);
+        const QSizeF turned = landscapeFirst ? QSizeF(320, 568) : QSizeF(568, 320);
+        const QSizeF covering = other->image().deviceIndependentSize();
+        QVERIFY(covering.width() >= turned.width() && covering.height() >= turned.height());
+        QVERIFY(covering.width() == turned.width() || covering.height() == turned.height());
+        QCOMPARE(shown->image().cacheKey(), shownKey);
+        QCOMPARE(other->alpha(), 1.0);
+        QCOMPARE(shown->alpha(), 0.0);
+    }
+
+    // The image decoded at the size shown draws the very pixels the full-size image drew
+    // when the view reduced it on every paint.
+    void theReducedImageShowsTheSamePixels()
+    {
+        pt::Bundle::main().setRoot(pt::test::sourceBundleDir());
+        const QString name = QStringLiteral("welcome_320x568-568h@2x.png");
+        const auto draw = [](const QImage &image) {
+            pt::ImageView view;
+            view.setContentMode(pt::ImageView::ContentMode::AspectFill);
+            view.resize(320, 568);
+            view.setImage(image);
+            return view.grab().toImage();
+        };
+        const QImage full = LaunchImage::imageNamed(name);
+        QCOMPARE(full.size(), QSize(640, 1136));
+        const LaunchImage::SharedImage reduced =
+            LaunchImage::imageCovering(name, QSize(320, 568), 1);
+        QCOMPARE(reduced->size(), QSize(320, 568));
+        QCOMPARE(draw(*reduced), draw(full));
+    }
+
+    // The two launch screens hold the same decode; once neither holds it, it is let go.
+    void screensShareOneDecodeWhileTheyHoldIt()
+    {
+        pt::Bundle::main().setRoot(pt::test::sourceBundleDir());
+        const QString name = QStringLiteral("welcome_320x568-568h@2x.png");
+        LaunchImage::SharedImage root = LaunchImage::imageCovering(name, QSize(320, 568), 1);
+        LaunchImage::SharedImage welcome = LaunchImage::imageCovering(name, QSize(320, 568), 1);
+        QCOMPARE(welcome, root);
+        QVERIFY(LaunchImage::imageCovering(name, QSize(160, 284), 1) != root);
+        const qint64 key = root->cacheKey();
+        root.reset();
+        QCOMPARE(LaunchImage::imageCovering(name, QSize(320, 568), 1)->cacheKey(), key);
+        welcome.reset();
+        QVERIFY(LaunchImage::imageCovering(name, QSize(320, 568), 1)->cacheKey() != key);
     }
 
     void orientationMask_data()

@@ -3,6 +3,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/ImageView.h"
 #include "Utility/PTTranslationService.h"
+#include "View/Launch/PulsetideViewController.h"
 #include "View/Launch/WelcomeController.h"
 #include "tests/LaunchScreens/ScreenTestEnvironment.h"
 
@@ -90,9 +91,10 @@ private Q_SLOTS:
         NavigationController *navigation = m_env->showWelcome();
         WelcomeController *welcome = welcomeOf(navigation);
         QVERIFY(welcome);
-        // Loaded: images set, sign-in hidden and disabled until the route says otherwise.
+        // Loaded: the image of the side shown set (the other waits for the window to turn),
+        // sign-in hidden and disabled until the route says otherwise.
         QVERIFY(!welcome->backgroundPortrait()->image().isNull());
-        QVERIFY(!welcome->backgroundLandscape()->image().isNull());
+        QVERIFY(welcome->backgroundLandscape()->image().isNull());
         QCOMPARE(welcome->backgroundPortrait()->alpha(), 1.0);
         QCOMPARE(welcome->backgroundLandscape()->alpha(), 0.0);
         QVERIFY(!isShown(welcome->signIn()));
@@ -287,6 +289,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ProgressHud::visibleHuds().isEmpty(), 5000);
         test::spin(100);
         QCOMPARE(m_server.requests(kProgramsPath).size(), programRequests);
+    }
+
+    // The root screen hands over to the welcome screen showing the same decode of the image;
+    // the landscape image comes when the screen turns.
+    void theRootHandsItsImageOnAndTurningBringsTheOtherSide()
+    {
+        auto root = std::make_unique<PulsetideViewController>();
+        PulsetideViewController *rootScreen = root.get();
+        NavigationController *navigation = m_env->show(std::move(root));
+        QVERIFY(!rootScreen->backgroundPortrait()->image().isNull());
+        QVERIFY(rootScreen->backgroundLandscape()->image().isNull());
+        const qint64 shown = rootScreen->backgroundPortrait()->image().cacheKey();
+
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::stackNames(navigation),
+                                  QStringList{"Welcome"}, 5000);
+        WelcomeController *welcome = welcomeOf(navigation);
+        QCOMPARE(welcome->backgroundPortrait()->image().cacheKey(), shown);
+        QVERIFY(welcome->backgroundLandscape()->image().isNull());
+
+        welcome->willRotateToInterfaceOrientationDuration(4, 0);
+        QVERIFY(!welcome->backgroundLandscape()->image().isNull());
+        QCOMPARE(welcome->backgroundLandscape()->image().deviceIndependentSize(), QSizeF(568, 320));
+        QTRY_COMPARE(welcome->backgroundLandscape()->alpha(), 1.0);
+        QCOMPARE(welcome->backgroundPortrait()->image().cacheKey(), shown);
     }
 
     void signInPushesTheSignInScreen()

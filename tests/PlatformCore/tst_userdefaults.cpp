@@ -73,15 +73,16 @@ private Q_SLOTS:
     void aWriteTheDiskRefusesChangesNothing_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("removing");
-        QTest::newRow("disk full, a new value") << "full" << false;
-        QTest::newRow("disk full, a removal") << "full" << true;
-        QTest::newRow("read-only folder, a new value") << "read-only" << false;
+        QTest::addColumn<QString>("write"); // a value, a removal, or two values at once
+        QTest::newRow("disk full, a new value") << "full" << "value";
+        QTest::newRow("disk full, a removal") << "full" << "removal";
+        QTest::newRow("read-only folder, a new value") << "read-only" << "value";
+        QTest::newRow("read-only folder, two values together") << "read-only" << "values";
     }
     void aWriteTheDiskRefusesChangesNothing()
     {
         QFETCH(QString, fault);
-        QFETCH(bool, removing);
+        QFETCH(QString, write);
         const bool full = fault == QLatin1String("full");
         std::optional<test::TempHome> home;
         full ? home.emplace(1024 * 1024) : home.emplace();
@@ -103,9 +104,14 @@ private Q_SLOTS:
             if (!readOnly->isReadOnly())
                 QSKIP(qPrintable(readOnly->whyNot()));
         }
-        const bool written =
-            removing ? defaults.remove(QStringLiteral("v1_kept"))
-                     : defaults.setValue(QStringLiteral("v1_kept"), QStringLiteral("unsaved"));
+        bool written = true;
+        if (write == QLatin1String("removal"))
+            written = defaults.remove(QStringLiteral("v1_kept"));
+        else if (write == QLatin1String("value"))
+            written = defaults.setValue(QStringLiteral("v1_kept"), QStringLiteral("unsaved"));
+        else
+            written = defaults.setValues({{QStringLiteral("v1_kept"), QStringLiteral("unsaved")},
+                                          {QStringLiteral("v1_new"), true}});
         QVERIFY(!written);
         QVERIFY(!defaults.setValue(QStringLiteral("v1_new"), true));
 

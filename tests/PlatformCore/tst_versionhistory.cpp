@@ -61,9 +61,10 @@ private Q_SLOTS:
         }
         QCOMPARE(VersionHistory::versionHistory(), versions);
         QCOMPARE(VersionHistory::buildHistory(), builds);
-        // Kept in the user defaults, so the next run finds them.
+        // Kept in the user defaults, both lists, so the next run finds them.
         const UserDefaults reader;
         QCOMPARE(reader.stringList(VersionHistory::versionsKey), versions);
+        QCOMPARE(reader.stringList(VersionHistory::buildsKey), builds);
     }
 };
 

@@ -144,6 +144,14 @@ private Q_SLOTS:
                                                 << "Detail";
         QTest::newRow("not a number") << ""
                                       << "DetailLegacy";
+        QTest::newRow("leading space") << " 8.1"
+                                       << "Detail";
+        QTest::newRow("a dot without a fraction") << "8."
+                                                  << "Detail";
+        QTest::newRow("7.99 is below 8") << "7.99"
+                                         << "DetailLegacy";
+        QTest::newRow("text before the number") << "v9"
+                                                << "DetailLegacy";
     }
 
     void segueNamesFollowTheSystemVersion()

@@ -2,8 +2,8 @@
 
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Media/AudioEngineModule.h"
 #include "Platform/Media/AudioSession.h"
-#include "Platform/Media/GstAudioEngine.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Download/DownloadFiles.h"
 
@@ -17,6 +17,14 @@ namespace {
 constexpr double kRestartThresholdSeconds = 3.0;
 
 AudioService *g_sharedForTests = nullptr; // main thread only
+AudioService *g_shared = nullptr;         // main thread only
+
+// What the application wires to the shared service once it exists; main thread only.
+QList<std::function<void(AudioService &)>> &builtHandlers()
+{
+    static QList<std::function<void(AudioService &)>> handlers;
+    return handlers;
+}
 
 pt::NowPlayingInfo nowPlayingInfoFor(const TrackPtr &track, quint64 trackNumber,
                                      double lengthSeconds, double elapsedSeconds)
@@ -43,10 +51,30 @@ AudioService &AudioService::shared()
 {
     if (g_sharedForTests)
         return *g_sharedForTests;
-    // Kept to the end of the process on purpose: tearing the player down during static
-    // destruction would run its engine and bus clean-up after the application object is gone.
-    static AudioService *service = new AudioService(std::make_unique<pt::GstAudioEngine>());
-    return *service;
+    if (!g_shared) {
+        // Built on first use, which loads and starts the audio engine. Kept to the end of the
+        // process on purpose: tearing the player down during static destruction would run
+        // its engine and bus clean-up after the application object is gone.
+        g_shared = new AudioService(pt::makeAudioEngine());
+        for (const auto &handler : std::exchange(builtHandlers(), {}))
+            handler(*g_shared);
+    }
+    return *g_shared;
+}
+
+void AudioService::whenSharedBuilt(std::function<void(AudioService &)> handler)
+{
+    if (!handler)
+        return;
+    if (g_shared)
+        handler(*g_shared);
+    else
+        builtHandlers().append(std::move(handler));
+}
+
+bool AudioService::isSharedBuilt()
+{
+    return g_shared != nullptr;
 }
 
 AudioService::AudioService(std::unique_ptr<pt::AudioEngine> engine, QObject *parent)

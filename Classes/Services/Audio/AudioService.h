@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -23,7 +24,13 @@ class AudioService : public QObject, public pt::AudioEngineDelegate
     Q_OBJECT
 
 public:
+    // The one player, built on first use (main thread only).
     static AudioService &shared();
+    // Runs the handler with the shared player once it is built: now when it is, else right
+    // after shared() builds it. What the application wires to the player (the desktop's
+    // player controls, the screen kept on) waits for the player that way.
+    static void whenSharedBuilt(std::function<void(AudioService &)> handler);
+    static bool isSharedBuilt();
     // Test hook: shared() answers this service (not owned) until it is set back to nullptr.
     static void setSharedForTests(AudioService *service);
 

@@ -55,14 +55,17 @@ void install()
     if (installed)
         return;
     installed = true;
-    AudioService &service = AudioService::shared();
-    QObject::connect(&service, &AudioService::idleTimerDisabledChanged, &pt::Application::shared(),
-                     &pt::Application::setIdleTimerDisabled);
+    // The keys reach the player through the remote controls; the first one builds it.
     if (QCoreApplication *application = QCoreApplication::instance())
-        application->installEventFilter(new pt::MediaKeyFilter(&service));
+        application->installEventFilter(new pt::MediaKeyFilter(application));
+    // The player itself, with its engine and the desktop's controls, waits for its first use.
+    AudioService::whenSharedBuilt([](AudioService &service) {
+        QObject::connect(&service, &AudioService::idleTimerDisabledChanged,
+                         &pt::Application::shared(), &pt::Application::setIdleTimerDisabled);
 #ifdef PT_HAVE_DESKTOP_BUS
-    publishOnTheSessionBus(service);
+        publishOnTheSessionBus(service);
 #endif
+    });
 }
 
 } // namespace AudioServiceInstall

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcBrand, "pt.brand")
 
@@ -77,10 +79,13 @@ void registerBundleFonts()
         const QString root = pt::Bundle::main().root();
         if (root.isEmpty())
             return;
-        QDirIterator it(root, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        // Suffixes compared by hand: name filters would compile a regular expression each.
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (!path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) &&
+                !path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive))
+                continue;
             if (QFontDatabase::addApplicationFont(path) < 0)
                 qCWarning(lcBrand) << "font could not be registered:" << path;
         }
@@ -93,6 +98,14 @@ BrandService &BrandService::shared()
 {
     static BrandService instance;
     return instance;
+}
+
+void BrandService::registerBundleFontsInBackground()
+{
+    // The font database is safe from any thread. The registration runs once whoever asks
+    // first; loadFontConfig() asking while the worker still reads waits for it.
+    static const std::future<void> registering =
+        std::async(std::launch::async, registerBundleFonts);
 }
 
 void BrandService::loadFontConfig()

@@ -36,6 +36,10 @@ public:
     void loadConfig();
     // Registers the bundle's font files, then reads "fonts".
     void loadFontConfig();
+    // Starts registering the bundle's font files on a worker thread, so that start-up goes on
+    // while they are read; loadFontConfig() waits for them. Main thread, once the bundle's
+    // folder is known.
+    static void registerBundleFontsInBackground();
     void loadBrandConfig();
 
     std::optional<Brand> brand() const;

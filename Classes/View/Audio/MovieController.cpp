@@ -1,8 +1,8 @@
 #include "View/Audio/MovieController.h"
 
 #include "Platform/Core/Logging.h"
+#include "Platform/Media/MoviePlayback.h"
 #include "Platform/Media/MoviePlayer.h"
-#include "Platform/Media/MoviePlayerView.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/View.h"
 #include "Services/Audio/AudioService.h"
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 MovieController::MovieController(const QList<QUrl> &movieURLs, QObject *parent)
-    : pt::ViewController(parent), m_movieURLs(movieURLs), m_player(new pt::MoviePlayer(this))
+    : pt::ViewController(parent), m_movieURLs(movieURLs), m_player(pt::makeMoviePlayback(this))
 {
     setObjectName(QStringLiteral("MovieController"));
     if (!m_movieURLs.isEmpty()) {
@@ -19,10 +19,15 @@ MovieController::MovieController(const QList<QUrl> &movieURLs, QObject *parent)
         AudioService::shared().stop();
         m_player->setContentURL(m_movieURLs.first());
     }
-    connect(m_player, &pt::MoviePlayer::exitRequested, this, &MovieController::leave);
+    m_player->onExitRequested(guarded([this] { leave(); }));
 }
 
 MovieController::~MovieController() = default;
+
+pt::MoviePlayer *MovieController::moviePlayer() const
+{
+    return m_player->player();
+}
 
 int MovieController::supportedInterfaceOrientations() const
 {

@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
+
 namespace pt {
+class MoviePlayback;
 class MoviePlayer;
-}
+} // namespace pt
 
 // The full-window video player: stops the music and plays its URLs one after another. The
 // screens present it modally; Done or Escape leaves it.
@@ -23,7 +26,8 @@ public:
 
     QList<QUrl> movieURLs() const { return m_movieURLs; }
     quint64 currentPlaybackIndex() const { return m_currentPlaybackIndex; }
-    pt::MoviePlayer *moviePlayer() const { return m_player; }
+    // The player; nullptr when its module could not be opened (nothing is shown then).
+    pt::MoviePlayer *moviePlayer() const;
 
     // Orientation answers: shown in portrait or either landscape, presented in landscape.
     int supportedInterfaceOrientations() const override;
@@ -48,7 +52,7 @@ private:
 
     QList<QUrl> m_movieURLs;
     quint64 m_currentPlaybackIndex = 0;
-    pt::MoviePlayer *m_player;
+    std::unique_ptr<pt::MoviePlayback> m_player;
     pt::NotificationObserver m_finishObserver;
     bool m_started = false;
 };

@@ -3,6 +3,7 @@
 #include "App/SharedData.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/UI/ImageView.h"
+#include "View/Launch/LaunchImageStore.h"
 
 #include <QFileInfo>
 
@@ -86,10 +87,36 @@ Backgrounds Backgrounds::createIn(pt::View *parent)
     return backgrounds;
 }
 
-void Backgrounds::setImages(const Metadata &metadata) const
+void Backgrounds::setImages(const Metadata &metadata)
 {
-    portrait->setImage(imageNamed(imageName(metadata, 1)));
-    landscape->setImage(imageNamed(imageName(metadata, 4)));
+    m_metadata = metadata;
+    m_named = true;
+    m_portraitImage.reset();
+    m_landscapeImage.reset();
+    const int orientation = metadata.orientation;
+    if (orientation >= 0 && orientation <= 2) {
+        ensureImage(false);
+    } else if (isLandscapeSide(orientation)) {
+        ensureImage(true);
+    } else {
+        // No side is chosen for such a value: both views stay as they are, both set.
+        ensureImage(false);
+        ensureImage(true);
+    }
+}
+
+void Backgrounds::ensureImage(bool landscapeSide)
+{
+    std::shared_ptr<const QImage> &held = landscapeSide ? m_landscapeImage : m_portraitImage;
+    pt::ImageView *view = landscapeSide ? landscape : portrait;
+    if (!m_named || held || !view)
+        return;
+    // Launch screens fill the screen: the image is shown at the launch bounds, turned to its
+    // side.
+    const qreal ratio = view->devicePixelRatioF();
+    held = imageCovering(imageName(m_metadata, landscapeSide ? 4 : 1),
+                         shownPixels(m_metadata, landscapeSide, ratio), ratio);
+    view->setImage(*held);
 }
 
 void Backgrounds::fill(const QRectF &bounds) const
@@ -98,12 +125,14 @@ void Backgrounds::fill(const QRectF &bounds) const
     landscape->setFrame(bounds);
 }
 
-void Backgrounds::setOpacityForOrientation(int orientation) const
+void Backgrounds::setOpacityForOrientation(int orientation)
 {
     if (orientation >= 0 && orientation <= 2) {
+        ensureImage(false);
         portrait->setAlpha(1);
         landscape->setAlpha(0);
     } else if (isLandscapeSide(orientation)) {
+        ensureImage(true);
         portrait->setAlpha(0);
         landscape->setAlpha(1);
     }

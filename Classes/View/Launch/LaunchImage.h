@@ -4,6 +4,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
+
 namespace pt {
 class ImageView;
 class View;
@@ -31,21 +33,33 @@ QString sizeStringForBoundsScaleFromOrientationToOrientation(const QRectF &bound
                                                              int toOrientation);
 // "welcome_<size>.png" for the portrait (to 1) or landscape (to 4) image.
 QString imageName(const Metadata &metadata, int toOrientation);
-// The bundle's image of that name; a null image when the bundle lacks it.
+// The bundle's image of that name at its own size; a null image when the bundle lacks it.
 QImage imageNamed(const QString &name);
 
-// The two full-screen image views of a launch screen, portrait under landscape.
-struct Backgrounds
+// The two full-screen image views of a launch screen, portrait under landscape. Only the
+// image of the orientation shown is decoded; the other one waits until the window turns.
+class Backgrounds
 {
+public:
     pt::ImageView *portrait = nullptr;
     pt::ImageView *landscape = nullptr;
 
     static Backgrounds createIn(pt::View *parent);
-    void setImages(const Metadata &metadata) const;
+    // Names the two images and sets the one the launch orientation shows.
+    void setImages(const Metadata &metadata);
     void fill(const QRectF &bounds) const;
     // Portrait shows for orientations 0 to 2, landscape for 3 and 4; other values change
-    // nothing.
-    void setOpacityForOrientation(int orientation) const;
+    // nothing. The image of the side that comes into view is set first.
+    void setOpacityForOrientation(int orientation);
+
+private:
+    void ensureImage(bool landscapeSide);
+
+    Metadata m_metadata;
+    bool m_named = false;
+    // The decoded images the views show, held so that the other launch screen shares them.
+    std::shared_ptr<const QImage> m_portraitImage;
+    std::shared_ptr<const QImage> m_landscapeImage;
 };
 
 } // namespace LaunchImage

@@ -1,0 +1,129 @@
+#include "View/Launch/LaunchImageStore.h"
+
+#include "Platform/Core/Bundle.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+
+#include <future>
+#include <optional>
+
+namespace LaunchImage {
+
+namespace {
+
+QString bundlePath(const QString &name)
+{
+    const QFileInfo info(name);
+    return pt::Bundle::main().pathForResource(info.completeBaseName(), info.suffix());
+}
+
+// Any thread: only the file, the reader and a painter on an image.
+QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixelRatio)
+{
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    const QSize natural = reader.size();
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        return decoded;
+    // In the format the window paints, so that no paint converts it again.
+    const QImage::Format format =
+        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QSize covering = natural.scaled(pixels, Qt::KeepAspectRatioByExpanding);
+    // Never larger than the file: a bigger copy would only cost memory.
+    if (pixels.isEmpty() || !covering.isValid() || covering.width() >= natural.width())
+        return decoded.convertToFormat(format);
+    // Reduced the way the window's painter would reduce it on every paint, so the screen
+    // shows the same pixels, drawn once.
+    QImage image(covering, format);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(covering)), decoded);
+    painter.end();
+    // Drawn at the size asked for, in points.
+    image.setDevicePixelRatio(devicePixelRatio * qreal(covering.width()) / pixels.width());
+    return image;
+}
+
+struct CacheKey
+{
+    QString name;
+    QSize pixels;
+    qreal devicePixelRatio;
+    bool operator==(const CacheKey &other) const = default;
+};
+
+size_t qHash(const CacheKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.pixels.width(), key.pixels.height(),
+                      key.devicePixelRatio);
+}
+
+// The images the launch screens hold now; an entry goes with the last screen showing it.
+// Main thread only.
+QHash<CacheKey, std::weak_ptr<const QImage>> &shownImages()
+{
+    static QHash<CacheKey, std::weak_ptr<const QImage>> images;
+    return images;
+}
+
+struct Prefetch
+{
+    CacheKey key;
+    std::future<QImage> image;
+};
+
+// The decode prefetch() started and no screen has taken yet. Main thread only.
+std::optional<Prefetch> &prefetched()
+{
+    static std::optional<Prefetch> pending;
+    return pending;
+}
+
+} // namespace
+
+QSize shownPixels(const Metadata &metadata, bool landscapeSide, qreal devicePixelRatio)
+{
+    const QSizeF bounds = metadata.bounds.size();
+    const qreal shortSide = qMin(bounds.width(), bounds.height());
+    const qreal longSide = qMax(bounds.width(), bounds.height());
+    const QSizeF shown = landscapeSide ? QSizeF(longSide, shortSide) : QSizeF(shortSide, longSide);
+    return (shown * devicePixelRatio).toSize();
+}
+
+SharedImage imageCovering(const QString &name, const QSize &pixels, qreal devicePixelRatio)
+{
+    auto &images = shownImages();
+    const CacheKey key{name, pixels, devicePixelRatio};
+    if (SharedImage held = images.value(key).lock())
+        return held;
+    images.removeIf([](const auto &entry) { return entry.value().expired(); });
+    std::optional<Prefetch> &pending = prefetched();
+    SharedImage image;
+    if (pending && pending->key == key) {
+        image = std::make_shared<const QImage>(pending->image.get());
+        pending.reset();
+    } else {
+        image = std::make_shared<const QImage>(
+            decodeCovering(bundlePath(name), pixels, devicePixelRatio));
+    }
+    images.insert(key, image);
+    return image;
+}
+
+void prefetch(const Metadata &metadata, qreal devicePixelRatio)
+{
+    const bool landscapeSide = metadata.orientation == 3 || metadata.orientation == 4;
+    const QString name = imageName(metadata, landscapeSide ? 4 : 1);
+    const QSize pixels = shownPixels(metadata, landscapeSide, devicePixelRatio);
+    prefetched() = Prefetch{CacheKey{name, pixels, devicePixelRatio},
+                            std::async(std::launch::async, decodeCovering, bundlePath(name),
+                                       pixels, devicePixelRatio)};
+}
+
+} // namespace LaunchImage
