@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
 """How long a relaunch takes to show the discover grid, for catalogues of several sizes.
 
-For each size: the fake brand server serves a generated catalogue of that many classes; the
-application signs in as the demo member and syncs them all; then it is ended and started again
-on the same data folder, and the time from the start to a grid with tiles in the accessibility
-tree is taken. Run under its own bus like the tour:
+For each size the fake brand server serves a generated catalogue of that many classes, and the
+application signs in as the demo member and syncs them all. Then, in rounds that take the sizes
+in turn (so that a busier moment of the machine falls on all of them alike), each application
+is ended and started again on its data folder, and the time from the start to a grid showing a
+tile in the accessibility tree is taken. Prints every relaunch, then the medians and the ratio
+of each size's median to the first size's. Run through run-tour, for its bus and display:
 
-    dbus-run-session -- python3 -B grid_launch_time.py --app build/bin/pulsetide \\
+    tests/EndToEnd/run-tour --script grid_launch_time.py --app build/bin/pulsetide \\
         --server build/bin/brand-server --source . --output /tmp/out --classes 25 1000
 """
 
 import os
 import shutil
-import subprocess
+import statistics
 import sys
 import tempfile
 import time
 
 import tour
-from atspi_driver import App, TourError
+from atspi_driver import App, _children, _showing
+
+# How often the relaunch's accessibility tree is looked at: well under the times measured.
+POLL_SECONDS = 0.05
 
 
 class CatalogueTour(tour.Tour):
@@ -34,19 +39,27 @@ class CatalogueTour(tour.Tour):
         return super()._spawn(command, **kwargs)
 
 
-def grid_list(app):
-    """The grid (the one list of the discover screen) once it has tiles, else None."""
+def grid(app):
+    """The discover screen's grid (the window's list), or None before it is there."""
     frame = app.frame()
     stack = [frame] if frame is not None else []
     while stack:
         node = stack.pop()
         if node.getRoleName() == "list":
-            return node if node.childCount > 0 else None
-        stack.extend(tour._children(node))
+            return node
+        stack.extend(_children(node))
     return None
 
 
-def measure(args, classes):
+def tile_shown(app):
+    """Whether the grid shows a tile: its first child is on screen."""
+    found = grid(app)
+    first = found.getChildAtIndex(0) if found is not None and found.childCount > 0 else None
+    return first is not None and _showing(first)
+
+
+def signed_in_and_synced(args, classes):
+    """A tour whose application has signed in and holds every class of the catalogue."""
     work = tempfile.mkdtemp(prefix="pulsetide-grid.")
     run = None
     try:
@@ -56,38 +69,55 @@ def measure(args, classes):
         app.type_into(app.find("text", "E-mail"), tour.DEMO_EMAIL)
         app.type_into(app.find("password text", "Password"), tour.DEMO_PASSWORD)
         app.press(app.find("push button", "Sign in"))
-        app.wait_until(lambda: (grid_list(app) or 0) and grid_list(app).childCount >= classes,
+        app.wait_until(lambda: grid(app).childCount >= classes,
                        "all %d classes in the grid" % classes, timeout=600)
         time.sleep(2)  # the syncs settle
-        run.quit_app()
-
-        started = time.monotonic()
-        run.app_process = run._start_app()
-        run.app = App(run.app_process.pid)
-        App._wait(lambda: grid_list(run.app), 120, "the grid after the relaunch")
-        shown = time.monotonic() - started
-        run.screenshot("relaunch-%d" % classes)
-        run.quit_app()
-        return shown
-    finally:
+        return run
+    except BaseException:
         if run:
             run.close()
         shutil.rmtree(work, ignore_errors=True)
+        raise
+
+
+def relaunch(run):
+    """Seconds from starting the application again to its grid showing a tile."""
+    run.quit_app()
+    started = time.monotonic()
+    run.app_process = run._start_app()
+    run.app = App(run.app_process.pid, timeout=120, interval=POLL_SECONDS)
+    App._wait(lambda: tile_shown(run.app), 120, "the grid after the relaunch",
+              interval=POLL_SECONDS)
+    return time.monotonic() - started
 
 
 def main():
     parser = tour.arguments()
     parser.add_argument("--classes", type=int, nargs="+", default=[25, 1000])
-    parser.add_argument("--repeat", type=int, default=1)
+    parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
-    times = {}
-    for _ in range(args.repeat):
+    runs = {}
+    try:
         for classes in args.classes:
-            times.setdefault(classes, []).append(measure(args, classes))
-            print("%d classes: grid after %.2f s" % (classes, times[classes][-1]), flush=True)
-    for classes, seen in times.items():
-        print("%d classes: %s s" % (classes, ", ".join("%.2f" % t for t in seen)))
+            runs[classes] = signed_in_and_synced(args, classes)
+        times = {classes: [] for classes in args.classes}
+        for _ in range(args.repeat):
+            for classes, run in runs.items():
+                times[classes].append(relaunch(run))
+                print("%d classes: grid after %.2f s" % (classes, times[classes][-1]), flush=True)
+        for classes, run in runs.items():
+            run.screenshot("relaunch-%d" % classes)
+        base = statistics.median(times[args.classes[0]])
+        for classes, seen in times.items():
+            median = statistics.median(seen)
+            print("%d classes: median %.2f s (%s), %.2fx the %d classes' median"
+                  % (classes, median, ", ".join("%.2f" % t for t in seen), median / base,
+                     args.classes[0]), flush=True)
+    finally:
+        for run in runs.values():
+            run.close()
+            shutil.rmtree(run.work, ignore_errors=True)
     return 0
 
 
