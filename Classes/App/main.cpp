@@ -9,6 +9,7 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/PrivateFiles.h"
+#include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/FirstFrame.h"
@@ -148,5 +149,9 @@ int main(int argc, char *argv[])
                                &application, [&application] { application.terminate(); });
         }
     });
-    return app.exec();
+    const int code = app.exec();
+    // Task handlers run on a worker of their own: the one still running returns before the
+    // services it uses go with the process's statics.
+    pt::TaskQueue::stopAll();
+    return code;
 }

@@ -108,11 +108,28 @@ void TaskStore::logError(const char *what)
     qCWarning(lcTaskQueue) << "Task store" << what << "failed:" << sqlite3_errmsg(m_db);
 }
 
-EnqueueResult TaskStore::insert(const NewTask &task)
+QList<EnqueueResult> TaskStore::insertAll(const QList<NewTask> &tasks)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db)
-        return EnqueueResult::Failed;
+    QList<EnqueueResult> results(tasks.size(), EnqueueResult::Failed);
+    if (!m_db || tasks.isEmpty())
+        return results;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        logError("begin");
+        return results;
+    }
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        results[i] = insertLocked(tasks[i]);
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        logError("commit");
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        results.fill(EnqueueResult::Failed);
+    }
+    return results;
+}
+
+EnqueueResult TaskStore::insertLocked(const NewTask &task)
+{
     Statement st(m_db, "INSERT OR IGNORE INTO task (name, user_info, available_at, created_at,"
                        " retry_count, max_retries, retry_with_backoff)"
                        " VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6)");
