@@ -66,6 +66,9 @@ def signed_in_and_synced(args, classes):
         run = CatalogueTour(args, work, classes)
         app = run.app
         app.press(app.find("push button", "Sign in"))
+        # Until the push ends, the welcome screen's Sign in shows too, and comes first.
+        app.wait_until(lambda: len(app.find_all("push button", "Sign in")) == 1,
+                       "the sign-in form alone")
         app.type_into(app.find("text", "E-mail"), tour.DEMO_EMAIL)
         app.type_into(app.find("password text", "Password"), tour.DEMO_PASSWORD)
         app.press(app.find("push button", "Sign in"))
