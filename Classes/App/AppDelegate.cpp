@@ -3,9 +3,6 @@
 #include "App/AppDelegateHelper.h"
 #include "App/SharedData.h"
 #include "Platform/Core/Error.h"
-#ifdef PT_TEST_COMMANDS
-#include "App/TestCommands.h"
-#endif
 #include "Platform/Core/Logging.h"
 #include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
@@ -130,12 +127,15 @@ void AppDelegate::finishTermination(const QString &logLine, bool expired)
     Q_EMIT terminationFinished();
 }
 
+void AppDelegate::setLinkHandler(std::function<bool(const QUrl &)> handler)
+{
+    m_linkHandler = std::move(handler);
+}
+
 bool AppDelegate::applicationOpenURL(const QUrl &url)
 {
-#ifdef PT_TEST_COMMANDS
-    if (TestCommands::handle(url))
+    if (m_linkHandler && m_linkHandler(url))
         return false;
-#endif
     // A phone hands an application only the links of the schemes it registered; here any
     // program can pass any link, so the scheme is checked before the link is acted on.
     const QString scheme = ConfigService::shared().customURLScheme();

@@ -46,6 +46,9 @@ public:
     // Hands a "reset" link of the configured URL scheme on; every other link is ignored.
     // Answers NO in every case.
     bool applicationOpenURL(const QUrl &url);
+    // Sees every link first; a link it answers true for goes no further. Only the test build
+    // sets one (its test commands); the application a member runs has none.
+    void setLinkHandler(std::function<bool(const QUrl &)> handler);
     void applicationHandleEventsForBackgroundURLSessionCompletionHandler(
         const QString &identifier, std::function<void()> completionHandler);
 
@@ -59,6 +62,7 @@ private:
     void finishTermination(const QString &logLine, bool expired);
 
     std::unique_ptr<AppDelegateHelper> m_helper;
+    std::function<bool(const QUrl &)> m_linkHandler;
     BackgroundTasks::Id m_terminationTask = BackgroundTasks::InvalidId;
     QString m_startupFailure;
     bool m_terminating = false;

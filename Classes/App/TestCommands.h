@@ -11,8 +11,8 @@
 //                                                     a media key pressed and released (a
 //                                                     held one is released by ?held=0)
 //
-// They do what a member's tap or key would, nothing more. Only test builds (PT_TEST_COMMANDS)
-// compile them in.
+// They do what a member's tap or key would, nothing more. Only the test binary
+// (pulsetide-testable) has them.
 namespace TestCommands {
 
 inline const QString Scheme = QStringLiteral("pulsetide-test");

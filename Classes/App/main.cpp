@@ -5,12 +5,15 @@
 #include "App/SingleInstance.h"
 #include "App/StartupFailure.h"
 #include "App/TerminationSignals.h"
+#ifdef PT_TEST_COMMANDS
+#include "App/TestCommands.h"
+#endif
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/DataFolder.h"
 #include "Platform/Core/Logging.h"
-#include "Platform/Core/PrivateFiles.h"
-#include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
+#include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/FirstFrame.h"
 #include "Platform/UI/MailComposer.h"
@@ -73,10 +76,15 @@ int main(int argc, char *argv[])
     const AppOptions &options = parsed.value();
     if (!options.home.isEmpty())
         pt::AppPaths::setHome(options.home);
-    const QString home = pt::AppPaths::home();
-    pt::AppPaths::ensureDirectory(home);
-    // A folder left by an earlier version may still be open to everyone.
-    pt::PrivateFiles::restrictDirectory(home);
+    // Nothing is read from or written to the data folder before it is known to be the
+    // member's alone.
+    const auto dataFolder = pt::DataFolder::claim(pt::AppPaths::home());
+    if (!dataFolder) {
+        std::fprintf(stderr, "pulsetide: %s\n", qPrintable(dataFolder.error().message));
+        return 1;
+    }
+    const QString home = dataFolder.value();
+    pt::AppPaths::setHome(home);
     pt::Bundle::main().setRoot(options.bundle.isEmpty() ? defaultBundleDirectory() : options.bundle);
     pt::Screen::main().setSize(options.screenSize);
     pt::Screen::main().setScale(options.screenScale);
@@ -97,6 +105,9 @@ int main(int argc, char *argv[])
     auto &application = pt::Application::shared();
     AppDelegate delegate;
     delegate.attach(application);
+#ifdef PT_TEST_COMMANDS
+    delegate.setLinkHandler(&TestCommands::handle);
+#endif
     TerminationSignals signalWatcher;
     QObject::connect(&signalWatcher, &TerminationSignals::terminationRequested, &application,
                      [&application](int) { application.terminate(); });

@@ -23,28 +23,56 @@ QString UserDefaults::fileName()
     return QDir(AppPaths::home()).filePath(QStringLiteral("UserDefaults.ini"));
 }
 
-QSettings &UserDefaults::settingsLocked() const
+QSettings *UserDefaults::settingsLocked() const
 {
     const QString path = fileName();
-    if (!m_settings || m_settings->fileName() != path) {
-        AppPaths::ensureDirectory(AppPaths::home());
-        // QSettings rewrites the file through a temporary and keeps the mode it finds.
-        PrivateFiles::prepareFile(path);
+    if (m_settings && m_settings->fileName() == path)
+        return m_settings.get();
+    if (path == m_refusedFile)
+        return nullptr;
+    m_settings.reset();
+    AppPaths::ensureDirectory(AppPaths::home());
+    // QSettings rewrites the file through a temporary and keeps the mode it finds; it would
+    // also write through a link in the file's place, to wherever the link points.
+    if (const auto refused = PrivateFiles::prepareFile(path)) {
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("The options file %1 cannot be used: %2; options read as unset "
+                              "and are not stored")
+                   .arg(path, refused->message);
+        m_refusedFile = path;
+        return nullptr;
+    }
+    m_refusedFile.clear();
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // QSettings reads a section when first asked for it, and an error met there (a key without
+    // "=", a broken section name) stays with the object for good: a later sync() that parses
+    // the rest before writing would report a write that reached the disk as failed. So every
+    // section is read now, and after a damaged one a second object takes over; it shares the
+    // file as read, without the error, and the next change writes the file whole without the
+    // lines that could not be read.
+    m_settings->allKeys();
+    if (m_settings->status() == QSettings::FormatError) {
+        qCWarning(lcCore).noquote()
+            << QStringLiteral("The options file %1 has lines that cannot be read; they are "
+                              "left out when an option is next stored")
+                   .arg(path);
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
-    return *m_settings;
+    return m_settings.get();
 }
 
 QVariant UserDefaults::value(const QString &key, const QVariant &defaultValue) const
 {
     std::lock_guard lock(m_mutex);
-    return settingsLocked().value(key, defaultValue);
+    QSettings *settings = settingsLocked();
+    return settings ? settings->value(key, defaultValue) : defaultValue;
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
-    return settingsLocked().contains(key);
+    QSettings *settings = settingsLocked();
+    return settings && settings->contains(key);
 }
 
 bool UserDefaults::boolValue(const QString &key) const
@@ -94,24 +122,26 @@ bool UserDefaults::writeLocked(const Changes &changes)
     // the same file and the same values in memory) tells whether this write reaches the disk.
     if (m_settings && m_settings->status() != QSettings::NoError)
         m_settings.reset();
-    QSettings &settings = settingsLocked();
+    QSettings *settings = settingsLocked();
+    if (!settings)
+        return false;
     Changes previous;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         const QString &key = it.key();
-        previous.insert(key, settings.contains(key) ? std::optional(settings.value(key))
-                                                    : std::nullopt);
-        it.value() ? settings.setValue(key, *it.value()) : settings.remove(key);
+        previous.insert(key, settings->contains(key) ? std::optional(settings->value(key))
+                                                     : std::nullopt);
+        it.value() ? settings->setValue(key, *it.value()) : settings->remove(key);
     }
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
+    settings->sync();
+    if (settings->status() == QSettings::NoError)
         return true;
     const QStringList keys = changes.keys();
     qCWarning(lcCore).noquote() << QStringLiteral("The setting \"%1\" cannot be written to %2; "
                                                   "it keeps its stored value")
                                        .arg(keys.join(QStringLiteral("\", \"")),
-                                            settings.fileName());
+                                            settings->fileName());
     for (auto it = previous.cbegin(); it != previous.cend(); ++it)
-        it.value() ? settings.setValue(it.key(), *it.value()) : settings.remove(it.key());
+        it.value() ? settings->setValue(it.key(), *it.value()) : settings->remove(it.key());
     return false;
 }
 

@@ -17,6 +17,9 @@ namespace pt {
 // (every write is synchronised to disk before it returns). The file follows the current home
 // folder, so a test that sets a fresh home starts from empty defaults.
 //
+// A file that cannot be used safely (a link or another user's file in its place) is left
+// alone: every option reads as unset and every write answers false, with one warning.
+//
 // INI keeps plain values as text: read them back through boolValue/intValue/stringList rather
 // than comparing variants.
 class UserDefaults
@@ -45,14 +48,18 @@ public:
     UserDefaults &operator=(const UserDefaults &) = delete;
 
 private:
-    QSettings &settingsLocked() const;
+    // The settings over the current file; null when the file cannot be used (a link or
+    // another user's file in its place), which is reported once per file.
+    QSettings *settingsLocked() const;
     // Writes the change through; on failure puts the key back as it was. Locked.
     // Each key's new value, or nothing to remove it.
     using Changes = QMap<QString, std::optional<QVariant>>;
     bool writeLocked(const Changes &changes);
 
-    mutable std::mutex m_mutex; // guards m_settings (QSettings is not thread-safe); any thread
+    mutable std::mutex m_mutex; // guards m_settings and m_refusedFile (QSettings is not
+                                // thread-safe); any thread
     mutable std::unique_ptr<QSettings> m_settings;
+    mutable QString m_refusedFile;
 };
 
 } // namespace pt

@@ -4,12 +4,10 @@
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Security/SecurityLogging.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <mutex>
 
 namespace pt {
@@ -29,16 +27,19 @@ Error storeError(SecureStoreError::Code code, const QString &message)
     return Error{SecureStoreError::domain, code, message};
 }
 
-// The items of the file; an empty list when there is no file yet.
+// The items of the file; an empty list when there is no file yet. A link or another user's
+// file in its place is unreadable: its items are not ours.
 Result<QJsonArray> loadItems(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    const auto contents = PrivateFiles::readFile(path);
+    if (!contents) {
+        return storeError(SecureStoreError::Unreadable,
+                          QStringLiteral("cannot open store: %1").arg(contents.error().message));
+    }
+    if (!contents.value())
         return QJsonArray{};
-    if (!file.open(QIODevice::ReadOnly))
-        return storeError(SecureStoreError::Unreadable, QStringLiteral("cannot open store"));
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*contents.value(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return storeError(SecureStoreError::Corrupt, QStringLiteral("store is not valid JSON"));
     return document.object().value(kItems).toArray();
@@ -58,18 +59,14 @@ qsizetype indexOf(const QJsonArray &items, const QString &service, const QString
 std::optional<Error> saveItems(const QString &path, const QJsonArray &items)
 {
     AppPaths::ensureDirectory(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return storeError(SecureStoreError::WriteFailed, QStringLiteral("cannot create store"));
-    // Narrow the temporary file before any secret goes into it; the rename keeps the mode.
-    if (!PrivateFiles::restrictOpenFile(file)) {
-        file.cancelWriting();
-        return storeError(SecureStoreError::WriteFailed, QStringLiteral("cannot protect store"));
-    }
+    // Written to a new owner-only file and renamed into place: the secret is never in a file
+    // others can read, nor written through a link.
     const QJsonObject root{{QStringLiteral("version"), 1}, {kItems, items}};
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        return storeError(SecureStoreError::WriteFailed, QStringLiteral("cannot write store"));
+    if (const auto failure =
+            PrivateFiles::writeFile(path, QJsonDocument(root).toJson(QJsonDocument::Compact))) {
+        return storeError(SecureStoreError::WriteFailed,
+                          QStringLiteral("cannot write store: %1").arg(failure->message));
+    }
     return std::nullopt;
 }
 
@@ -133,10 +130,14 @@ std::optional<Error> FileSecureStore::remove(const QString &service, const QStri
     if (!items.ok())
         return items.error();
     QJsonArray updated = items.value();
-    const qsizetype index = indexOf(updated, service, account);
-    if (index < 0)
+    // Every copy: a file that holds the item twice would otherwise hand back the second one,
+    // the secret that was just removed, at the next read.
+    const qsizetype before = updated.size();
+    for (qsizetype index = indexOf(updated, service, account); index >= 0;
+         index = indexOf(updated, service, account))
+        updated.removeAt(index);
+    if (updated.size() == before)
         return std::nullopt;
-    updated.removeAt(index);
     return saveItems(file, updated);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Security/SecureRandom.h"
 #include "Platform/Security/SecurityLogging.h"
 
+#include <atomic>
 #include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -26,29 +27,16 @@ Error failure(ErrorCode code, const char *what)
     return Error{errorDomain, code, QString::fromLatin1(what)};
 }
 
-// Wipes a key when it goes out of scope.
-class Key
-{
-public:
-    Key() : m_bytes(keySize, '\0') {}
-    ~Key() { OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size())); }
-    Key(const Key &) = delete;
-    Key &operator=(const Key &) = delete;
+// Counts key pairs as they are derived; read by tests on any thread.
+std::atomic<quint64> derivations{0};
 
-    unsigned char *data() { return reinterpret_cast<unsigned char *>(m_bytes.data()); }
-    const unsigned char *data() const { return bytes(m_bytes); }
-
-private:
-    QByteArray m_bytes;
-};
-
-bool deriveKey(const QByteArray &password, const QByteArray &salt, Key &key)
+bool deriveKey(const QByteArray &password, const QByteArray &salt, ContainerKeys::Key &key)
 {
     return PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytes(salt),
                              int(salt.size()), pbkdf2Rounds, EVP_sha1(), keySize, key.data()) == 1;
 }
 
-QByteArray hmacSha256(const Key &key, const QByteArray &data)
+QByteArray hmacSha256(const ContainerKeys::Key &key, const QByteArray &data)
 {
     QByteArray mac(hmacSize, '\0');
     unsigned int length = 0;
@@ -59,9 +47,32 @@ QByteArray hmacSha256(const Key &key, const QByteArray &data)
     return mac;
 }
 
+// Whether the container's trailing HMAC is the one the key makes of the rest (constant time).
+bool authentic(const QByteArray &container, const ContainerKeys::Key &hmacKey)
+{
+    const QByteArray expected = hmacSha256(hmacKey, container.left(container.size() - hmacSize));
+    return !expected.isEmpty() &&
+           CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
+                         hmacSize) == 0;
+}
+
+// The format's own checks, before any key is looked at; nothing when the container may be
+// opened.
+std::optional<Error> checkContainer(const QByteArray &container)
+{
+    // The shortest container holds one cipher block: 34 + 16 + 32 bytes.
+    if (container.size() < headerSize + ivSize + hmacSize)
+        return failure(TooShort, "container too short");
+    if (quint8(container.at(0)) != formatVersion || quint8(container.at(1)) != passwordOptions)
+        return failure(UnknownFormat, "unknown container format");
+    if ((container.size() - headerSize - hmacSize) % ivSize != 0)
+        return failure(TooShort, "ciphertext is not whole blocks");
+    return std::nullopt;
+}
+
 // Runs AES-256-CBC with PKCS#7 padding in one direction; nothing on failure.
-std::optional<QByteArray> aes256Cbc(bool encrypting, const Key &key, const QByteArray &iv,
-                                    const unsigned char *input, int inputSize)
+std::optional<QByteArray> aes256Cbc(bool encrypting, const ContainerKeys::Key &key,
+                                    const QByteArray &iv, const unsigned char *input, int inputSize)
 {
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(),
@@ -80,6 +91,112 @@ std::optional<QByteArray> aes256Cbc(bool encrypting, const Key &key, const QByte
 
 } // namespace
 
+ContainerKeys::ContainerKeys(QByteArray encryptionSalt, QByteArray hmacSalt)
+    : m_encryptionSalt(std::move(encryptionSalt)), m_hmacSalt(std::move(hmacSalt))
+{
+}
+
+ContainerKeys::~ContainerKeys()
+{
+    OPENSSL_cleanse(m_encryptionKey.data(), m_encryptionKey.size());
+    OPENSSL_cleanse(m_hmacKey.data(), m_hmacKey.size());
+}
+
+quint64 keyDerivationCount()
+{
+    return derivations.load();
+}
+
+Result<SharedContainerKeys> deriveKeys(const QString &password, const QByteArray &encryptionSalt,
+                                       const QByteArray &hmacSalt)
+{
+    if (password.isEmpty())
+        return failure(EmptyPassword, "empty password");
+    if (encryptionSalt.size() != saltSize || hmacSalt.size() != saltSize)
+        return failure(CipherFailed, "bad salt size");
+    ++derivations;
+    QByteArray passwordBytes = password.toUtf8();
+    auto keys = std::make_shared<ContainerKeys>(encryptionSalt, hmacSalt);
+    const bool derived = deriveKey(passwordBytes, encryptionSalt, keys->m_encryptionKey) &&
+                         deriveKey(passwordBytes, hmacSalt, keys->m_hmacKey);
+    OPENSSL_cleanse(passwordBytes.data(), size_t(passwordBytes.size()));
+    if (!derived)
+        return failure(KeyDerivationFailed, "key derivation failed");
+    return SharedContainerKeys(std::move(keys));
+}
+
+Result<SharedContainerKeys> deriveKeysForContainer(const QByteArray &container,
+                                                   const QString &password)
+{
+    if (password.isEmpty())
+        return failure(EmptyPassword, "empty password");
+    if (const auto error = checkContainer(container))
+        return *error;
+    ++derivations;
+    QByteArray passwordBytes = password.toUtf8();
+    auto keys = std::make_shared<ContainerKeys>(container.mid(2, saltSize),
+                                                container.mid(2 + saltSize, saltSize));
+    // The HMAC key first: a forged container, or one of another password, costs one
+    // derivation and never reaches the second.
+    std::optional<Error> error;
+    if (!deriveKey(passwordBytes, keys->hmacSalt(), keys->m_hmacKey))
+        error = failure(KeyDerivationFailed, "key derivation failed");
+    else if (!authentic(container, keys->hmacKey()))
+        error = failure(HmacMismatch, "HMAC mismatch");
+    else if (!deriveKey(passwordBytes, keys->encryptionSalt(), keys->m_encryptionKey))
+        error = failure(KeyDerivationFailed, "key derivation failed");
+    OPENSSL_cleanse(passwordBytes.data(), size_t(passwordBytes.size()));
+    if (error)
+        return *error;
+    return SharedContainerKeys(std::move(keys));
+}
+
+Result<QByteArray> encryptWithKeys(const QByteArray &plaintext, const ContainerKeys &keys,
+                                   const QByteArray &iv)
+{
+    if (iv.size() != ivSize)
+        return failure(CipherFailed, "bad vector size");
+    const auto ciphertext =
+        aes256Cbc(true, keys.encryptionKey(), iv, bytes(plaintext), int(plaintext.size()));
+    if (!ciphertext)
+        return failure(CipherFailed, "encryption failed");
+
+    QByteArray container;
+    container.reserve(headerSize + ciphertext->size() + hmacSize);
+    container.append(char(formatVersion));
+    container.append(char(passwordOptions));
+    container.append(keys.encryptionSalt());
+    container.append(keys.hmacSalt());
+    container.append(iv);
+    container.append(*ciphertext);
+    const QByteArray mac = hmacSha256(keys.hmacKey(), container);
+    if (mac.isEmpty())
+        return failure(CipherFailed, "HMAC failed");
+    container.append(mac);
+    return container;
+}
+
+Result<QByteArray> decryptWithKeys(const QByteArray &container, const ContainerKeys &keys)
+{
+    if (const auto error = checkContainer(container))
+        return *error;
+    if (container.mid(2, saltSize) != keys.encryptionSalt() ||
+        container.mid(2 + saltSize, saltSize) != keys.hmacSalt())
+        return failure(ForeignKeys, "keys of another container");
+
+    // Authenticate first: no byte of a forged ciphertext reaches the cipher.
+    if (!authentic(container, keys.hmacKey()))
+        return failure(HmacMismatch, "HMAC mismatch");
+
+    const qsizetype ciphertextSize = container.size() - headerSize - hmacSize;
+    const QByteArray iv = container.mid(2 + 2 * saltSize, ivSize);
+    auto plaintext = aes256Cbc(false, keys.encryptionKey(), iv, bytes(container) + headerSize,
+                               int(ciphertextSize));
+    if (!plaintext)
+        return failure(BadPadding, "decryption failed");
+    return std::move(*plaintext);
+}
+
 Result<QByteArray> encryptWith(const QByteArray &plaintext, const QString &password,
                                const QByteArray &encryptionSalt, const QByteArray &hmacSalt,
                                const QByteArray &iv)
@@ -88,32 +205,10 @@ Result<QByteArray> encryptWith(const QByteArray &plaintext, const QString &passw
         return failure(EmptyPassword, "empty password");
     if (encryptionSalt.size() != saltSize || hmacSalt.size() != saltSize || iv.size() != ivSize)
         return failure(CipherFailed, "bad salt or vector size");
-
-    const QByteArray passwordBytes = password.toUtf8();
-    Key encryptionKey;
-    Key hmacKey;
-    if (!deriveKey(passwordBytes, encryptionSalt, encryptionKey) ||
-        !deriveKey(passwordBytes, hmacSalt, hmacKey))
-        return failure(KeyDerivationFailed, "key derivation failed");
-
-    const auto ciphertext =
-        aes256Cbc(true, encryptionKey, iv, bytes(plaintext), int(plaintext.size()));
-    if (!ciphertext)
-        return failure(CipherFailed, "encryption failed");
-
-    QByteArray container;
-    container.reserve(headerSize + ciphertext->size() + hmacSize);
-    container.append(char(formatVersion));
-    container.append(char(passwordOptions));
-    container.append(encryptionSalt);
-    container.append(hmacSalt);
-    container.append(iv);
-    container.append(*ciphertext);
-    const QByteArray mac = hmacSha256(hmacKey, container);
-    if (mac.isEmpty())
-        return failure(CipherFailed, "HMAC failed");
-    container.append(mac);
-    return container;
+    const auto keys = deriveKeys(password, encryptionSalt, hmacSalt);
+    if (!keys)
+        return keys.error();
+    return encryptWithKeys(plaintext, *keys.value(), iv);
 }
 
 Result<QByteArray> encrypt(const QByteArray &plaintext, const QString &password)
@@ -130,40 +225,10 @@ Result<QByteArray> encrypt(const QByteArray &plaintext, const QString &password)
 
 Result<QByteArray> decrypt(const QByteArray &container, const QString &password)
 {
-    if (password.isEmpty())
-        return failure(EmptyPassword, "empty password");
-    // The shortest container holds one cipher block: 34 + 16 + 32 bytes.
-    if (container.size() < headerSize + ivSize + hmacSize)
-        return failure(TooShort, "container too short");
-    if (quint8(container.at(0)) != formatVersion || quint8(container.at(1)) != passwordOptions)
-        return failure(UnknownFormat, "unknown container format");
-    const qsizetype ciphertextSize = container.size() - headerSize - hmacSize;
-    if (ciphertextSize % ivSize != 0)
-        return failure(TooShort, "ciphertext is not whole blocks");
-
-    const QByteArray encryptionSalt = container.mid(2, saltSize);
-    const QByteArray hmacSalt = container.mid(2 + saltSize, saltSize);
-    const QByteArray iv = container.mid(2 + 2 * saltSize, ivSize);
-    const QByteArray passwordBytes = password.toUtf8();
-
-    // Authenticate first: no byte of a forged ciphertext reaches the cipher.
-    Key hmacKey;
-    if (!deriveKey(passwordBytes, hmacSalt, hmacKey))
-        return failure(KeyDerivationFailed, "key derivation failed");
-    const QByteArray expected = hmacSha256(hmacKey, container.left(container.size() - hmacSize));
-    if (expected.isEmpty() ||
-        CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
-                      hmacSize) != 0)
-        return failure(HmacMismatch, "HMAC mismatch");
-
-    Key encryptionKey;
-    if (!deriveKey(passwordBytes, encryptionSalt, encryptionKey))
-        return failure(KeyDerivationFailed, "key derivation failed");
-    auto plaintext =
-        aes256Cbc(false, encryptionKey, iv, bytes(container) + headerSize, int(ciphertextSize));
-    if (!plaintext)
-        return failure(BadPadding, "decryption failed");
-    return std::move(*plaintext);
+    const auto keys = deriveKeysForContainer(container, password);
+    if (!keys)
+        return keys.error();
+    return decryptWithKeys(container, *keys.value());
 }
 
 } // namespace pt::PasswordEncryption

@@ -21,6 +21,32 @@ namespace pt {
 
 namespace {
 
+// Where each of the table's columns is among the statement's result columns; -1 where the
+// statement does not select it.
+QList<int> sourceColumnsOf(const SqlStatement &statement, const RecordTable &table)
+{
+    const QStringList names = statement.columnNames();
+    QList<int> sourceColumn;
+    sourceColumn.reserve(table.columns.size());
+    for (const QString &column : table.columns)
+        sourceColumn.append(int(names.indexOf(column)));
+    return sourceColumn;
+}
+
+// Writes the properties of the columns the statement's current row holds. The caller holds the
+// record's lock.
+void readColumns(Record &record, const SqlStatement &statement, const RecordTable &table,
+                 const QList<int> &sourceColumn)
+{
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        if (sourceColumn.at(i) < 0)
+            continue;
+        const QVariant value = record.unserializedRepresentationOfDatabaseValueForPropertyNamed(
+            statement.value(sourceColumn.at(i)), table.columns.at(i));
+        table.metaProperties.at(i).writeOnGadget(&record, value);
+    }
+}
+
 // The layer's state. Every member is touched only on the database queue.
 class Store final : public TransactionListener
 {
@@ -45,6 +71,11 @@ public:
     SaveResult save(const RecordPtr &record);
     SaveResult remove(const RecordPtr &record);
     RecordList rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table);
+    QHash<QString, RecordPtr> storedWithKeys(RecordPtr (*create)(), const RecordTable &table,
+                                             const QStringList &keys);
+    SaveResult removeWhere(RecordPtr (*create)(), const RecordTable &table,
+                           const QString &condition, const QVariantList &arguments,
+                           RecordList &removed);
     RecordPtr createWithKey(RecordPtr (*create)(), const RecordTable &table, const QVariant &key);
     void willChangeMemoryOnlyState(Record &record);
 
@@ -89,10 +120,13 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
         return false;
     };
     // Owner-only before SQLite opens it: its journal and WAL files take the database's mode.
-    PrivateFiles::prepareFile(path);
+    // A link or another user's file in its place is refused, never written through.
+    if (const auto refused = PrivateFiles::prepareFile(path))
+        return failed(SQLITE_CANTOPEN, refused->message);
     sqlite3 *handle = nullptr;
-    const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code =
+        sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {
         sqlite3_close_v2(handle);
         return failed(code, QString::fromUtf8(sqlite3_errstr(code)));
@@ -221,8 +255,7 @@ SaveResult Store::save(const RecordPtr &record)
     }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized.
-    const QVariant heldKey =
-        record->recordMetaObject()->property(table->properties.first()).readOnGadget(record.get());
+    const QVariant heldKey = table->metaProperties.first().readOnGadget(record.get());
     if (heldKey.isNull() || heldKey.toString().isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
@@ -250,10 +283,12 @@ SaveResult Store::save(const RecordPtr &record)
         return unsaved(SaveResult::Failed);
 
     SqlStatement &statement = exists ? table->update : table->insert;
-    QVariantList arguments(row.begin(), row.end());
     if (exists)
-        arguments.append(RecordAccess::storedValues(*record).front());
-    if (!statement.bind(arguments) || !statement.run()) {
+        row.push_back(RecordAccess::storedValues(*record).front()); // WHERE key = the stored one
+    const bool ran = statement.bind(row.data(), qsizetype(row.size())) && statement.run();
+    if (exists)
+        row.pop_back();
+    if (!ran) {
         database->setLastError(statement.error());
         qCWarning(lcStorage) << "Saving a" << table->name
                              << "failed:" << statement.error().toString();
@@ -335,10 +370,7 @@ SaveResult Store::remove(const RecordPtr &record)
 RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table)
 {
     RecordList records;
-    const QStringList names = statement.columnNames();
-    QList<int> sourceColumn;
-    for (const QString &column : table.columns)
-        sourceColumn.append(int(names.indexOf(column)));
+    const QList<int> sourceColumn = sourceColumnsOf(statement, table);
     if (sourceColumn.first() < 0) {
         qCWarning(lcStorage) << "A query of" << table.name << "does not select its primary key";
         return records;
@@ -361,15 +393,7 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         }
         RecordPtr record = live ? live : create();
         auto lock = RecordAccess::lock(*record);
-        const QMetaObject *meta = record->recordMetaObject();
-        for (qsizetype i = 0; i < table.columns.size(); ++i) {
-            if (sourceColumn.at(i) < 0)
-                continue;
-            const QVariant value =
-                record->unserializedRepresentationOfDatabaseValueForPropertyNamed(
-                    statement.value(sourceColumn.at(i)), table.columns.at(i));
-            meta->property(table.properties.at(i)).writeOnGadget(record.get(), value);
-        }
+        readColumns(*record, statement, table, sourceColumn);
         std::vector<QVariant> stored = RecordAccess::serializeRow(*record, table);
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             if (sourceColumn.at(i) >= 0)
@@ -382,6 +406,85 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         records.append(record);
     }
     return records;
+}
+
+QHash<QString, RecordPtr> Store::storedWithKeys(RecordPtr (*create)(), const RecordTable &table,
+                                                const QStringList &keys)
+{
+    QHash<QString, RecordPtr> found;
+    QStringList unknown;
+    for (const QString &key : keys) {
+        if (key.isEmpty() || found.contains(key))
+            continue;
+        const RecordPtr live = m_identities.find(table.name, key);
+        if (live && live->existsInDatabase())
+            found.insert(key, live);
+        else
+            unknown.append(key);
+    }
+    if (unknown.isEmpty())
+        return found;
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" IN "
+                                       "(SELECT value FROM json_each(?))")
+                            .arg(table.name, table.columns.first());
+    SqlStatement statement = takeStatement(sql);
+    if (statement.bind({RecordStore::textList(unknown)})) {
+        for (const RecordPtr &record : rows(create, statement, table))
+            found.insert(RecordAccess::storedKey(*record), record);
+    } else {
+        qCWarning(lcStorage) << "Looking up" << table.name
+                             << "failed:" << statement.error().toString();
+    }
+    putBack(sql, std::move(statement));
+    return found;
+}
+
+SaveResult Store::removeWhere(RecordPtr (*create)(), const RecordTable &table,
+                              const QString &condition, const QVariantList &arguments,
+                              RecordList &removed)
+{
+    // RETURNING names the deleted rows, so one statement does what a delete of each would.
+    const QString sql =
+        QStringLiteral("DELETE FROM \"%1\" WHERE %2 RETURNING *").arg(table.name, condition);
+    SqlStatement statement = takeStatement(sql);
+    bool failed = !statement.isValid() || !statement.bind(arguments);
+    const QList<int> sourceColumn = failed ? QList<int>() : sourceColumnsOf(statement, table);
+    while (!failed) {
+        const SqlStatement::Step step = statement.step();
+        failed = step == SqlStatement::Step::Error;
+        if (step != SqlStatement::Step::Row)
+            break;
+        const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
+        if (const RecordPtr live = m_identities.find(table.name, key)) {
+            auto lock = RecordAccess::lock(*live);
+            if (database->inTransaction())
+                m_journal.noteBeforeChange(live, table);
+            RecordAccess::setExists(*live, false);
+            RecordAccess::storedValues(*live).clear();
+            RecordAccess::storedKey(*live).clear();
+            lock.unlock();
+            m_identities.removeIf(table.name, key, live.get());
+            removed.append(live);
+        } else {
+            // Nobody holds the row: an instance of its values carries the delete notice.
+            RecordPtr record = create();
+            auto lock = RecordAccess::lock(*record);
+            readColumns(*record, statement, table, sourceColumn);
+            lock.unlock();
+            removed.append(std::move(record));
+        }
+    }
+    if (failed) {
+        database->setLastError(statement.error());
+        qCWarning(lcStorage) << "Deleting" << table.name
+                             << "rows failed:" << statement.error().toString();
+    }
+    putBack(sql, std::move(statement));
+    if (failed)
+        return SaveResult::Failed;
+    for (const RecordPtr &record : removed)
+        announce(table, RecordChange::Delete, record);
+    return removed.isEmpty() ? SaveResult::NoChanges : SaveResult::Succeeded;
 }
 
 SqlStatement Store::takeStatement(const QString &sql)
@@ -421,9 +524,7 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
     RecordPtr record = create();
     {
         auto lock = RecordAccess::lock(*record);
-        record->recordMetaObject()
-            ->property(table.properties.first())
-            .writeOnGadget(record.get(), key);
+        table.metaProperties.first().writeOnGadget(record.get(), key);
     }
     m_identities.put(table.name, key.toString(), record);
     return record;
@@ -545,6 +646,58 @@ RecordList RecordStore::query(const Kind &kind, const QString &clause,
         store().putBack(sql, std::move(statement));
     });
     return records;
+}
+
+QHash<QString, RecordPtr> RecordStore::storedWithKeys(const Kind &kind, const QStringList &keys)
+{
+    QHash<QString, RecordPtr> found;
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            found = store().storedWithKeys(kind.create, *table, keys);
+    });
+    return found;
+}
+
+SaveResult RecordStore::removeWhereUntyped(const Kind &kind, const QString &condition,
+                                           const QVariantList &arguments, RecordList &removed)
+{
+    SaveResult result = SaveResult::Failed;
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            result = store().removeWhere(kind.create, *table, condition, arguments, removed);
+    });
+    return result;
+}
+
+QVariant RecordStore::textList(const QStringList &texts)
+{
+    // A JSON array of strings, written here: QJsonArray costs more than the query it feeds.
+    qsizetype length = 2;
+    for (const QString &text : texts)
+        length += text.size() + 3;
+    QString json;
+    json.reserve(length);
+    json += QLatin1Char('[');
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            json += QLatin1Char(',');
+        json += QLatin1Char('"');
+        const QString &text = texts.at(i);
+        qsizetype plain = 0; // start of the characters not yet appended
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const char16_t c = text.at(k).unicode();
+            if (c != u'"' && c != u'\\' && c >= 0x20)
+                continue;
+            json += QStringView(text).mid(plain, k - plain);
+            json += c < 0x20 ? QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'))
+                             : QString(QLatin1Char('\\')) + QChar(c);
+            plain = k + 1;
+        }
+        json += QStringView(text).mid(plain);
+        json += QLatin1Char('"');
+    }
+    json += QLatin1Char(']');
+    return json;
 }
 
 RecordList RecordStore::fromStatement(const Kind &kind, SqlStatement &statement)

@@ -5,8 +5,10 @@
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/SaveResult.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -66,6 +68,25 @@ public:
         return std::static_pointer_cast<T>(instanceUntyped(kindOf<T>(), key, lookup));
     }
 
+    // The stored records with these primary keys, by key text: live instances as they are, the
+    // rest read with one query. A key missing from the answer has no row, so a caller about to
+    // save many records learns which are stored without a lookup each.
+    template <typename T>
+    static QHash<QString, std::shared_ptr<T>>
+    storedInstancesWithPrimaryKeys(const QStringList &keys)
+    {
+        QHash<QString, std::shared_ptr<T>> typed;
+        const QHash<QString, RecordPtr> records = storedWithKeys(kindOf<T>(), keys);
+        typed.reserve(records.size());
+        for (auto it = records.begin(); it != records.end(); ++it)
+            typed.insert(it.key(), std::static_pointer_cast<T>(it.value()));
+        return typed;
+    }
+
+    // A list of texts as one bound value, for conditions such as
+    // "id NOT IN (SELECT value FROM json_each(?))": the list never becomes SQL text.
+    static QVariant textList(const QStringList &texts);
+
     // condition: what follows WHERE, an ORDER BY clause included ("a = ? ORDER BY b ASC").
     template <typename T>
     static QList<std::shared_ptr<T>> instancesWhere(const QString &condition,
@@ -111,6 +132,20 @@ public:
     // Deletes the row with the record's key and takes the live instance out of the identity
     // map. NoChanges when no row had that key.
     static SaveResult remove(const RecordPtr &record);
+    // Deletes every row the condition (what follows WHERE) matches in one statement, with what
+    // remove() does for each: live instances leave the identity map (a rollback puts them back)
+    // and each row's delete notice goes out. NoChanges when no row matched. `removed` receives
+    // the deleted records: the live instance where there was one, else one read from the row.
+    template <typename T>
+    static SaveResult removeWhere(const QString &condition, const QVariantList &arguments,
+                                  QList<std::shared_ptr<T>> *removed = nullptr)
+    {
+        RecordList records;
+        const SaveResult result = removeWhereUntyped(kindOf<T>(), condition, arguments, records);
+        if (removed)
+            *removed = cast<T>(records);
+        return result;
+    }
 
 private:
     friend class Record;
@@ -142,6 +177,9 @@ private:
     static RecordPtr instanceUntyped(const Kind &kind, const QVariant &key, InstanceLookup lookup);
     static RecordList query(const Kind &kind, const QString &clause, const QVariantList &arguments);
     static RecordList fromStatement(const Kind &kind, SqlStatement &statement);
+    static QHash<QString, RecordPtr> storedWithKeys(const Kind &kind, const QStringList &keys);
+    static SaveResult removeWhereUntyped(const Kind &kind, const QString &condition,
+                                         const QVariantList &arguments, RecordList &removed);
 };
 
 } // namespace pt

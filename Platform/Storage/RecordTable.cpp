@@ -42,6 +42,7 @@ std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaOb
             continue; // a column the record does not map keeps its default
         table->columns.append(column);
         table->properties.append(property);
+        table->metaProperties.append(meta.property(property));
     }
     if (columns.isEmpty() || table->columns.isEmpty() ||
         table->columns.first() != columns.first()) {
@@ -84,9 +85,8 @@ std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTab
 
 QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
 {
-    const QMetaProperty property = record.recordMetaObject()->property(table.properties.at(column));
     QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
-        property.readOnGadget(&record), table.columns.at(column));
+        table.metaProperties.at(column).readOnGadget(&record), table.columns.at(column));
     // Hooks may answer any value; statements and comparisons see only SQLite's forms.
     return SqlValue::isStoredForm(stored) ? stored : SqlValue::fromProperty(stored);
 }
@@ -94,12 +94,10 @@ QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table,
 void RecordAccess::writeRow(Record &record, const RecordTable &table,
                             const std::vector<QVariant> &stored)
 {
-    const QMetaObject *meta = record.recordMetaObject();
     for (qsizetype i = 0; i < table.columns.size() && size_t(i) < stored.size(); ++i) {
-        const QMetaProperty property = meta->property(table.properties.at(i));
         const QVariant value = record.unserializedRepresentationOfDatabaseValueForPropertyNamed(
             stored.at(size_t(i)), table.columns.at(i));
-        property.writeOnGadget(&record, value);
+        table.metaProperties.at(i).writeOnGadget(&record, value);
     }
 }
 

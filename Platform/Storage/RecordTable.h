@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaProperty>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,6 +25,7 @@ struct RecordTable
     QString name;
     QStringList columns;   // columns that have a property, in table order; [0] is the key
     QList<int> properties; // the meta-object's property index of each column
+    QList<QMetaProperty> metaProperties; // the property of each column, looked up once
     SqlStatement insert;
     SqlStatement update; // SET every column WHERE key = ?
     SqlStatement remove;

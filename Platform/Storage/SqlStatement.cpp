@@ -53,21 +53,26 @@ void SqlStatement::fail(int code)
 
 bool SqlStatement::bind(const QVariantList &values)
 {
+    return bind(values.constData(), values.size());
+}
+
+bool SqlStatement::bind(const QVariant *values, qsizetype count)
+{
     if (!m_statement)
         return false;
     sqlite3_reset(m_statement);
-    if (values.size() != sqlite3_bind_parameter_count(m_statement)) {
+    if (count != sqlite3_bind_parameter_count(m_statement)) {
         m_error = Error{QStringLiteral("sqlite"), SQLITE_RANGE,
                         QStringLiteral("expected %1 arguments, got %2")
                             .arg(sqlite3_bind_parameter_count(m_statement))
-                            .arg(values.size())};
+                            .arg(count)};
         return false;
     }
     // Every parameter is bound anew below; the bytes of the last binding may go only now.
     m_boundBytes.clear();
-    m_boundBytes.reserve(values.size());
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = values.at(i);
+    m_boundBytes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QVariant &value = values[i];
         const int index = i + 1;
         int code = SQLITE_OK;
         switch (value.isValid() ? value.typeId() : QMetaType::UnknownType) {

@@ -36,6 +36,7 @@ public:
     // Binds positional values (1-based in SQL, index 0 here), one for every parameter; they
     // replace the earlier bindings.
     bool bind(const QVariantList &values);
+    bool bind(const QVariant *values, qsizetype count);
     Step step();
     // Steps until done; answers whether no step failed.
     bool run();

@@ -90,6 +90,19 @@ void ComparisonReporter::printComparison(const std::string &what, const Side &ou
                 median(a->seconds) / median(b->seconds), *aLow / *bHigh, *aHigh / *bLow);
 }
 
+void ComparisonReporter::printRatio(const std::string &what, const Side &ours, const Side &floor,
+                                    double goal) const
+{
+    const Repetitions *a = repetitions(ours.benchmark);
+    const Repetitions *b = repetitions(floor.benchmark);
+    if (!a || !b || median(b->seconds) <= 0) {
+        std::printf("%s: ratio - (goal at most %.2f; a side did not run)\n", what.c_str(), goal);
+        return;
+    }
+    std::printf("%s: ratio %.2f (goal at most %.2f)\n", what.c_str(),
+                median(a->seconds) / median(b->seconds), goal);
+}
+
 void ComparisonReporter::printCounters(const std::string &what, const std::vector<Side> &sides,
                                        const std::vector<std::string> &counters) const
 {

@@ -41,6 +41,11 @@ public:
     void printCounters(const std::string &what, const std::vector<Side> &sides,
                        const std::vector<std::string> &counters) const;
 
+    // One closing line: "<what>: ratio <r> (goal at most <goal>)", the ratio of the medians;
+    // "<what>: ratio - (...)" when a side did not run.
+    void printRatio(const std::string &what, const Side &ours, const Side &floor,
+                    double goal) const;
+
     const Repetitions *repetitions(const std::string &benchmark) const;
 
 private:

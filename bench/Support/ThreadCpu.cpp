@@ -5,20 +5,22 @@
 #include <fstream>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pt::bench {
 
 namespace {
 
-// The first field of schedstat is the time the thread ran, in nanoseconds; finer than the
-// clock ticks of /proc/<tid>/stat.
-double threadSeconds(int threadId)
+// schedstat holds the time the thread ran and the time it waited on a run queue for a
+// processor, in nanoseconds; finer than the clock ticks of /proc/<tid>/stat.
+std::pair<double, double> threadRanAndWaited(int threadId)
 {
     std::ifstream file("/proc/self/task/" + std::to_string(threadId) + "/schedstat");
     unsigned long long ranNs = 0;
-    if (!(file >> ranNs))
-        return 0;
-    return double(ranNs) / 1e9;
+    unsigned long long waitedNs = 0;
+    if (!(file >> ranNs >> waitedNs))
+        return {0, 0};
+    return {double(ranNs) / 1e9, double(waitedNs) / 1e9};
 }
 
 std::string threadName(int threadId)
@@ -69,8 +71,11 @@ void ThreadCpuMeter::addThread(const std::string &group, int threadId)
 ThreadCpuMeter::Sample ThreadCpuMeter::sample() const
 {
     Sample sample;
-    for (const auto &[id, group] : m_groupOfThread)
-        sample.threadSeconds[id] = threadSeconds(id);
+    for (const auto &[id, group] : m_groupOfThread) {
+        const auto [ran, waited] = threadRanAndWaited(id);
+        sample.threadSeconds[id] = ran;
+        sample.threadWaitSeconds[id] = waited;
+    }
     timespec process{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
     sample.processSeconds = double(process.tv_sec) + double(process.tv_nsec) / 1e9;
@@ -90,6 +95,11 @@ void ThreadCpuMeter::stop()
         if (before != m_started.threadSeconds.end())
             m_groupSeconds[m_groupOfThread.at(id)] += seconds - before->second;
     }
+    for (const auto &[id, seconds] : now.threadWaitSeconds) {
+        const auto before = m_started.threadWaitSeconds.find(id);
+        if (before != m_started.threadWaitSeconds.end())
+            m_waitSeconds += seconds - before->second;
+    }
     m_processSeconds += now.processSeconds - m_started.processSeconds;
 }
 
@@ -98,6 +108,7 @@ void ThreadCpuMeter::reset()
     for (auto &[group, seconds] : m_groupSeconds)
         seconds = 0;
     m_processSeconds = 0;
+    m_waitSeconds = 0;
 }
 
 std::map<std::string, double> ThreadCpuMeter::groupSeconds() const
@@ -114,6 +125,7 @@ void setCpuCounters(benchmark::State &state, const ThreadCpuMeter &meter, double
         threads += seconds;
     }
     state.counters["threads_us"] = threads * perItem;
+    state.counters["wait_us"] = meter.waitSeconds() * perItem;
     state.counters["process_us"] = meter.processSeconds() * perItem;
 }
 

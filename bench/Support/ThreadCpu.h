@@ -29,11 +29,15 @@ public:
     // Seconds of CPU per group, and for the whole process, over the measured intervals.
     std::map<std::string, double> groupSeconds() const;
     double processSeconds() const { return m_processSeconds; }
+    // Seconds the meter's threads waited, ready to run, for a processor: on a busy machine, the
+    // time other work took from them.
+    double waitSeconds() const { return m_waitSeconds; }
 
 private:
     struct Sample
     {
         std::map<int, double> threadSeconds;
+        std::map<int, double> threadWaitSeconds;
         double processSeconds = 0;
     };
     Sample sample() const;
@@ -42,11 +46,12 @@ private:
     Sample m_started;
     std::map<std::string, double> m_groupSeconds;
     double m_processSeconds = 0;
+    double m_waitSeconds = 0;
 };
 
 // Sets the counters "<group>_us" of each group, "threads_us" of the groups together and
 // "process_us" of the whole process: CPU microseconds per item, one iteration processing
-// `itemsPerIteration` items.
+// `itemsPerIteration` items; and "wait_us", the groups' run-queue wait per item.
 void setCpuCounters(benchmark::State &state, const ThreadCpuMeter &meter, double itemsPerIteration);
 
 } // namespace pt::bench

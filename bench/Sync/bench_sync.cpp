@@ -1,16 +1,20 @@
 // A full summary sync of 10,000 classes from the loopback fake server into an empty store,
 // against the floor of the same work done bare: the same pages fetched with one HTTP client
 // asking for the same content encoding as the engine, the JSON parsed, and the same rows
-// inserted with a prepared statement in one transaction per page. Both sides are warmed up and
-// repeated; the end prints their medians, spread and ratio, and the CPU time per class of the
-// threads that did the work (the engine's main, database and network threads; the floor's one
-// thread). Also one class detail sync of a class with 40 routines of 10 exercises.
+// inserted with a prepared statement in one transaction per page. Then the class detail sync of
+// a class with 40 routines of 10 exercises (1,681 rows with the columns and guides), against its
+// floor: one GET of the detail, the JSON parsed and the same rows inserted in one transaction.
+// Both sides are warmed up and repeated; the end prints their medians, spread and ratio, and the
+// CPU time of the threads that did the work (the engine's main, database and network threads;
+// the floor's one thread).
 
+#include "Api/ApiTestEnvironment.h"
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Services/API/APIHelper.h"
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
@@ -19,6 +23,7 @@
 #include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 #include "bench/Support/ThreadCpu.h"
+#include "bench/Sync/BareClassDetail.h"
 #include "tools/brand-server/BrandServer.h"
 
 #include <QCoreApplication>
@@ -34,16 +39,21 @@
 namespace {
 
 constexpr int kClasses = 10000;
+// The signed-in member's token, which every request carries on both sides.
+constexpr const char *kMemberToken = "bench-member-token-5f2b8c1e9a7d4b6f";
 constexpr int kPageSize = 50;
 constexpr int kRoutines = 40;
 constexpr int kExercises = 10;
+constexpr int kColumns = 3;
+// The class, its routines with their guides, the exercises and their columns.
+constexpr int kDetailRows = 1 + kRoutines * (2 + kExercises * (1 + kColumns));
 
 QDateTime minute(int n)
 {
     return QDateTime(QDate(2015, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60 * qint64(n));
 }
 
-QJsonArray summaryCatalogue()
+QJsonArray makeSummaryCatalogue()
 {
     QJsonArray classes;
     for (int id = 1; id <= kClasses; ++id) {
@@ -57,6 +67,13 @@ QJsonArray summaryCatalogue()
                         {"artwork_url", QStringLiteral("{{base}}/artwork/c%1.png").arg(id)},
                         {"program_id", 11}});
     }
+    return classes;
+}
+
+// Built once: the class detail case swaps it out of the server and back.
+const QJsonArray &summaryCatalogue()
+{
+    static const QJsonArray classes = makeSummaryCatalogue();
     return classes;
 }
 
@@ -96,7 +113,8 @@ struct Fixture
         bundle.emplace(QJsonObject{}, server.port());
     }
 
-    // A new, empty store in a fresh data folder.
+    // A new store in a fresh data folder, holding only the signed-in member's account: as in the
+    // application, every request the engine makes opens the stored token.
     bool freshStore()
     {
         StorageService::close();
@@ -104,7 +122,14 @@ struct Fixture
         PlaylistCache::shared().clear();
         home.emplace();
         pt::AppPaths::setHome(home->path());
-        return StorageService().open();
+        return StorageService().open() && signIn();
+    }
+
+    static bool signIn()
+    {
+        return pt::test::ApiTestEnvironment::storeAccount(
+                   QStringLiteral("1001"), QStringLiteral("member@pulsetide.test"),
+                   QString::fromLatin1(kMemberToken)) != nullptr;
     }
 };
 
@@ -229,7 +254,8 @@ bool bareSync(httplib::Client &client, const QByteArray &path)
     sqlite3_stmt *latest = nullptr;
     sqlite3_prepare_v2(db, "SELECT max(serverUpdatedAt) FROM EssentialsClassSummary", -1, &latest,
                        nullptr);
-    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()}};
+    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()},
+                                   {APIHelper::TokenHeader.toStdString(), kMemberToken}};
     bool ok = true;
     for (;;) {
         const std::string query = "/essentials/classes?offset_field=updated_at&order=newer&limit=" +
@@ -278,36 +304,111 @@ void BM_BareFloor(benchmark::State &state)
     pt::bench::setCpuCounters(state, meter, kClasses);
 }
 
-void BM_ClassDetailSync(benchmark::State &state)
+// Serves the large class `id` as the whole catalogue (outside the timed part).
+void serveLargeClass(int id)
 {
-    Fixture &f = fixture();
-    EssentialsSyncService engine;
-    pt::bench::warmUpOnce("detail", [&] {
-        constexpr int warmUpClass = 999999;
-        f.server.fixtures().set("essentials",
-                                QJsonObject{{"classes", QJsonArray{largeClass(warmUpClass)}},
-                                            {"archived", QJsonArray{}}});
-        if (f.freshStore())
-            settle(engine.syncClassDetailForIdentifier(QString::number(warmUpClass)));
-    });
+    fixture().server.fixtures().set(
+        "essentials",
+        QJsonObject{{"classes", QJsonArray{largeClass(id)}}, {"archived", QJsonArray{}}});
+}
+
+// Later runs page through the summary catalogue again.
+void serveSummaryCatalogue()
+{
+    fixture().server.fixtures().set(
+        "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
+}
+
+// Each repetition stores classes 1, 2 and 3 into a new store (made by `open`), one per iteration
+// and served outside the timed part; `sync` is timed, with the CPU of the meter's threads.
+template <typename Open, typename Sync>
+void timeDetailSyncs(benchmark::State &state, pt::bench::ThreadCpuMeter &meter, Open open,
+                     Sync sync)
+{
     int id = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++id;
-        f.server.fixtures().set("essentials", QJsonObject{{"classes", QJsonArray{largeClass(id)}},
-                                                          {"archived", QJsonArray{}}});
-        if (id == 1 && !f.freshStore()) {
+        serveLargeClass(++id);
+        if (id == 1 && !open()) {
             state.SkipWithError("cannot open the store");
             return;
         }
         state.ResumeTiming();
-        if (!settle(engine.syncClassDetailForIdentifier(QString::number(id))))
+        meter.start();
+        const bool synced = sync(id);
+        meter.stop();
+        if (!synced)
             state.SkipWithError("the detail sync failed");
     }
-    // Outside the timed loop: later runs page through the summary catalogue again.
-    f.server.fixtures().set(
-        "essentials", QJsonObject{{"classes", summaryCatalogue()}, {"archived", QJsonArray{}}});
-    state.SetItemsProcessed(state.iterations() * kRoutines * kExercises);
+    serveSummaryCatalogue();
+    state.SetItemsProcessed(state.iterations() * kDetailRows);
+    pt::bench::setCpuCounters(state, meter, kDetailRows);
+}
+
+void BM_ClassDetailSync(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    engineAcceptEncoding();
+    EssentialsSyncService engine;
+    bool signedIn = true;
+    pt::bench::warmUpOnce("detail", [&] {
+        constexpr int warmUpClass = 999999;
+        serveLargeClass(warmUpClass);
+        f.server.clearRequests();
+        if (f.freshStore())
+            settle(engine.syncClassDetailForIdentifier(QString::number(warmUpClass)));
+        const auto requests = f.server.requests(QStringLiteral("/essentials/classes/999999"));
+        signedIn = !requests.isEmpty() &&
+                   requests.last().header(APIHelper::TokenHeader) == QByteArray(kMemberToken);
+    });
+    if (!signedIn) {
+        state.SkipWithError("the engine's requests carry no member token");
+        return;
+    }
+    pt::bench::ThreadCpuMeter meter = engineThreads();
+    timeDetailSyncs(
+        state, meter, [&f] { return f.freshStore(); },
+        [&engine](int id) {
+            return settle(engine.syncClassDetailForIdentifier(QString::number(id)));
+        });
+}
+
+bool bareDetailSync(httplib::Client &client, pt::bench::BareClassDetailStore &store, int id)
+{
+    const httplib::Headers headers{{"Accept-Encoding", engineAcceptEncoding()},
+                                   {APIHelper::TokenHeader.toStdString(), kMemberToken}};
+    const auto reply = client.Get("/essentials/classes/" + std::to_string(id), headers);
+    if (!reply || reply->status != 200)
+        return false;
+    const QJsonObject envelope =
+        QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+    int rows = 0;
+    return store.insert(envelope.value("response").toObject(), &rows) && rows == kDetailRows;
+}
+
+void BM_ClassDetailFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    httplib::Client client("127.0.0.1", f.server.port());
+    client.set_keep_alive(true);
+    QTemporaryDir dir; // this repetition's
+    std::optional<pt::bench::BareClassDetailStore> store;
+    pt::bench::warmUpOnce("detail floor", [&] {
+        constexpr int warmUpClass = 999999;
+        serveLargeClass(warmUpClass);
+        pt::bench::BareClassDetailStore warmUp(
+            dir.filePath(QStringLiteral("warm-up.sqlite3")).toUtf8());
+        bareDetailSync(client, warmUp, warmUpClass);
+    });
+    pt::bench::ThreadCpuMeter meter;
+    meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
+    timeDetailSyncs(
+        state, meter,
+        [&] {
+            store.emplace(dir.filePath(QStringLiteral("detail.sqlite3")).toUtf8());
+            return store->isOpen();
+        },
+        [&](int id) { return bareDetailSync(client, *store, id); });
 }
 
 } // namespace
@@ -322,11 +423,18 @@ BENCHMARK(BM_BareFloor)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5);
+// A detail sync takes a tenth of a second: enough repetitions that the medians hold on a
+// machine that is busy with other work.
 BENCHMARK(BM_ClassDetailSync)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Repetitions(5);
+    ->Repetitions(15);
+BENCHMARK(BM_ClassDetailFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(15);
 
 int main(int argc, char **argv)
 {
@@ -335,12 +443,27 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     pt::bench::ComparisonReporter reporter;
     pt::bench::runInterleaved(argc, argv, reporter);
+    const std::vector<std::string> cpu{"main_us", "database_us", "network_us", "threads_us",
+                                       "process_us"};
     const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
     const pt::bench::ComparisonReporter::Side engine{"engine", "BM_SummarySync"};
     const pt::bench::ComparisonReporter::Side floor{"bare floor", "BM_BareFloor"};
     reporter.printComparison(what, engine, floor);
-    reporter.printCounters("CPU per class in microseconds", {engine, floor},
-                           {"main_us", "database_us", "network_us", "threads_us", "process_us"});
+    reporter.printCounters("CPU per class in microseconds", {engine, floor}, cpu);
+
+    const pt::bench::ComparisonReporter::Side detail{"engine", "BM_ClassDetailSync"};
+    const pt::bench::ComparisonReporter::Side detailFloor{"bare floor", "BM_ClassDetailFloor"};
+    reporter.printComparison("Class detail sync of " + std::to_string(kRoutines) + " routines x " +
+                                 std::to_string(kExercises) + " exercises (" +
+                                 std::to_string(kDetailRows) + " rows)",
+                             detail, detailFloor);
+    reporter.printCounters(
+        "CPU per row in microseconds, and the threads' wait for a processor", {detail, detailFloor},
+        {"main_us", "database_us", "network_us", "threads_us", "process_us", "wait_us"});
+
+    std::printf("\n");
+    reporter.printRatio("summary sync", engine, floor, 1.3);
+    reporter.printRatio("class detail sync", detail, detailFloor, 1.3);
     StorageService::close();
     benchmark::Shutdown();
     return 0;

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QTest::newRow("not a database") << "garbage"
                                         << "file is not a database";
         QTest::newRow("a folder in its place") << "folder"
-                                               << "unable to open database file";
+                                               << "it is not a regular file";
         QTest::newRow("write-protected") << "read-only"
                                          << "the database file is read-only";
         QTest::newRow("a damaged page behind an intact header") << "damaged page"
@@ -134,6 +134,9 @@ private Q_SLOTS:
             if (kind == QLatin1String("garbage"))
                 file.write(garbage);
             file.close();
+            // Owner-only, as the application keeps it: what is refused is the file, not a
+            // narrowing it cannot make.
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         }
         std::optional<pt::test::ReadOnlyFile> writeProtected;
         if (kind == QLatin1String("read-only")) {
@@ -159,6 +162,24 @@ private Q_SLOTS:
         QVERIFY(!run.output.contains(QLatin1String("Ready to terminate")));
         const QImage shot(screenshot);
         QVERIFY(!shot.isNull());
+    }
+
+    // A start-up that fails at once ends while the launch image may still be decoding on its
+    // worker: the exit waits for it instead of racing Qt's teardown (a crash now and then).
+    void startUpFailureDuringTheLaunchImageDecodeExitsCleanly()
+    {
+        const Run first = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+        QFile file(QDir(documents()).filePath(QStringLiteral("pulsetide.sqlite3")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(60)); // the user version, big-endian
+        file.write(QByteArray::fromHex("00000007"));
+        file.close();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const Run run = runApplication({QStringLiteral("--exit-after"), QStringLiteral("0")});
+            QVERIFY2(run.exitCode == 1,
+                     qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(run.output)));
+        }
     }
 
     // What a member sees on the console: info and above, no Qt warnings about our own use of

@@ -170,6 +170,42 @@ private Q_SLOTS:
                  (QStringList{"TEMPLATE_A", "TEMPLATE_B", "TEMPLATE_C", "TEMPLATE_D"}));
     }
 
+    // A JSON answer is compressed with brotli only for a client that accepts it, and reads back
+    // as the same document; gzip stays the library's.
+    void answersInTheEncodingTheClientAccepts_data()
+    {
+        QTest::addColumn<QByteArray>("accepted");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("brotli") << QByteArray("br") << QByteArray("br");
+        QTest::newRow("brotli among others") << QByteArray("gzip, deflate, BR") << QByteArray("br");
+        QTest::newRow("brotli with a weight") << QByteArray("br;q=0.5, gzip;q=0.1")
+                                              << QByteArray("br");
+        // The library alone would answer these two in brotli.
+        QTest::newRow("brotli refused by its weight") << QByteArray("br;q=0, gzip")
+                                                      << QByteArray();
+        QTest::newRow("a name that only contains br") << QByteArray("xbrx") << QByteArray();
+        QTest::newRow("gzip only") << QByteArray("gzip") << QByteArray("gzip");
+        QTest::newRow("identity") << QByteArray("identity") << QByteArray();
+    }
+    void answersInTheEncodingTheClientAccepts()
+    {
+        QFETCH(QByteArray, accepted);
+        QFETCH(QByteArray, encoding);
+        const auto plain = client().Get("/customers/programs", {{"Accept-Encoding", "identity"}});
+        QVERIFY(plain && plain->status == 200);
+        QVERIFY(!plain->has_header("Content-Encoding"));
+
+        const auto reply = client().Get("/customers/programs",
+                                        {{"Accept-Encoding", accepted.toStdString()}});
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 200);
+        QCOMPARE(QByteArray::fromStdString(reply->get_header_value("Content-Encoding")), encoding);
+        QCOMPARE(reply->get_header_value("Content-Type"), std::string("application/json"));
+        // The client undoes the encoding: what is left is the very same document.
+        QCOMPARE(reply->body, plain->body);
+        QVERIFY(!jsonOf(reply).isEmpty());
+    }
+
     void passwordResetTokenWorksOnce()
     {
         BrandServer server; // its own members: the reset changes the password

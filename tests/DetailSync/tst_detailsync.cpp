@@ -2,6 +2,7 @@
 #include "Playlists/FakeDownloads.h"
 #include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
+#include "Templates/Essentials/Services/EssentialsExerciseService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
 
 #include <QTest>
@@ -322,6 +323,100 @@ private Q_SLOTS:
              EssentialsClassService::shared().classWithIdentifier("7")->routines())
             order.append(routine->identifier());
         QCOMPARE(order, (QStringList{"701", "703", "704"}));
+    }
+
+    // The orphans of every table go in one statement each; a failure later in the tree brings
+    // them back, rows and held records alike.
+    void orphansComeBackWhenTheTreeRollsBack()
+    {
+        QVERIFY(storeSummary(7, day(5)));
+        setDetail(ClassSpec{.updated = day(5), .routines = {701, 702, 703}, .playlist = 0});
+        auto &engine = m_fixture->startEngine();
+        QVERIFY(detailSync(engine).fulfilled);
+        const auto heldRoutine = EssentialsRoutineService::shared().routineWithIdentifier("702");
+        const auto heldExercise =
+            EssentialsExerciseService::shared().exerciseWithIdentifier("7012");
+        QVERIFY(heldRoutine && heldExercise);
+        const int columnsBefore = rows("EssentialsExerciseColumn");
+
+        // Routine 702 goes, 701 keeps one exercise of one column; the class update then fails.
+        QJsonObject detail = classDetailJson(ClassSpec{.updated = day(6), .routines = {701, 703}});
+        QJsonArray routines = detail.value("routines").toArray();
+        QJsonObject first = routines.first().toObject();
+        first.insert("exercises",
+                     QJsonArray{QJsonObject{{"id", 7011}, {"exercise_cols", QJsonArray{"Only"}}}});
+        routines.replace(0, first);
+        detail.insert("routines", routines);
+        detail.remove("playlist");
+        m_server.fixtures().set(
+            "essentials", QJsonObject{{"classes", QJsonArray{detail}}, {"archived", QJsonArray{}}});
+        QVERIFY(storeSummary(7, day(6)));
+        QVERIFY(EssentialsTestDatabase::execute("CREATE TRIGGER refuse BEFORE UPDATE ON "
+                                                "EssentialsClass BEGIN SELECT RAISE(ABORT, "
+                                                "'refused'); END"));
+        NoticeRecorder routineChanges(pt::RecordAnyChangeNotification, "EssentialsRoutine");
+
+        QVERIFY(detailSync(engine).rejected);
+        QCOMPARE(rows("EssentialsRoutine"), 3);
+        QCOMPARE(rows("EssentialsExercise"), 6);
+        QCOMPARE(rows("EssentialsExerciseColumn"), columnsBefore);
+        QVERIFY(heldRoutine->existsInDatabase());
+        QVERIFY(heldExercise->existsInDatabase());
+        QCOMPARE(pt::RecordStore::instanceWithPrimaryKey<EssentialsRoutine>("702"), heldRoutine);
+        QCOMPARE(pt::RecordStore::instanceWithPrimaryKey<EssentialsExercise>("7012"), heldExercise);
+        QVERIFY(routineChanges.notices().isEmpty());
+
+        EssentialsTestDatabase::execute("DROP TRIGGER IF EXISTS refuse");
+        QVERIFY(detailSync(engine).fulfilled);
+        QCOMPARE(rows("EssentialsRoutine"), 2);
+        QVERIFY(!heldRoutine->existsInDatabase());
+        QVERIFY(!raw("EssentialsExercise", "routineIdentifier", "7012"));
+        QVERIFY(!raw("EssentialsExerciseColumn", "value", "7011_1"));
+        QCOMPARE(raw("EssentialsExerciseColumn", "value", "7011_0"), QStringLiteral("Only"));
+        // Exercises of the deleted routine stay, as a deleted routine's always do.
+        QVERIFY(raw("EssentialsExercise", "routineIdentifier", "7021"));
+    }
+
+    // An exercise the server now lists under another routine of the class keeps its row and
+    // leaves the old routine's cached list.
+    void anExerciseMovedToAnotherRoutineKeepsItsRow()
+    {
+        QVERIFY(storeSummary(7, day(5)));
+        setDetail(ClassSpec{.updated = day(5), .routines = {701, 702}, .playlist = 0});
+        auto &engine = m_fixture->startEngine();
+        QVERIFY(detailSync(engine).fulfilled);
+        auto &exercises = EssentialsExerciseService::shared();
+        QCOMPARE(exercises.exercisesWithRoutineIdentifier("701").size(), 2); // now cached
+        const auto moved = exercises.exerciseWithIdentifier("7011");
+        const QString created = *raw("EssentialsExercise", "createdAt", "7011");
+
+        QJsonObject detail = classDetailJson(ClassSpec{.updated = day(6), .routines = {701, 702}});
+        QJsonArray routines = detail.value("routines").toArray();
+        QJsonObject first = routines.at(0).toObject();
+        QJsonObject second = routines.at(1).toObject();
+        QJsonArray secondExercises = second.value("exercises").toArray();
+        for (const QJsonValue &exercise : first.value("exercises").toArray())
+            secondExercises.append(exercise);
+        second.insert("exercises", secondExercises);
+        first.insert("exercises", QJsonArray{});
+        routines = QJsonArray{first, second};
+        detail.insert("routines", routines);
+        detail.remove("playlist");
+        m_server.fixtures().set(
+            "essentials", QJsonObject{{"classes", QJsonArray{detail}}, {"archived", QJsonArray{}}});
+        QVERIFY(storeSummary(7, day(6)));
+        QVERIFY(detailSync(engine).fulfilled);
+
+        QCOMPARE(rows("EssentialsExercise"), 4);
+        QCOMPARE(raw("EssentialsExercise", "routineIdentifier", "7011"), QStringLiteral("702"));
+        QCOMPARE(raw("EssentialsExercise", "position", "7011"), QStringLiteral("2"));
+        QCOMPARE(raw("EssentialsExercise", "createdAt", "7011"), created);
+        QCOMPARE(pt::RecordStore::instanceWithPrimaryKey<EssentialsExercise>("7011"), moved);
+        QVERIFY(exercises.exercisesWithRoutineIdentifier("701").isEmpty());
+        QStringList order;
+        for (const auto &exercise : exercises.exercisesWithRoutineIdentifier("702"))
+            order.append(exercise->identifier());
+        QCOMPARE(order, (QStringList{"7021", "7022", "7011", "7012"}));
     }
 
 private:

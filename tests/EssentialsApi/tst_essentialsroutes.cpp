@@ -179,6 +179,28 @@ private Q_SLOTS:
         QVERIFY(guides > 0);
     }
 
+    // The routes keep their catalogue sorted between requests; a replaced fixture is still
+    // what the next request sees.
+    void aReplacedCatalogueIsServedAtOnce()
+    {
+        const QString newer =
+            QStringLiteral("/essentials/classes?offset_field=updated_at&offset_time="
+                           "2015-04-02T00:00:00Z&order=newer");
+        QCOMPARE(ids(get(newer)), (QList<int>{3, 4, 1}));
+        QCOMPARE(send("/essentials/classes/5").status, 404);
+
+        QJsonObject catalogue = smallCatalogue();
+        QJsonArray classes = catalogue.value("classes").toArray();
+        classes.removeAt(2); // class 3
+        classes.append(entry(5, "2015-03-05T08:00:00Z", "2015-04-02T12:00:00Z"));
+        catalogue.insert("classes", classes);
+        m_server.fixtures().set("essentials", catalogue);
+
+        QCOMPARE(ids(get(newer)), (QList<int>{4, 5, 1}));
+        QCOMPARE(get("/essentials/classes/5").value("response").toObject().value("id").toInt(), 5);
+        QCOMPARE(send("/essentials/classes/3").status, 404);
+    }
+
     void demoCatalogueServedWhenNoFixtureReplacesIt()
     {
         m_server.fixtures().set("essentials", Catalogue::generate(31));

@@ -68,6 +68,39 @@ private Q_SLOTS:
         QCOMPARE(reader.intValue(QStringLiteral("v1_autoMusicDownload"), -1), qint64(-1));
     }
 
+    // An options file with lines the reader cannot make sense of (edited by hand, or by another
+    // program): what can be read is, and changes are kept and stored as ever, once the event
+    // loop has run too; the next start reads them.
+    void aFileWithDamagedLinesTakesWrites_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("a key without a value")
+            << QByteArrayLiteral("[General]\nv1_kept=stored\nstray line\n");
+        QTest::newRow("a broken section before")
+            << QByteArrayLiteral("[5ene2.4\\46\\Z\0\0\nVersionHistory_versrion\n[General]\n"
+                                 "v1_kept=stored\n");
+    }
+    void aFileWithDamagedLinesTakesWrites()
+    {
+        QFETCH(QByteArray, contents);
+        test::TempHome home;
+        QFile file(UserDefaults::fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        auto &defaults = UserDefaults::standard();
+        QCOMPARE(defaults.value(QStringLiteral("v1_kept")).toString(), QStringLiteral("stored"));
+
+        QVERIFY(defaults.setValue(QStringLiteral("v1_new"), true));
+        QVERIFY(defaults.setValues({{QStringLiteral("v1_list"), QStringList{"1.0"}}}));
+        QCoreApplication::sendPostedEvents();
+
+        QVERIFY(defaults.boolValue(QStringLiteral("v1_new")));
+        const UserDefaults reader;
+        QCOMPARE(reader.value(QStringLiteral("v1_kept")).toString(), QStringLiteral("stored"));
+        QVERIFY(reader.boolValue(QStringLiteral("v1_new")));
+        QCOMPARE(reader.stringList(QStringLiteral("v1_list")), QStringList{"1.0"});
+    }
+
     // A write that cannot reach the disk says so and changes nothing: memory keeps reading
     // what the file holds, and the file keeps its bytes.
     void aWriteTheDiskRefusesChangesNothing_data()

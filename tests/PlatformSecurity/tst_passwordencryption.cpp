@@ -186,6 +186,31 @@ private Q_SLOTS:
         QCOMPARE(decrypted.error().code, int(PE::EmptyPassword));
     }
 
+    // Kept keys are reused only for the container whose salts made them.
+    void derivedKeysOpenOnlyTheirContainer()
+    {
+        const QByteArray first = PE::encrypt(QByteArray("first"), kPassword).value();
+        const QByteArray second = PE::encrypt(QByteArray("second"), kPassword).value();
+        const quint64 before = PE::keyDerivationCount();
+        const auto keys = PE::deriveKeysForContainer(first, kPassword);
+        QVERIFY(keys.ok());
+        QCOMPARE(PE::keyDerivationCount() - before, 1u);
+        QCOMPARE(PE::decryptWithKeys(first, *keys.value()).value(), QByteArray("first"));
+        QCOMPARE(PE::decryptWithKeys(first, *keys.value()).value(), QByteArray("first"));
+        QCOMPARE(PE::keyDerivationCount() - before, 1u);
+
+        QCOMPARE(PE::decryptWithKeys(second, *keys.value()).error().code, int(PE::ForeignKeys));
+        QByteArray tampered = first;
+        tampered[40] = char(tampered.at(40) ^ 0x01);
+        QCOMPARE(PE::decryptWithKeys(tampered, *keys.value()).error().code, int(PE::HmacMismatch));
+
+        // What the same keys seal, the password alone opens.
+        const QByteArray iv(16, '\x5a');
+        const auto resealed = PE::encryptWithKeys(QByteArray("third"), *keys.value(), iv);
+        QCOMPARE(PE::decrypt(resealed.value(), kPassword).value(), QByteArray("third"));
+        QCOMPARE(Reference::decrypt(resealed.value(), kPassword), QByteArray("third"));
+    }
+
     void independentImplementationReadsOurContainers()
     {
         const QByteArray token = QStringLiteral("9f8e7d6c-token-Ä").toUtf8();

@@ -74,6 +74,30 @@ private Q_SLOTS:
         QVERIFY(FileSecureStore(path).read(kService, QStringLiteral("other")).value());
     }
 
+    // A file that holds an item twice (edited by hand, or by another program): once removed,
+    // the item reads as gone, and the other items stay.
+    void removeTakesEveryCopy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.json"));
+        writeFile(path,
+                  R"({"version":1,"items":[)"
+                  R"({"service":"s","account":"a","data":"Zmlyc3Q="},)"
+                  R"({"service":"s","account":"b","data":"b3RoZXI="},)"
+                  R"({"service":"s","account":"a","data":"c2Vjb25k"}]})",
+                  QFile::ReadOwner | QFile::WriteOwner);
+        FileSecureStore store(path);
+        QCOMPARE(store.read(QStringLiteral("s"), QStringLiteral("a")).value(), QByteArray("first"));
+
+        QVERIFY(!store.remove(QStringLiteral("s"), QStringLiteral("a")));
+
+        const auto removed = FileSecureStore(path).read(QStringLiteral("s"), QStringLiteral("a"));
+        QVERIFY(removed.ok());
+        QCOMPARE(removed.value(), std::nullopt);
+        QCOMPARE(FileSecureStore(path).read(QStringLiteral("s"), QStringLiteral("b")).value(),
+                 QByteArray("other"));
+    }
+
     void fileIsOwnerOnlyEvenUnderAPermissiveUmask()
     {
         PermissiveUmask umask;

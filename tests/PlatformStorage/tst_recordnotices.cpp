@@ -198,6 +198,50 @@ private Q_SLOTS:
         RecordNotices::beginBatch(); // balances the guard's end
     }
 
+    void removeWhereAnnouncesEachRowAndRollsBackWithTheTransaction_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("rolled back") << false;
+    }
+    void removeWhereAnnouncesEachRowAndRollsBackWithTheTransaction()
+    {
+        QFETCH(bool, commit);
+        auto held = makeRecord<Gadget>(QStringLiteral("held"));
+        QCOMPARE(held->save(), SaveResult::Succeeded);
+        QCOMPARE(makeRecord<Gadget>(QStringLiteral("unheld"))->save(), SaveResult::Succeeded);
+        QCOMPARE(makeRecord<Gadget>(QStringLiteral("kept"))->save(), SaveResult::Succeeded);
+        test::spin(0);
+        Listener listener;
+
+        {
+            RecordNotificationBatch batch;
+            RecordStore::inDatabase([&](Database &db) {
+                QVERIFY(db.beginTransaction());
+                QCOMPARE(RecordStore::removeWhere<Gadget>(QStringLiteral("identifier != ?"),
+                                                          {QStringLiteral("kept")}),
+                         SaveResult::Succeeded);
+                QVERIFY(!held->existsInDatabase());
+                QVERIFY(commit ? db.commit() : db.rollback());
+            });
+        }
+
+        QCOMPARE(held->existsInDatabase(), !commit);
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("held")),
+                 commit ? nullptr : held);
+        QCOMPARE(RecordStore::allInstances<Gadget>().size(), commit ? 1 : 3);
+        if (commit) {
+            QTRY_COMPARE(listener.heard.size(), 2);
+            QCOMPARE(listener.heard.at(0).name, RecordDeleteNotification);
+            QStringList identifiers = listener.heard.at(0).identifiers;
+            identifiers.sort();
+            QCOMPARE(identifiers, QStringList({"held", "unheld"}));
+        } else {
+            test::spin(50);
+            QVERIFY(listener.heard.isEmpty());
+        }
+    }
+
     void aRolledBackKeyChangeReturnsTheInstanceToItsKey()
     {
         auto record = makeRecord<Gadget>(QStringLiteral("old"));

@@ -133,6 +133,76 @@ private Q_SLOTS:
         QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("3")), stored);
     }
 
+    void storedInstancesAreLookedUpTogether()
+    {
+        auto live = makeRecord<Gadget>(QStringLiteral("1"));
+        QCOMPARE(live->save(), SaveResult::Succeeded);
+        // Keys travel as one bound list: quotes, brackets, escapes and line breaks are only text.
+        const QString awkward = QStringLiteral("it's \"quoted\"], [\"x\\y\n\tz \u00e9\u2713");
+        RecordStore::inDatabase([&](Database &db) {
+            for (const QString &key : {QStringLiteral("2"), awkward})
+                QVERIFY(db.execute(
+                    QStringLiteral("INSERT INTO Gadget (identifier, title) VALUES (?, 'raw')"),
+                    {key}));
+        });
+
+        const auto found = RecordStore::storedInstancesWithPrimaryKeys<Gadget>(
+            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), awkward, QString(),
+             QStringLiteral("2")});
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found.value(QStringLiteral("1")), live);
+        QVERIFY(!found.contains(QStringLiteral("3"))); // no row
+        QCOMPARE(found.value(awkward)->title(), QStringLiteral("raw"));
+        // What was read is the live instance from now on.
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("2")),
+                 found.value(QStringLiteral("2")));
+        QVERIFY(RecordStore::storedInstancesWithPrimaryKeys<Gadget>({}).isEmpty());
+    }
+
+    void removeWhereDeletesEveryMatchingRowAsRemoveDoes()
+    {
+        auto live = makeRecord<Gadget>(QStringLiteral("1"));
+        QCOMPARE(live->save(), SaveResult::Succeeded);
+        for (const QString &key : {QStringLiteral("3"), QStringLiteral("4")})
+            QCOMPARE(makeRecord<Gadget>(key)->save(), SaveResult::Succeeded);
+        RecordStore::inDatabase([](Database &db) {
+            QVERIFY(
+                db.execute(QStringLiteral("INSERT INTO Gadget (identifier, title) VALUES (?, ?)"),
+                           {QStringLiteral("2"), QStringLiteral("nobody holds it")}));
+        });
+
+        const QString keepOnly =
+            QStringLiteral("identifier NOT IN (SELECT value FROM json_each(?))");
+        QList<std::shared_ptr<Gadget>> removed;
+        QCOMPARE(RecordStore::removeWhere<Gadget>(
+                     keepOnly, {RecordStore::textList({QStringLiteral("3"), QStringLiteral("4")})},
+                     &removed),
+                 SaveResult::Succeeded);
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(rowCount(QStringLiteral("Gadget")), 2);
+        QVERIFY(removed.contains(live));
+        QVERIFY(!live->existsInDatabase());
+        QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("1")));
+        const auto unheld = removed.at(removed.indexOf(live) == 0 ? 1 : 0);
+        QCOMPARE(unheld->identifier(), QStringLiteral("2"));
+        QCOMPARE(unheld->title(), QStringLiteral("nobody holds it"));
+        QVERIFY(!unheld->existsInDatabase());
+
+        // Nothing left to match; an empty list keeps nothing.
+        QCOMPARE(RecordStore::removeWhere<Gadget>(
+                     keepOnly, {RecordStore::textList({QStringLiteral("3"), QStringLiteral("4")})}),
+                 SaveResult::NoChanges);
+        QCOMPARE(RecordStore::removeWhere<Gadget>(keepOnly, {RecordStore::textList({})}),
+                 SaveResult::Succeeded);
+        QCOMPARE(rowCount(QStringLiteral("Gadget")), 0);
+        // A condition SQLite refuses fails like any statement.
+        QCOMPARE(RecordStore::removeWhere<Gadget>(QStringLiteral("nonsense ="), {}),
+                 SaveResult::Failed);
+        // The deleted live instance may be inserted again.
+        QCOMPARE(live->save(), SaveResult::Succeeded);
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("1")), live);
+    }
+
     void saveResults_data()
     {
         QTest::addColumn<QString>("scenario");

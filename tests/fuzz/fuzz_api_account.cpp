@@ -1,4 +1,5 @@
-// The account, membership and programs answers, read as their calls read them.
+// The account, membership and programs answers, read as their calls read them: every model
+// read makes its record and survives a round trip through JSON.
 
 #include "FuzzSupport.h"
 #include "Services/API/APICallV1.h"
@@ -16,18 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonObject &envelope = *json;
     if (auto user = APICallV1::mapObject<AccountAPIModelV1>(envelope, QStringLiteral("user"))) {
         PT_FUZZ_CHECK(user.value().account() != nullptr);
-        pt::JsonMapper::toJson(user.value());
+        fuzz::checkRoundTrip(user.value());
     }
     if (auto subscription = APICallV1::mapObject<SubscriptionAPIModelV1>(
             envelope, QStringLiteral("subscription"))) {
         PT_FUZZ_CHECK(subscription.value().subscription() != nullptr);
-        pt::JsonMapper::toJson(subscription.value());
+        fuzz::checkRoundTrip(subscription.value());
     }
     const QJsonValue programs =
         envelope.value(QStringLiteral("response")).toObject().value(QStringLiteral("programs"));
     if (auto models = APICallV1::mapList<ProgramAPIModelV1>(programs)) {
-        for (const ProgramAPIModelV1 &model : models.value())
+        for (const ProgramAPIModelV1 &model : models.value()) {
             PT_FUZZ_CHECK(model.program() != nullptr);
+            fuzz::checkRoundTrip(model);
+        }
     }
     return 0;
 }

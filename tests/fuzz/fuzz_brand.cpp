@@ -1,4 +1,5 @@
-// The brand file "customer" as the brand service maps it, with its colours.
+// The brand file "customer" as the brand service maps it, with its colours; the brand survives
+// a round trip through JSON.
 
 #include "FuzzSupport.h"
 #include "Platform/Core/CssColor.h"
@@ -20,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (color.isValid())
             PT_FUZZ_CHECK(pt::CssColor::parse(pt::CssColor::format(color)).has_value());
     }
-    pt::JsonMapper::toJson(brand.value());
+    fuzz::checkRoundTrip(brand.value());
     return 0;
 }

@@ -1,5 +1,5 @@
 // The bundle's configuration and endpoint files as the configuration service maps them, and
-// every reading of an entry the application makes.
+// every reading of an entry the application makes; both survive a round trip through JSON.
 
 #include "FuzzSupport.h"
 #include "Services/Config/Config.h"
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     auto config = pt::JsonMapper::fromJson<Config>(*json);
     if (auto endpoints = pt::JsonMapper::fromJson<Endpoints>(*json))
-        pt::JsonMapper::toJson(endpoints.value());
+        fuzz::checkRoundTrip(endpoints.value());
     if (!config)
         return 0;
     const QVariantMap settings = config.value().settings.value_or(QVariantMap());
@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (auto it = features.cbegin(); it != features.cend(); ++it)
         config.value().boolFeatureForKey(it.key());
     config.value().currentEndpoint();
-    pt::JsonMapper::toJson(config.value());
+    fuzz::checkRoundTrip(config.value());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "tools/brand-server/BrandServer.h"
 
 #include "tools/brand-server/MediaServer.h"
+#include "tools/brand-server/ReplyCompression.h"
 #include "tools/brand-server/Routes.h"
 
 #include <QRegularExpression>
@@ -52,6 +53,18 @@ void cutConnection(httplib::Response &response, const QByteArray &contentType)
     response.status = 200;
     response.set_content_provider(1024, contentType.toStdString(),
                                   [](size_t, size_t, httplib::DataSink &) { return false; });
+}
+
+// A body of a known length leaves as given: the library compresses only bodies set as content
+// (for "br" at its slowest quality, see ReplyCompression.h).
+void sendAsGiven(httplib::Response &response, const QByteArray &bytes,
+                 const QByteArray &contentType)
+{
+    response.set_content_provider(
+        size_t(bytes.size()), contentType.toStdString(),
+        [bytes](size_t offset, size_t length, httplib::DataSink &sink) {
+            return sink.write(bytes.constData() + offset, length);
+        });
 }
 
 } // namespace
@@ -123,6 +136,22 @@ void BrandServer::Impl::write(const ServerReply &reply, const ServerRequest &req
         response.set_header(name.toStdString(), value.toStdString());
     QByteArray body = reply.body;
     body.replace("{{base}}", baseUrl(request));
+    if (!body.isEmpty() && isCompressible(reply.contentType) &&
+        !response.has_header("Content-Encoding")) {
+        const QByteArray accepted = request.header("Accept-Encoding");
+        if (acceptsBrotli(accepted)) {
+            if (const auto compressed = brotliCompressed(body)) {
+                response.set_header("Content-Encoding", "br");
+                sendAsGiven(response, *compressed, reply.contentType);
+                return;
+            }
+        }
+        // The library picks brotli for any value that merely contains "br", even "br;q=0".
+        if (accepted.toLower().contains("br")) {
+            sendAsGiven(response, body, reply.contentType);
+            return;
+        }
+    }
     if (!body.isEmpty() || !reply.contentType.isEmpty())
         response.set_content(body.toStdString(), reply.contentType.toStdString());
 }

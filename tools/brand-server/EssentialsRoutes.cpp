@@ -1,4 +1,5 @@
 #include "tools/brand-server/BrandServer.h"
+#include "tools/brand-server/CatalogueIndex.h"
 #include "tools/brand-server/EssentialsCatalogue.h"
 #include "tools/brand-server/Routes.h"
 
@@ -6,26 +7,17 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <algorithm>
+#include <memory>
 
 // The Essentials catalogue: summary pages, the archived list, class details and artwork. The
-// catalogue is the "essentials" fixture ({"classes": [...], "archived": [...]}), read on every
-// request so that tests may replace it; without that file the demo catalogue is generated.
+// catalogue is the "essentials" fixture ({"classes": [...], "archived": [...]}), which tests may
+// replace at any time; without that file the demo catalogue is generated. Either is indexed
+// once (CatalogueIndex) and again only when the fixture is replaced.
 namespace pt::brandserver {
 
 namespace {
 
-QJsonObject catalogue(const Fixtures &fixtures)
-{
-    const QJsonValue stored = fixtures.value(QStringLiteral("essentials"));
-    return stored.isObject() ? stored.toObject() : EssentialsCatalogue::generate();
-}
-
-std::optional<QDateTime> dateOf(const QJsonValue &value)
-{
-    const QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODate);
-    return date.isValid() ? std::optional(date.toUTC()) : std::nullopt;
-}
+using Catalogue = std::shared_ptr<CatalogueIndexCache>;
 
 ServerReply classesReply(const QJsonArray &summaries)
 {
@@ -35,14 +27,14 @@ ServerReply classesReply(const QJsonArray &summaries)
 
 // "newer": updated at or after the offset, oldest update first; "older": released at or
 // before it, newest release first. "limit" cuts the page; without it the page is everything.
-ServerReply summaryPage(const Fixtures &fixtures, const ServerRequest &request)
+ServerReply summaryPage(CatalogueIndexCache &catalogue, const ServerRequest &request)
 {
     const QString order = request.param(QStringLiteral("order"));
     const QString field = request.param(QStringLiteral("offset_field"));
-    const auto offset = dateOf(request.param(QStringLiteral("offset_time")));
+    const QDateTime offset = CatalogueIndex::dateOf(request.param(QStringLiteral("offset_time")));
     const bool newer = order == QLatin1String("newer") && field == QLatin1String("updated_at");
     const bool older = order == QLatin1String("older") && field == QLatin1String("release_date");
-    if ((!newer && !older) || !offset)
+    if ((!newer && !older) || !offset.isValid())
         return ServerReply::failure();
     int limit = -1;
     if (!request.param(QStringLiteral("limit")).isEmpty()) {
@@ -51,41 +43,16 @@ ServerReply summaryPage(const Fixtures &fixtures, const ServerRequest &request)
         if (!ok || limit < 0)
             return ServerReply::failure();
     }
-
-    const QString key = newer ? QStringLiteral("updated_at") : QStringLiteral("release_date");
-    struct Entry
-    {
-        QDateTime date;
-        QJsonObject summary;
-    };
-    std::vector<Entry> entries;
-    const QJsonArray classes = catalogue(fixtures).value(QStringLiteral("classes")).toArray();
-    for (const QJsonValue &value : classes) {
-        const auto date = dateOf(value.toObject().value(key));
-        if (!date || (newer ? *date < *offset : *date > *offset))
-            continue;
-        entries.push_back({*date, EssentialsCatalogue::summaryOf(value.toObject())});
-    }
-    std::stable_sort(entries.begin(), entries.end(), [newer](const Entry &a, const Entry &b) {
-        return newer ? a.date < b.date : a.date > b.date;
-    });
-    QJsonArray page;
-    for (const Entry &entry : entries) {
-        if (limit >= 0 && page.size() >= limit)
-            break;
-        page.append(entry.summary);
-    }
-    return classesReply(page);
+    const auto index = catalogue.current();
+    return classesReply(newer ? index->updatedSince(offset, limit)
+                              : index->releasedUntil(offset, limit));
 }
 
-ServerReply classDetail(const Fixtures &fixtures, const QString &identifier)
+ServerReply classDetail(CatalogueIndexCache &catalogue, const QString &identifier)
 {
-    const QJsonArray classes = catalogue(fixtures).value(QStringLiteral("classes")).toArray();
-    for (const QJsonValue &value : classes) {
-        const QJsonObject detail = value.toObject();
-        if (QString::number(detail.value(QStringLiteral("id")).toInteger()) == identifier)
-            return ServerReply::success(QStringLiteral("response"), detail);
-    }
+    const QJsonObject detail = catalogue.current()->detail(identifier);
+    if (!detail.isEmpty())
+        return ServerReply::success(QStringLiteral("response"), detail);
     ServerReply missing = ServerReply::failure();
     missing.status = 404;
     return missing;
@@ -104,21 +71,21 @@ quint32 colourForName(const QString &name)
 
 void registerEssentialsRoutes(BrandServer &server)
 {
-    Fixtures &fixtures = server.fixtures();
+    const Catalogue catalogue = std::make_shared<CatalogueIndexCache>(server.fixtures());
 
     server.addRoute(
         "GET", QStringLiteral("/essentials/classes"),
-        [&fixtures](const ServerRequest &request) { return summaryPage(fixtures, request); });
+        [catalogue](const ServerRequest &request) { return summaryPage(*catalogue, request); });
     server.addRoute("GET", QStringLiteral("/essentials/classes/([^/]+)"),
-                    [&fixtures](const ServerRequest &request) {
-                        return classDetail(fixtures, request.captures.value(0));
+                    [catalogue](const ServerRequest &request) {
+                        return classDetail(*catalogue, request.captures.value(0));
                     });
     // After the detail route, which would take "archived" for an identifier: the latest route
     // that matches answers.
-    server.addRoute(
-        "GET", QStringLiteral("/essentials/classes/archived"), [&fixtures](const ServerRequest &) {
-            return classesReply(catalogue(fixtures).value(QStringLiteral("archived")).toArray());
-        });
+    server.addRoute("GET", QStringLiteral("/essentials/classes/archived"),
+                    [catalogue](const ServerRequest &) {
+                        return classesReply(catalogue->current()->archived());
+                    });
     // A drawn picture of the media folder's "artwork/" where there is one (the demo classes'
     // named artwork), else a plain square of a colour of the name's own.
     server.addRoute(

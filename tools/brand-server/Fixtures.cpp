@@ -40,6 +40,13 @@ void Fixtures::set(const QString &name, const QJsonValue &value)
 {
     std::lock_guard lock(m_mutex);
     m_documents.insert(name, value);
+    m_revisions.insert(name, ++m_lastRevision);
+}
+
+quint64 Fixtures::revision(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_revisions.value(name, 0);
 }
 
 } // namespace pt::brandserver

@@ -16,10 +16,15 @@ public:
     bool load(const QString &dir);
     QJsonValue value(const QString &name) const;
     void set(const QString &name, const QJsonValue &value);
+    // Moves on with every set() of the document (0 before the first), so that a route may keep
+    // what it built from a document until the document is replaced.
+    quint64 revision(const QString &name) const;
 
 private:
-    mutable std::mutex m_mutex; // guards m_documents; server threads read, tests write
+    mutable std::mutex m_mutex; // guards the members below; server threads read, tests write
     QHash<QString, QJsonValue> m_documents;
+    QHash<QString, quint64> m_revisions;
+    quint64 m_lastRevision = 0;
 };
 
 } // namespace pt::brandserver

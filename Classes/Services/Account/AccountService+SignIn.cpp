@@ -121,6 +121,8 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy) const
     });
     if (!stored)
         qCWarning(lcAccount) << "account not stored: the database refused it";
+    else if (serverCopy->encryptedAuthenticationToken().isEmpty())
+        SecureDataService::shared().forgetTokenKeys(); // an answer without a token signs out
     return stored;
 }
 

@@ -59,6 +59,8 @@ AccountService::SignOut AccountService::clearToken(const AccountPtr &stored) con
         return SignOut::Stored;
     }
     PendingSignOut::refuseInMemory(token);
+    // The session's token keys go with the token, whether or not the row can be written now.
+    SecureDataService::shared().forgetTokenKeys();
     stored->setEncryptedAuthenticationToken(QByteArray());
     if (ModelHelper::successForSaveResult(pt::RecordStore::save(stored))) {
         PendingSignOut::clearNote();

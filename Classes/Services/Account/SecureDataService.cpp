@@ -2,7 +2,6 @@
 
 #include "Platform/Core/Bundle.h"
 #include "Platform/Security/Base64.h"
-#include "Platform/Security/PasswordEncryption.h"
 #include "Platform/Security/SecureRandom.h"
 #include "Platform/Security/SecureStore.h"
 #include "Services/Account/AccountLogging.h"
@@ -63,7 +62,14 @@ bool SecureDataService::createMaster() const
     if (!bytes)
         return false;
     const QString password = pt::base64Encode(*bytes);
+    // Keys of the old password open nothing any more.
+    m_tokenKeys.forget();
     return !pt::SecureStore::standard()->write(serviceName(), ItemName, password.toUtf8());
+}
+
+void SecureDataService::forgetTokenKeys() const
+{
+    m_tokenKeys.forget();
 }
 
 void SecureDataService::_inspectAndInitialiseKeychain() const
@@ -92,7 +98,7 @@ std::optional<QByteArray> SecureDataService::encryptPlaintextError(const QString
         report("token encryption:", error, kNoPassword);
         return std::nullopt;
     }
-    auto container = pt::PasswordEncryption::encrypt(plaintext.toUtf8(), *password);
+    auto container = m_tokenKeys.encrypt(plaintext.toUtf8(), *password);
     if (!container) {
         report("token encryption:", error, container.error());
         return std::nullopt;
@@ -110,7 +116,7 @@ std::optional<QString> SecureDataService::decryptPlaintextError(const QByteArray
         report("token decryption:", error, kNoPassword);
         return std::nullopt;
     }
-    const auto plaintext = pt::PasswordEncryption::decrypt(container, *password);
+    const auto plaintext = m_tokenKeys.decrypt(container, *password);
     if (!plaintext) {
         report("token decryption:", error, plaintext.error());
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Bundle.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -85,6 +86,13 @@ std::optional<Prefetch> &prefetched()
     return pending;
 }
 
+// A decode nobody took (start-up failed, or the app quit first) is waited for while Qt is
+// still whole: left to static destruction, the worker would paint while Qt's own statics go.
+void discardUntakenPrefetch()
+{
+    prefetched().reset();
+}
+
 } // namespace
 
 QSize shownPixels(const Metadata &metadata, bool landscapeSide, qreal devicePixelRatio)
@@ -121,6 +129,12 @@ void prefetch(const Metadata &metadata, qreal devicePixelRatio)
     const bool landscapeSide = metadata.orientation == 3 || metadata.orientation == 4;
     const QString name = imageName(metadata, landscapeSide ? 4 : 1);
     const QSize pixels = shownPixels(metadata, landscapeSide, devicePixelRatio);
+    static const bool discardsAtQuit = [] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &discardUntakenPrefetch);
+        qAddPostRoutine(&discardUntakenPrefetch);
+        return true;
+    }();
+    Q_UNUSED(discardsAtQuit);
     prefetched() = Prefetch{CacheKey{name, pixels, devicePixelRatio},
                             std::async(std::launch::async, decodeCovering, bundlePath(name),
                                        pixels, devicePixelRatio)};

@@ -1,12 +1,12 @@
 #include "Platform/Net/ImageLoader/ImageDiskCache.h"
 
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/ImageLoader/ImageLoaderLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace pt {
 
@@ -25,13 +25,13 @@ QString ImageDiskCache::filePathForKey(const QString &key) const
 
 std::optional<QImage> ImageDiskCache::read(const QString &key) const
 {
-    QFile file(filePathForKey(key));
-    if (!file.open(QIODevice::ReadOnly))
+    // Never through a link or from another user's file: the cache holds what we fetched.
+    const auto contents = PrivateFiles::readFile(filePathForKey(key));
+    if (!contents || !contents.value())
         return std::nullopt;
     QImage image;
-    if (!image.loadFromData(file.readAll())) {
-        file.close();
-        file.remove();
+    if (!image.loadFromData(*contents.value())) {
+        QFile::remove(filePathForKey(key));
         return std::nullopt;
     }
     return image;
@@ -42,10 +42,9 @@ bool ImageDiskCache::write(const QString &key, const QByteArray &encoded) const
     if (!AppPaths::ensureDirectory(m_directory))
         return false;
     // Written aside and renamed into place, so a reader never sees half a file.
-    QSaveFile file(filePathForKey(key));
-    if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() ||
-        !file.commit()) {
-        qCWarning(lcImage) << "Cannot write image cache file" << file.fileName();
+    const QString path = filePathForKey(key);
+    if (const auto failure = PrivateFiles::writeFile(path, encoded)) {
+        qCWarning(lcImage) << "Cannot write image cache file" << path << failure->message;
         return false;
     }
     return true;

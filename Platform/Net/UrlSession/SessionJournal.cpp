@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace pt {
 
@@ -34,10 +33,10 @@ void SessionJournal::setFile(const QString &path, const QString &identifier)
 
 QString SessionJournal::identifierWithFinishedFiles(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto contents = PrivateFiles::readFile(path);
+    if (!contents || !contents.value())
         return {};
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject root = QJsonDocument::fromJson(*contents.value()).object();
     if (root.value(kFinishedKey).toArray().isEmpty())
         return {};
     return root.value(kIdentifierKey).toString();
@@ -73,10 +72,15 @@ void SessionJournal::load()
     std::lock_guard lock(m_mutex);
     m_paused.clear();
     m_finished.clear();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Never through a link or from another user's file: the journal names files we open.
+    const auto contents = PrivateFiles::readFile(m_path);
+    if (!contents || !contents.value()) {
+        if (!contents)
+            qCWarning(lcUrlSession) << "cannot read the session journal" << m_path
+                                    << contents.error().message;
         return;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    const QJsonObject root = QJsonDocument::fromJson(*contents.value()).object();
     for (const QJsonValue &value : root.value(kPausedKey).toArray()) {
         const QJsonObject entry = value.toObject();
         const QUrl url(entry.value(kUrlKey).toString());
@@ -179,19 +183,16 @@ void SessionJournal::writeLocked()
     }
     const QString directory = QFileInfo(m_path).absolutePath();
     AppPaths::ensureDirectory(directory);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::restrictOpenFile(file)) {
-        qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
-        return;
-    }
-    file.write(QJsonDocument(QJsonObject{{kIdentifierKey, m_identifier},
-                                         {kPausedKey, paused},
-                                         {kFinishedKey, finished}})
-                   .toJson(QJsonDocument::Compact));
-    // The temporary file's bytes reach the disk before the rename makes them the journal, and
-    // the folder is synced so that the rename itself lasts.
-    if (!DurableFiles::syncFile(file) || !file.commit()) {
-        qCWarning(lcUrlSession) << "cannot write the session journal" << m_path;
+    // Written to a new owner-only file whose bytes reach the disk before the rename makes them
+    // the journal (a link in its place is replaced, never written through); the folder is
+    // synced so that the rename itself lasts.
+    const QByteArray json = QJsonDocument(QJsonObject{{kIdentifierKey, m_identifier},
+                                                      {kPausedKey, paused},
+                                                      {kFinishedKey, finished}})
+                                .toJson(QJsonDocument::Compact);
+    if (const auto failure = PrivateFiles::writeFile(m_path, json)) {
+        qCWarning(lcUrlSession) << "cannot write the session journal" << m_path
+                                << failure->message;
         return;
     }
     DurableFiles::syncDirectory(directory);

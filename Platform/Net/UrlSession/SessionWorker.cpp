@@ -1,6 +1,8 @@
 #include "Platform/Net/UrlSession/SessionWorker.h"
 
+#include "Platform/Core/AppPaths.h"
 #include "Platform/Core/DurableFiles.h"
+#include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
@@ -233,11 +235,14 @@ void SessionWorker::begin(Transfer &transfer)
         m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     }
     const quint64 id = transfer.task->taskIdentifier();
-    QDir().mkpath(m_partialDirectory);
+    AppPaths::ensureDirectory(m_partialDirectory);
     if (transfer.partialName.isEmpty())
         transfer.partialName = QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
     transfer.file = std::make_unique<QFile>(partialPath(transfer.partialName));
-    if (!transfer.file->open(QIODevice::ReadWrite)) {
+    // The body goes into a file of ours: not through a link left in the partial folder.
+    if (const auto refused = PrivateFiles::openFile(*transfer.file, transfer.file->fileName())) {
+        qCWarning(lcUrlSession) << "cannot open the partial file" << transfer.file->fileName()
+                                << refused->message;
         fail(id, UrlError::make(UrlError::CannotWriteToFile));
         return;
     }

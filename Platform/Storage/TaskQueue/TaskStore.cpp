@@ -67,9 +67,15 @@ Task readTask(sqlite3_stmt *stmt)
 
 TaskStore::TaskStore(const QString &path)
 {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    // Owner-only before SQLite opens it: its journal files take the queue file's mode.
-    PrivateFiles::prepareFile(path);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
+    // Owner-only before SQLite opens it: its journal files take the queue file's mode. A link
+    // or another user's file in its place is refused, never written through.
+    if (const auto refused = PrivateFiles::prepareFile(path)) {
+        m_openError = Error{QStringLiteral("sqlite"), SQLITE_CANTOPEN, refused->message};
+        qCWarning(lcTaskQueue) << "Cannot open task queue" << path << m_openError->toString();
+        return;
+    }
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         m_openError = Error{QStringLiteral("sqlite"), rc,

@@ -1,5 +1,8 @@
 #include "Templates/Essentials/Records/EssentialsExerciseColumn.h"
 
+#include <charconv>
+#include <iterator>
+
 QString EssentialsExerciseColumn::identifier() const
 {
     auto lock = fieldLock();
@@ -11,7 +14,15 @@ QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifie
     // A column of no exercise has no key, so that saving it fails instead of storing "_0".
     if (exerciseIdentifier.isEmpty())
         return {};
-    return exerciseIdentifier + QLatin1Char('_') + QString::number(position);
+    // Written into one allocation: the record layer asks for the key of every column it saves.
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), position).ptr;
+    QString identifier;
+    identifier.reserve(exerciseIdentifier.size() + 1 + (end - digits));
+    identifier += exerciseIdentifier;
+    identifier += QLatin1Char('_');
+    identifier += QLatin1StringView(digits, end - digits);
+    return identifier;
 }
 
 void EssentialsExerciseColumn::applyServerChanges(const EssentialsExerciseColumn &serverCopy)

@@ -1,10 +1,9 @@
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 
-#include "Services/Playlist/PlaylistService.h"
-
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/API/EssentialsClassAPI.h"
 #include "Templates/Essentials/Services/EssentialsGuideService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
@@ -75,7 +74,16 @@ EssentialsClassPtr EssentialsClassService::classWithIdentifierCachedOnly(const Q
 
 pt::SaveResult EssentialsClassService::saveClass(const EssentialsClassPtr &serverCopy)
 {
-    EssentialsClassPtr target = classWithIdentifier(serverCopy->identifier());
+    // The live instance is the cached one when there is one; its children need not be read,
+    // since the server copy's replace them.
+    return saveClass(serverCopy, pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(
+                                     serverCopy->identifier()));
+}
+
+pt::SaveResult EssentialsClassService::saveClass(const EssentialsClassPtr &serverCopy,
+                                                 const EssentialsClassPtr &stored)
+{
+    EssentialsClassPtr target = stored;
     if (target)
         target->applyServerChanges(*serverCopy);
     else

@@ -26,6 +26,10 @@ public:
     EssentialsClassPtr classWithIdentifierCachedOnly(const QString &identifier, bool cachedOnly);
     // Applies a server copy onto the stored class (or inserts it) and caches the saved one.
     pt::SaveResult saveClass(const EssentialsClassPtr &serverCopy);
+    // The same, with the stored class as the caller already looked it up (nothing: none is
+    // stored).
+    pt::SaveResult saveClass(const EssentialsClassPtr &serverCopy,
+                             const EssentialsClassPtr &stored);
     // The server's detail as an unsaved class; rejects with nothing on any failure.
     pt::Promise<EssentialsClassPtr> fetchClassDetailsForIdentifier(const QString &identifier);
     QStringList identifiersForIncompleteClasses();

@@ -137,27 +137,60 @@ pt::SaveResult EssentialsExerciseService::saveExercise(const EssentialsExerciseP
 {
     const QString identifier = exercise->identifier();
     qCDebug(lcEssentials) << "Saving EssentialsExercise" << identifier;
-    EssentialsExercisePtr target =
+    const EssentialsExercisePtr stored =
         pt::RecordStore::instanceWithPrimaryKey<EssentialsExercise>(identifier);
-    if (target)
-        target->applyServerChanges(*exercise);
-    else
-        target = exercise;
+    const QString storedRoutine = stored ? stored->routineIdentifier() : QString();
+    const EssentialsExercisePtr target = stored ? stored : exercise;
+    if (stored)
+        stored->applyServerChanges(*exercise);
     const pt::SaveResult result = pt::RecordStore::save(target);
     invalidateCacheForExercise(target);
     invalidateCacheForExercisesWithRoutineIdentifier(exercise->routineIdentifier());
-    if (essentials::isSuccess(result))
-        essentials::cacheUntilRollback(m_cache, exerciseKey(target->identifier()), target);
+    recache(target, storedRoutine, result);
     return result;
+}
+
+pt::SaveResult
+EssentialsExerciseService::saveExerciseInClassTree(const EssentialsExercisePtr &exercise,
+                                                   const EssentialsExercisePtr &stored)
+{
+    qCDebug(lcEssentials) << "Saving EssentialsExercise" << exercise->identifier();
+    const QString storedRoutine = stored ? stored->routineIdentifier() : QString();
+    const EssentialsExercisePtr target = stored ? stored : exercise;
+    if (stored)
+        stored->applyServerChanges(*exercise);
+    const pt::SaveResult result = pt::RecordStore::save(target);
+    recache(target, storedRoutine, result);
+    return result;
+}
+
+void EssentialsExerciseService::recache(const EssentialsExercisePtr &saved,
+                                        const QString &storedRoutineIdentifier,
+                                        pt::SaveResult result)
+{
+    m_cache.remove(exerciseKey(saved->identifier()));
+    m_listCache.remove(listKey(saved->routineIdentifier()));
+    // An exercise that moved to another routine leaves the old routine's list as well.
+    if (!storedRoutineIdentifier.isEmpty())
+        m_listCache.remove(listKey(storedRoutineIdentifier));
+    if (essentials::isSuccess(result))
+        essentials::cacheUntilRollback(m_cache, exerciseKey(saved->identifier()), saved);
 }
 
 pt::SaveResult
 EssentialsExerciseService::saveExerciseColumn(const EssentialsExerciseColumnPtr &column)
 {
-    const QString identifier = column->identifier();
-    qCDebug(lcEssentials) << "Saving EssentialsExerciseColumn" << identifier;
-    EssentialsExerciseColumnPtr target =
-        pt::RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(identifier);
+    return saveExerciseColumn(
+        column,
+        pt::RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(column->identifier()));
+}
+
+pt::SaveResult
+EssentialsExerciseService::saveExerciseColumn(const EssentialsExerciseColumnPtr &column,
+                                              const EssentialsExerciseColumnPtr &stored)
+{
+    qCDebug(lcEssentials) << "Saving EssentialsExerciseColumn" << column->identifier();
+    EssentialsExerciseColumnPtr target = stored;
     if (target)
         target->applyServerChanges(*column);
     else
@@ -186,16 +219,13 @@ QSet<QString> EssentialsExerciseService::identifiersForExerciseColumns(
 bool EssentialsExerciseService::removeOrphanedExercisesForRoutineIdentifier(
     const QList<EssentialsExercisePtr> &exercises, const QString &routineIdentifier)
 {
-    const QSet<QString> orphans =
-        identifiersForExercises(exercisesWithRoutineIdentifier(routineIdentifier)) -
-        identifiersForExercises(exercises);
-    qCDebug(lcEssentials) << "Removing" << orphans.size() << "orphaned EssentialsExercise records";
-    for (const QString &identifier : orphans) {
-        const auto orphan = exerciseWithIdentifier(identifier);
-        if (orphan && !essentials::isSuccess(deleteExercise(orphan)))
-            return false;
-    }
-    return true;
+    return essentials::removeChildrenNotKept(
+        QStringLiteral("routineIdentifier"), {routineIdentifier}, exercises,
+        [this](const QList<EssentialsExercisePtr> &removed) {
+            qCDebug(lcEssentials)
+                << "Removing" << removed.size() << "orphaned EssentialsExercise records";
+            forgetDeleted(removed);
+        });
 }
 
 bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifier(
@@ -206,15 +236,53 @@ bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifi
         column->setExerciseIdentifier(exerciseIdentifier);
         column->setPosition(position++);
     }
-    const QSet<QString> orphans =
-        identifiersForExerciseColumns(exerciseColumnsWithExerciseIdentifier(exerciseIdentifier)) -
-        identifiersForExerciseColumns(columns);
-    for (const QString &identifier : orphans) {
-        const auto orphan = exerciseColumnWithIdentifier(identifier);
-        if (orphan && !essentials::isSuccess(deleteExerciseColumn(orphan)))
-            return false;
+    return essentials::removeChildrenNotKept(
+        QStringLiteral("exerciseIdentifier"), {exerciseIdentifier}, columns,
+        [this](const QList<EssentialsExerciseColumnPtr> &removed) { forgetDeleted(removed); });
+}
+
+bool EssentialsExerciseService::deleteExercises(const QList<EssentialsExercisePtr> &exercises)
+{
+    return essentials::removeAll(
+        exercises, [this](const QList<EssentialsExercisePtr> &removed) { forgetDeleted(removed); });
+}
+
+bool EssentialsExerciseService::deleteExerciseColumns(
+    const QList<EssentialsExerciseColumnPtr> &columns)
+{
+    return essentials::removeAll(
+        columns,
+        [this](const QList<EssentialsExerciseColumnPtr> &removed) { forgetDeleted(removed); });
+}
+
+void EssentialsExerciseService::forgetDeleted(const QList<EssentialsExercisePtr> &removed)
+{
+    // The exercise and its routine's list leave the caches, and the routine and class above.
+    QSet<QString> routines;
+    for (const EssentialsExercisePtr &exercise : removed) {
+        m_cache.remove(exerciseKey(exercise->identifier()));
+        routines.insert(exercise->routineIdentifier());
     }
-    return true;
+    for (const QString &routine : std::as_const(routines))
+        invalidateCacheForExercisesWithRoutineIdentifier(routine);
+}
+
+void EssentialsExerciseService::forgetDeleted(const QList<EssentialsExerciseColumnPtr> &removed)
+{
+    // The exercises that lost columns leave the caches with their routines' lists, read
+    // together rather than one by one.
+    QSet<QString> owners;
+    for (const EssentialsExerciseColumnPtr &column : removed)
+        owners.insert(column->exerciseIdentifier());
+    if (owners.isEmpty())
+        return;
+    const auto stored =
+        pt::RecordStore::storedInstancesWithPrimaryKeys<EssentialsExercise>(owners.values());
+    for (const QString &owner : std::as_const(owners)) {
+        m_cache.remove(exerciseKey(owner));
+        if (const EssentialsExercisePtr exercise = stored.value(owner))
+            invalidateCacheForExercise(exercise);
+    }
 }
 
 pt::SaveResult EssentialsExerciseService::deleteExercise(const EssentialsExercisePtr &exercise)

@@ -27,19 +27,30 @@ public:
 
     // A server copy with its routine, class, position and columns set.
     pt::SaveResult saveExercise(const EssentialsExercisePtr &exercise);
+    // The same for the detail sync, which saves a class's whole tree at once: the stored
+    // exercise as the caller already looked it up (nothing: none is stored), and the routine and
+    // class caches left to the saves of the routine and class, which follow.
+    pt::SaveResult saveExerciseInClassTree(const EssentialsExercisePtr &exercise,
+                                           const EssentialsExercisePtr &stored);
     // A server copy with its exercise and position set.
     pt::SaveResult saveExerciseColumn(const EssentialsExerciseColumnPtr &column);
+    // The same, with the stored column as the caller already looked it up.
+    pt::SaveResult saveExerciseColumn(const EssentialsExerciseColumnPtr &column,
+                                      const EssentialsExerciseColumnPtr &stored);
 
-    // Deletes the stored children that the new list no longer holds; false at the first
-    // deletion that fails (no further one is tried).
+    // Deletes the stored children that the new list no longer holds, in one statement; false
+    // when that fails (then none is deleted).
     bool removeOrphanedExercisesForRoutineIdentifier(const QList<EssentialsExercisePtr> &exercises,
                                                      const QString &routineIdentifier);
     // Gives the new columns their exercise and positions first, so their keys are final.
     bool removeOrphanedExerciseColumnsForExerciseIdentifier(
         const QList<EssentialsExerciseColumnPtr> &columns, const QString &exerciseIdentifier);
-
     pt::SaveResult deleteExercise(const EssentialsExercisePtr &exercise);
     pt::SaveResult deleteExerciseColumn(const EssentialsExerciseColumnPtr &column);
+    // The two above for stored records, in one statement each; false when it fails (none
+    // deleted).
+    bool deleteExercises(const QList<EssentialsExercisePtr> &exercises);
+    bool deleteExerciseColumns(const QList<EssentialsExerciseColumnPtr> &columns);
 
     static QSet<QString> identifiersForExercises(const QList<EssentialsExercisePtr> &exercises);
     static QSet<QString>
@@ -63,6 +74,14 @@ private:
 
     void attachColumns(const EssentialsExercisePtr &exercise);
     void passUp(const QString &routineIdentifier);
+    // The exercise that was saved over `stored` (or inserted) leaves the caches; on success it
+    // is cached again.
+    void recache(const EssentialsExercisePtr &saved, const QString &storedRoutineIdentifier,
+                 pt::SaveResult result);
+    // What deleteExercise and deleteExerciseColumn do after the statement, for records deleted
+    // together.
+    void forgetDeleted(const QList<EssentialsExercisePtr> &removed);
+    void forgetDeleted(const QList<EssentialsExerciseColumnPtr> &removed);
 
     static QString exerciseKey(const QString &id) { return QStringLiteral("exercise_") + id; }
     static QString listKey(const QString &id) { return QStringLiteral("routine_") + id; }

@@ -25,9 +25,17 @@ pt::SaveResult EssentialsGuideService::saveGuide(const EssentialsGuidePtr &guide
 {
     if (!guide)
         return pt::SaveResult::NoChanges;
+    return saveGuide(guide,
+                     pt::RecordStore::instanceWithPrimaryKey<EssentialsGuide>(guide->identifier()));
+}
+
+pt::SaveResult EssentialsGuideService::saveGuide(const EssentialsGuidePtr &guide,
+                                                 const EssentialsGuidePtr &stored)
+{
+    if (!guide)
+        return pt::SaveResult::NoChanges;
     const QString identifier = guide->identifier();
-    EssentialsGuidePtr target =
-        pt::RecordStore::instanceWithPrimaryKey<EssentialsGuide>(identifier);
+    EssentialsGuidePtr target = stored;
     if (target)
         target->applyServerChanges(*guide);
     else

@@ -14,6 +14,9 @@ public:
     EssentialsGuidePtr guideWithIdentifier(const QString &identifier);
     // Applies a server copy onto the stored guide (or inserts it). No guide: no changes.
     pt::SaveResult saveGuide(const EssentialsGuidePtr &guide);
+    // The same, with the stored guide as the caller already looked it up (nothing: none is
+    // stored).
+    pt::SaveResult saveGuide(const EssentialsGuidePtr &guide, const EssentialsGuidePtr &stored);
     void invalidateGuideWithIdentifier(const QString &identifier);
 
 private:

@@ -60,8 +60,17 @@ EssentialsRoutinePtr EssentialsRoutineService::routineWithIdentifier(const QStri
 
 pt::SaveResult EssentialsRoutineService::saveRoutine(const EssentialsRoutinePtr &routine)
 {
+    // The live instance is the cached one when there is one; its children need not be read,
+    // since the server copy's replace them.
+    return saveRoutine(
+        routine, pt::RecordStore::instanceWithPrimaryKey<EssentialsRoutine>(routine->identifier()));
+}
+
+pt::SaveResult EssentialsRoutineService::saveRoutine(const EssentialsRoutinePtr &routine,
+                                                     const EssentialsRoutinePtr &stored)
+{
     const QString identifier = routine->identifier();
-    EssentialsRoutinePtr target = routineWithIdentifier(identifier);
+    EssentialsRoutinePtr target = stored;
     if (target)
         target->applyServerChanges(*routine);
     else
@@ -86,15 +95,32 @@ EssentialsRoutineService::identifiersForRoutines(const QList<EssentialsRoutinePt
 bool EssentialsRoutineService::removeOrphanedRoutinesForClassIdentifier(
     const QList<EssentialsRoutinePtr> &routines, const QString &classIdentifier)
 {
-    const QSet<QString> orphans =
-        identifiersForRoutines(routinesWithClassIdentifier(classIdentifier)) -
-        identifiersForRoutines(routines);
-    for (const QString &identifier : orphans) {
-        const auto orphan = routineWithIdentifier(identifier);
-        if (orphan && !essentials::isSuccess(deleteRoutine(orphan)))
-            return false;
+    if (classIdentifier.isEmpty())
+        return true;
+    return essentials::removeChildrenNotKept(
+        QStringLiteral("classIdentifier"), {classIdentifier}, routines,
+        [this](const QList<EssentialsRoutinePtr> &removed) { forgetDeleted(removed); });
+}
+
+bool EssentialsRoutineService::deleteRoutines(const QList<EssentialsRoutinePtr> &routines)
+{
+    return essentials::removeAll(
+        routines, [this](const QList<EssentialsRoutinePtr> &removed) { forgetDeleted(removed); });
+}
+
+void EssentialsRoutineService::forgetDeleted(const QList<EssentialsRoutinePtr> &removed)
+{
+    // The routine and its guide leave the caches, and the class above them.
+    QSet<QString> classes;
+    for (const EssentialsRoutinePtr &routine : removed) {
+        const QString identifier = routine->identifier();
+        m_cache.remove(cacheKey(identifier));
+        EssentialsGuideService::shared().invalidateGuideWithIdentifier(
+            routineGuideIdentifier(identifier));
+        classes.insert(routine->classIdentifier());
     }
-    return true;
+    for (const QString &classIdentifier : std::as_const(classes))
+        passUp(classIdentifier);
 }
 
 pt::SaveResult EssentialsRoutineService::deleteRoutine(const EssentialsRoutinePtr &routine)

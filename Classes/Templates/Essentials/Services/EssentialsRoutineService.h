@@ -25,12 +25,18 @@ public:
 
     // A server copy with its class, position, guide and exercises set.
     pt::SaveResult saveRoutine(const EssentialsRoutinePtr &routine);
-    // Deletes the stored routines of the class that the new list no longer holds; false at
-    // the first deletion that fails.
+    // The same, with the stored routine of that identifier as the caller already looked it up
+    // (nothing: none is stored), as the detail sync does for a whole class at once.
+    pt::SaveResult saveRoutine(const EssentialsRoutinePtr &routine,
+                               const EssentialsRoutinePtr &stored);
+    // Deletes the stored routines of the class that the new list no longer holds, in one
+    // statement; false when that fails (then none is deleted).
     bool removeOrphanedRoutinesForClassIdentifier(const QList<EssentialsRoutinePtr> &routines,
                                                   const QString &classIdentifier);
     // Deletes only the routine: its guide and exercises stay stored.
     pt::SaveResult deleteRoutine(const EssentialsRoutinePtr &routine);
+    // deleteRoutine for stored routines, in one statement; false when it fails (none deleted).
+    bool deleteRoutines(const QList<EssentialsRoutinePtr> &routines);
     static QSet<QString> identifiersForRoutines(const QList<EssentialsRoutinePtr> &routines);
 
     void invalidate(const QString &routineIdentifier) override;
@@ -44,6 +50,8 @@ private:
 
     void attachChildren(const EssentialsRoutinePtr &routine);
     void passUp(const QString &classIdentifier);
+    // What deleteRoutine does after the statement, for routines deleted together.
+    void forgetDeleted(const QList<EssentialsRoutinePtr> &removed);
 
     static QString cacheKey(const QString &id) { return QStringLiteral("routine_") + id; }
 

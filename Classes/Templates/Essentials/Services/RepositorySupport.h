@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/MemoryCache.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Platform/Storage/SaveResult.h"
 
 #include <QString>
@@ -23,5 +24,51 @@ void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const QString &key, 
 }
 
 bool isSuccess(pt::SaveResult result);
+
+template <typename T>
+QStringList identifiersOf(const QList<std::shared_ptr<T>> &records)
+{
+    QStringList identifiers;
+    identifiers.reserve(records.size());
+    for (const auto &record : records)
+        identifiers.append(record->identifier());
+    return identifiers;
+}
+
+// Deletes the records a statement's condition matches, then hands them to `forgetDeleted` (the
+// caches they leave); true when nothing failed, none deleted otherwise.
+template <typename T, typename Forget>
+bool removeMatching(const QString &condition, const QVariantList &arguments,
+                    Forget &&forgetDeleted)
+{
+    QList<std::shared_ptr<T>> removed;
+    const pt::SaveResult result = pt::RecordStore::removeWhere<T>(condition, arguments, &removed);
+    forgetDeleted(removed);
+    return isSuccess(result);
+}
+
+// Deletes, in one statement, the stored children of the given parents (`parentColumn` holds a
+// child's parent) that are not among the kept ones: the orphans a new list of children leaves.
+template <typename Child, typename Forget>
+bool removeChildrenNotKept(const QString &parentColumn, const QStringList &parents,
+                           const QList<std::shared_ptr<Child>> &kept, Forget &&forgetDeleted)
+{
+    return removeMatching<Child>(
+        parentColumn + QStringLiteral(" IN (SELECT value FROM json_each(?)) AND identifier NOT "
+                                      "IN (SELECT value FROM json_each(?))"),
+        {pt::RecordStore::textList(parents), pt::RecordStore::textList(identifiersOf(kept))},
+        std::forward<Forget>(forgetDeleted));
+}
+
+// Deletes the stored rows of these records in one statement.
+template <typename T, typename Forget>
+bool removeAll(const QList<std::shared_ptr<T>> &records, Forget &&forgetDeleted)
+{
+    if (records.isEmpty())
+        return true;
+    return removeMatching<T>(QStringLiteral("identifier IN (SELECT value FROM json_each(?))"),
+                             {pt::RecordStore::textList(identifiersOf(records))},
+                             std::forward<Forget>(forgetDeleted));
+}
 
 } // namespace essentials

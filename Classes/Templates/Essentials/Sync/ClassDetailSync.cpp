@@ -12,6 +12,7 @@
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
 #include "Templates/Essentials/Services/RepositorySupport.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
+#include "Templates/Essentials/Sync/StoredClassTree.h"
 #include "Templates/Essentials/Sync/SyncLog.h"
 
 #include <exception>
@@ -30,60 +31,75 @@ void logException(const std::exception &exception)
 
 // Saves the exercise's columns, then the exercise; false when anything failed. A failed column
 // ends the walk over the remaining columns; the exercise is still saved.
-bool saveExerciseTree(const EssentialsExercisePtr &exercise, const EssentialsRoutinePtr &routine,
-                      quint64 position)
+bool saveExerciseTree(const EssentialsExercisePtr &exercise, const StoredClassTree &stored)
 {
     auto &exercises = EssentialsExerciseService::shared();
     bool ok = true;
-    const QString exerciseIdentifier = exercise->identifier();
-    exercise->setRoutineIdentifier(routine->identifier());
-    exercise->setClassIdentifier(routine->classIdentifier());
-    exercise->setPosition(position);
-    const auto columns = exercise->columns();
-    if (!exercises.removeOrphanedExerciseColumnsForExerciseIdentifier(columns, exerciseIdentifier))
-        ok = false;
-    for (qsizetype k = 0; k < columns.size(); ++k) {
-        const auto &column = columns.at(k);
-        column->setExerciseIdentifier(exerciseIdentifier);
-        column->setPosition(quint64(k));
-        if (!isSuccess(exercises.saveExerciseColumn(column))) {
+    for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
+        if (!isSuccess(exercises.saveExerciseColumn(column, stored.columns.value(column.get())))) {
             ok = false;
             break;
         }
     }
-    return isSuccess(exercises.saveExercise(exercise)) && ok;
+    return isSuccess(exercises.saveExerciseInClassTree(
+               exercise, stored.exercises.value(exercise->identifier()))) &&
+           ok;
 }
 
 // Saves one routine with its guide and exercises. `walkOn` turns false when a failure must end
 // the walk over the remaining routines.
-bool saveRoutineTree(const EssentialsRoutinePtr &routine, const QString &classIdentifier,
-                     quint64 position, bool &walkOn)
+bool saveRoutineTree(const EssentialsRoutinePtr &routine, const StoredClassTree &stored,
+                     bool &walkOn)
 {
-    auto &exercises = EssentialsExerciseService::shared();
     bool ok = true;
-    routine->setClassIdentifier(classIdentifier);
-    routine->setPosition(position);
     if (const auto guide = routine->guide()) {
-        guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routine->identifier()));
-        if (!isSuccess(EssentialsGuideService::shared().saveGuide(guide))) {
+        if (!isSuccess(EssentialsGuideService::shared().saveGuide(
+                guide, stored.guides.value(guide->identifier())))) {
             walkOn = false;
             return false;
         }
     }
-    const auto list = routine->exercises();
-    if (!exercises.removeOrphanedExercisesForRoutineIdentifier(list, routine->identifier()))
-        ok = false;
-    for (qsizetype j = 0; j < list.size(); ++j) {
-        if (!saveExerciseTree(list.at(j), routine, quint64(j))) {
+    for (const EssentialsExercisePtr &exercise : routine->exercises()) {
+        if (!saveExerciseTree(exercise, stored)) {
             ok = false;
             break;
         }
     }
-    if (!isSuccess(EssentialsRoutineService::shared().saveRoutine(routine))) {
+    if (!isSuccess(EssentialsRoutineService::shared().saveRoutine(
+            routine, stored.routines.value(routine->identifier())))) {
         walkOn = false;
         return false;
     }
     return ok;
+}
+
+// Gives every record of the tree its place (class, routine, exercise and positions from the
+// order the server sent), and so the columns and guides their identifiers.
+void placeTree(const EssentialsClass &detail)
+{
+    const QString classIdentifier = detail.identifier();
+    const auto routines = detail.routines();
+    for (qsizetype i = 0; i < routines.size(); ++i) {
+        const EssentialsRoutinePtr &routine = routines.at(i);
+        routine->setClassIdentifier(classIdentifier);
+        routine->setPosition(quint64(i));
+        if (const auto guide = routine->guide())
+            guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routine->identifier()));
+        const auto exercises = routine->exercises();
+        for (qsizetype j = 0; j < exercises.size(); ++j) {
+            const EssentialsExercisePtr &exercise = exercises.at(j);
+            exercise->setRoutineIdentifier(routine->identifier());
+            exercise->setClassIdentifier(classIdentifier);
+            exercise->setPosition(quint64(j));
+            const auto columns = exercise->columns();
+            for (qsizetype k = 0; k < columns.size(); ++k) {
+                columns.at(k)->setExerciseIdentifier(exercise->identifier());
+                columns.at(k)->setPosition(quint64(k));
+            }
+        }
+    }
+    if (const auto guide = detail.guide())
+        guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
 }
 
 void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, const Fulfil &fulfil,
@@ -143,10 +159,25 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
 {
     return pt::Promise<void>([&identifier](Fulfil fulfil, Reject reject) {
         try {
-            const auto summary =
-                EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
-            const auto stored = EssentialsClassService::shared().classWithIdentifier(identifier);
-            const bool entitled = AccountService().hasAccountAndValidSubscription();
+            EssentialsClassSummaryPtr summary;
+            EssentialsClassPtr stored;
+            bool entitled = false;
+            // One trip to the database queue for the reads, not one each. The class record alone
+            // decides: reading its whole tree would cost a query per exercise of a class that is
+            // not cached, only for the fetched tree to replace it.
+            std::exception_ptr failure;
+            pt::RecordStore::inDatabase([&](pt::Database &) {
+                try {
+                    summary =
+                        EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier);
+                    stored = pt::RecordStore::instanceWithPrimaryKey<EssentialsClass>(identifier);
+                    entitled = AccountService().hasAccountAndValidSubscription();
+                } catch (...) {
+                    failure = std::current_exception(); // reported on the caller's thread
+                }
+            });
+            if (failure)
+                std::rethrow_exception(failure);
             const bool complete = stored && stored->complete();
             // An incomplete class is fetched again for an entitled member, whatever the dates.
             if (!(entitled && !complete) && summary && stored &&
@@ -183,24 +214,31 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
     if (playlist && !PlaylistService::shared().savePlaylist(playlist))
         failed = true;
 
-    const auto routines = detail->routines();
-    if (!EssentialsRoutineService::shared().removeOrphanedRoutinesForClassIdentifier(
-            routines, classIdentifier))
+    placeTree(*detail);
+    const StoredClassTree stored = StoredClassTree::of(*detail);
+    // What the server no longer lists goes first, one statement per table; any failure rolls
+    // the whole tree back, so the order of the deletes and the saves shows nowhere else.
+    auto &exerciseService = EssentialsExerciseService::shared();
+    if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
         failed = true;
-    // Positions always come from the order the server sent.
-    for (qsizetype i = 0; i < routines.size(); ++i) {
+    if (!exerciseService.deleteExercises(stored.orphanExercises))
+        failed = true;
+    if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
+        failed = true;
+
+    for (const EssentialsRoutinePtr &routine : detail->routines()) {
         bool walkOn = true;
-        if (!saveRoutineTree(routines.at(i), classIdentifier, quint64(i), walkOn))
+        if (!saveRoutineTree(routine, stored, walkOn))
             failed = true;
         if (!walkOn)
             break;
     }
 
-    if (!isSuccess(EssentialsClassService::shared().saveClass(detail)))
+    if (!isSuccess(EssentialsClassService::shared().saveClass(detail, stored.classRecord)))
         failed = true;
     if (const auto guide = detail->guide()) {
-        guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
-        if (!isSuccess(EssentialsGuideService::shared().saveGuide(guide)))
+        if (!isSuccess(EssentialsGuideService::shared().saveGuide(
+                guide, stored.guides.value(guide->identifier()))))
             failed = true;
     }
 

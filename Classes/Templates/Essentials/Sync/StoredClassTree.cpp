@@ -1,0 +1,83 @@
+#include "Templates/Essentials/Sync/StoredClassTree.h"
+
+#include "Platform/Storage/RecordStore.h"
+
+#include <QSet>
+
+namespace {
+
+using pt::RecordStore;
+
+const QString kListed = QStringLiteral("(SELECT value FROM json_each(?))");
+
+// The tree's records of one kind by identifier.
+template <typename T> QHash<QString, T> byIdentifier(const QList<T> &records)
+{
+    QHash<QString, T> found;
+    found.reserve(records.size());
+    for (const T &record : records)
+        found.insert(record->identifier(), record);
+    return found;
+}
+
+} // namespace
+
+StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
+{
+    const QString classIdentifier = detail.identifier();
+    const QList<EssentialsRoutinePtr> routines = detail.routines();
+    QStringList routineIds;
+    QStringList guideIds;
+    QStringList exerciseIds;
+    QList<EssentialsExerciseColumnPtr> treeColumns;
+    if (const auto guide = detail.guide())
+        guideIds.append(guide->identifier());
+    for (const EssentialsRoutinePtr &routine : routines) {
+        routineIds.append(routine->identifier());
+        if (const auto guide = routine->guide())
+            guideIds.append(guide->identifier());
+        for (const EssentialsExercisePtr &exercise : routine->exercises()) {
+            exerciseIds.append(exercise->identifier());
+            treeColumns.append(exercise->columns());
+        }
+    }
+    const QSet<QString> listedRoutines(routineIds.begin(), routineIds.end());
+    const QSet<QString> listedExercises(exerciseIds.begin(), exerciseIds.end());
+
+    StoredClassTree stored;
+    stored.classRecord = RecordStore::instanceWithPrimaryKey<EssentialsClass>(classIdentifier);
+    stored.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(guideIds);
+
+    // A routine is the tree's when listed, an orphan when stored under the class and not listed.
+    for (const EssentialsRoutinePtr &routine : RecordStore::instancesWhere<EssentialsRoutine>(
+             QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
+             {classIdentifier, RecordStore::textList(routineIds)})) {
+        if (listedRoutines.contains(routine->identifier()))
+            stored.routines.insert(routine->identifier(), routine);
+        else if (routine->classIdentifier() == classIdentifier)
+            stored.orphanRoutines.append(routine);
+    }
+    // An exercise listed under another routine than it is stored under moves with its row; one
+    // stored under a listed routine and listed nowhere is an orphan.
+    for (const EssentialsExercisePtr &exercise : RecordStore::instancesWhere<EssentialsExercise>(
+             QStringLiteral("routineIdentifier IN ") + kListed +
+                 QStringLiteral(" OR identifier IN ") + kListed,
+             {RecordStore::textList(routineIds), RecordStore::textList(exerciseIds)})) {
+        if (listedExercises.contains(exercise->identifier()))
+            stored.exercises.insert(exercise->identifier(), exercise);
+        else if (listedRoutines.contains(exercise->routineIdentifier()))
+            stored.orphanExercises.append(exercise);
+    }
+    // A column's key is made of its exercise and position, so the stored columns of the listed
+    // exercises are all the stored rows that the tree's columns can be.
+    QHash<QString, EssentialsExerciseColumnPtr> storedColumns =
+        byIdentifier(RecordStore::instancesWhere<EssentialsExerciseColumn>(
+            QStringLiteral("exerciseIdentifier IN ") + kListed,
+            {RecordStore::textList(exerciseIds)}));
+    for (const EssentialsExerciseColumnPtr &column : std::as_const(treeColumns)) {
+        if (const auto found = storedColumns.take(column->identifier()))
+            stored.columns.insert(column.get(), found);
+    }
+    stored.orphanColumns = storedColumns.values();
+    return stored;
+}

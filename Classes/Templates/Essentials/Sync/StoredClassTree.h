@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Templates/Essentials/Records/EssentialsClass.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// What is stored under the class tree a detail brings, read with one query per table before
+// the tree is saved over it: the stored record of each listed one (a listed record missing here
+// is not stored, and its save inserts), and the orphans, the stored routines of the class,
+// exercises of its routines and columns of its exercises that the tree no longer lists. Spares
+// the save of a class with hundreds of rows a lookup for each.
+struct StoredClassTree
+{
+    EssentialsClassPtr classRecord;
+    QHash<QString, EssentialsRoutinePtr> routines;
+    QHash<QString, EssentialsGuidePtr> guides;
+    QHash<QString, EssentialsExercisePtr> exercises;
+    // By the tree's column record: a column's key is made afresh each time it is asked for.
+    QHash<const EssentialsExerciseColumn *, EssentialsExerciseColumnPtr> columns;
+
+    QList<EssentialsRoutinePtr> orphanRoutines;
+    QList<EssentialsExercisePtr> orphanExercises;
+    QList<EssentialsExerciseColumnPtr> orphanColumns;
+
+    // The tree must be placed: its routines, exercises, columns and guides carry their class,
+    // parents, positions and identifiers. Runs inside a database block.
+    static StoredClassTree of(const EssentialsClass &detail);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <memory>
+
+struct sqlite3;
+
+namespace pt::bench {
+
+// The floor of a class detail sync's storing: the rows the engine writes for a class detail
+// (the class, its routines with their guides, exercises and exercise columns), inserted with
+// prepared statements in one transaction, into a file with the application's schema and the
+// record layer's page cache.
+class BareClassDetailStore
+{
+public:
+    explicit BareClassDetailStore(const QByteArray &path);
+    ~BareClassDetailStore();
+    BareClassDetailStore(const BareClassDetailStore &) = delete;
+    BareClassDetailStore &operator=(const BareClassDetailStore &) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    // The detail as the server sends it (the envelope's "response"); answers whether every
+    // row went in and the transaction committed. Returns the number of rows through `rows`.
+    bool insert(const QJsonObject &detail, int *rows = nullptr);
+
+private:
+    struct Statements;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<Statements> m_statements;
+};
+
+} // namespace pt::bench
