@@ -20,7 +20,7 @@ import tempfile
 import time
 
 import tour
-from atspi_driver import App, _children, _showing
+from atspi_driver import App, TourError, _children, _showing
 
 # How often the relaunch's accessibility tree is looked at: well under the times measured.
 POLL_SECONDS = 0.05
@@ -88,9 +88,14 @@ def relaunch(run):
     run.quit_app()
     started = time.monotonic()
     run.app_process = run._start_app()
-    run.app = App(run.app_process.pid, timeout=120, interval=POLL_SECONDS)
-    App._wait(lambda: tile_shown(run.app), 120, "the grid after the relaunch",
-              interval=POLL_SECONDS)
+    try:
+        run.app = App(run.app_process.pid, timeout=120, interval=POLL_SECONDS)
+        App._wait(lambda: tile_shown(run.app), 120, "the grid after the relaunch",
+                  interval=POLL_SECONDS)
+    except TourError as error:
+        code = run.app_process.poll()
+        raise TourError("%s (the application %s)" % (
+            error, "is still running" if code is None else "exited with %d" % code))
     return time.monotonic() - started
 
 

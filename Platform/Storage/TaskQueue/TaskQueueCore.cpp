@@ -91,10 +91,18 @@ QList<EnqueueResult> TaskQueueCore::enqueueAll(const QList<TaskStore::NewTask> &
 {
     recordPending();
     QList<EnqueueResult> results(tasks.size(), EnqueueResult::Failed);
+    // Only a finished task whose row could not be deleted holds its name in the file: with
+    // none, no name needs looking up.
+    bool anyUnrecorded = false;
+    {
+        std::lock_guard lock(m_unrecordedMutex);
+        anyUnrecorded = !m_unrecorded.empty();
+    }
     QList<TaskStore::NewTask> insertable;
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        if (auto held = m_store.find(tasks[i].name); held && !applyUnrecorded(*held)) {
+        if (auto held = anyUnrecorded ? m_store.find(tasks[i].name) : std::nullopt;
+            held && !applyUnrecorded(*held)) {
             // Finished, but its row could not be deleted: the name is still taken in the file.
             qCWarning(lcTaskQueue) << "Task" << tasks[i].name
                                    << "cannot be queued again until its last result is stored";

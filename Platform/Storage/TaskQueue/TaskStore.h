@@ -48,7 +48,8 @@ public:
 
 private:
     bool exec(const char *sql);
-    EnqueueResult insertLocked(const NewTask &task);
+    // Runs the prepared insert for the task; the caller holds the lock.
+    EnqueueResult insertLocked(sqlite3_stmt *insert, const NewTask &task);
     // The first row that `take` accepts (every row when it is empty).
     std::optional<Task> selectOne(const char *sql, const std::function<void(sqlite3_stmt *)> &bind,
                                   const std::function<bool(Task &)> &take = {});
