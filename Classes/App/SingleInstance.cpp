@@ -1,12 +1,12 @@
 #include "App/SingleInstance.h"
 
+#include "App/InstanceLock.h"
 #include "App/InstanceSocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -28,11 +28,8 @@ constexpr int kAnswerWaitMs = 10000;
 
 SingleInstance::SingleInstance(const QString &dataHome, QObject *parent)
     : QObject(parent), m_home(dataHome),
-      m_lock(std::make_unique<QLockFile>(QDir(dataHome).filePath(kLockFileName)))
+      m_lock(std::make_unique<InstanceLock>(QDir(dataHome).filePath(kLockFileName)))
 {
-    // A live owner keeps its lock however long it runs; only a dead owner's lock is stale
-    // (QLockFile checks the process named in it).
-    m_lock->setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
@@ -51,15 +48,16 @@ bool SingleInstance::isListening() const
 SingleInstance::Outcome SingleInstance::start(const QUrl &url)
 {
     m_socketPath = InstanceSocket::path(m_home);
-    if (m_lock->tryLock(0)) {
+    const InstanceLock::Outcome locked = m_lock->tryLock();
+    if (locked == InstanceLock::Outcome::Locked) {
         if (!listen())
             qCWarning(lcInstance) << "Later instances cannot reach this one: no socket";
         return Outcome::Primary;
     }
-    if (m_lock->error() != QLockFile::LockFailedError) {
+    if (locked != InstanceLock::Outcome::HeldElsewhere) {
         return refuse(QStringLiteral("cannot lock the data folder %1 (%2)")
                           .arg(QDir::toNativeSeparators(m_home),
-                               m_lock->error() == QLockFile::PermissionError
+                               locked == InstanceLock::Outcome::PermissionDenied
                                    ? QStringLiteral("permission denied")
                                    : QStringLiteral("the lock file cannot be written")));
     }

@@ -6,7 +6,7 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
+class InstanceLock;
 
 // One live instance per data folder. The instance that owns the folder holds a lock file in
 // it for the whole run and listens on a local socket in a folder only its user can enter
@@ -50,6 +50,6 @@ private:
     QString m_home;
     QString m_socketPath;
     QString m_refusal;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DataFolder.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Core/NetworkInformationBackend.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
@@ -125,6 +126,12 @@ int main(int argc, char *argv[])
     // Finished transfers that the last run did not see through: the sessions hand them over
     // one main-thread turn after start-up, so their completion handlers must be stored now.
     const QStringList pendingSessions = pt::UrlSession::identifiersWithUndeliveredEvents();
+    // The first screen shows no network state: reachability reports and transfers wait for
+    // the network information backend, which loads once that screen is up.
+    pt::NetworkInformationBackend::hold();
+    // Nothing that needs it starts once termination has begun.
+    QObject::connect(&application, &pt::Application::willTerminate, &application,
+                     [] { pt::NetworkInformationBackend::hold(); });
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
@@ -159,6 +166,7 @@ int main(int argc, char *argv[])
             QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
                                &application, [&application] { application.terminate(); });
         }
+        pt::NetworkInformationBackend::release();
     });
     const int code = app.exec();
     // Task handlers run on a worker of their own: the one still running returns before the

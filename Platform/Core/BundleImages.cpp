@@ -1,6 +1,7 @@
 #include "Platform/Core/BundleImages.h"
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/ImageFileReader.h"
 
 #include <QImageReader>
 
@@ -34,6 +35,7 @@ QImage BundleImages::image(const QString &name, const QString &type, const QSize
 QImage BundleImages::decode(const QString &path, const QSize &maxPixelSize)
 {
     QImageReader reader(path);
+    preferBuiltInDecoder(reader);
     const QSize natural = reader.size();
     if (maxPixelSize.isValid() && natural.isValid() &&
         (natural.width() > maxPixelSize.width() || natural.height() > maxPixelSize.height()))

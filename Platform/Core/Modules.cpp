@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLibrary>
 #include <memory>
+#include <mutex>
 
 namespace pt::Modules {
 
@@ -31,9 +32,10 @@ void setDirectoryForTests(const QString &folder)
 
 QFunctionPointer resolve(const QString &name, const char *symbol)
 {
-    // Opened modules are never unloaded: their code runs until the process ends. Main
-    // thread only.
+    // Opened modules are never unloaded: their code runs until the process ends.
+    static std::mutex mutex;
     static QHash<QString, std::shared_ptr<QLibrary>> opened;
+    const std::lock_guard lock(mutex);
     const QString path = QDir(directory()).filePath(name);
     std::shared_ptr<QLibrary> &library = opened[path];
     if (!library) {

@@ -18,7 +18,7 @@ void setDirectoryForTests(const QString &folder);
 
 // The function `symbol` of the module named `name` (lib<name>.so in directory()), opened on
 // the first call and kept for the life of the process; nullptr, with the reason logged, when
-// the module cannot be opened or lacks the function.
+// the module cannot be opened or lacks the function. Any thread.
 QFunctionPointer resolve(const QString &name, const char *symbol);
 
 } // namespace pt::Modules

@@ -1,6 +1,7 @@
 #include "Platform/Core/Reachability.h"
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/NetworkInformationBackend.h"
 
 #include <QHostAddress>
 #include <QNetworkInformation>
@@ -26,15 +27,6 @@ std::vector<Reachability *> &liveWatchers()
 {
     static std::vector<Reachability *> watchers;
     return watchers;
-}
-
-// The platform backend, loaded once on the main thread on first need.
-QNetworkInformation *networkInformation()
-{
-    static const bool loaded =
-        QNetworkInformation::loadDefaultBackend()
-        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    return loaded ? QNetworkInformation::instance() : nullptr;
 }
 
 QString hostWithoutPort(const QString &host)
@@ -71,8 +63,17 @@ Reachability::Reachability(const QString &host, QObject *parent)
 {
     liveWatchers().push_back(this);
     // The first report comes from the event loop, so that handlers added right after
-    // construction receive it.
-    QMetaObject::invokeMethod(this, &Reachability::evaluate, Qt::QueuedConnection);
+    // construction receive it. Our own machine needs no network information.
+    if (m_loopbackHost) {
+        m_measurable = true;
+        QMetaObject::invokeMethod(this, &Reachability::evaluate, Qt::QueuedConnection);
+        return;
+    }
+    NetworkInformationBackend::watch(this, [this](QNetworkInformation *backend) {
+        m_measurable = true;
+        m_backend = backend;
+        evaluate();
+    });
 }
 
 Reachability::~Reachability()
@@ -124,17 +125,13 @@ Reachability::Status Reachability::measure()
 {
     if (const auto forced = statusOverride())
         return *forced;
-    // Our own machine needs no network.
+    // Nothing is reported before the first measurement.
+    if (!m_measurable)
+        return status();
     if (m_loopbackHost)
         return ReachableViaWiFi;
 
-    QNetworkInformation *info = networkInformation();
-    if (info && !m_backendConnected) {
-        m_backendConnected = true;
-        connect(info, &QNetworkInformation::reachabilityChanged, this, &Reachability::evaluate);
-        connect(info, &QNetworkInformation::transportMediumChanged, this,
-                &Reachability::evaluate);
-    }
+    const QNetworkInformation *info = m_backend;
     const auto reach = info ? info->reachability() : QNetworkInformation::Reachability::Unknown;
     if (reach != QNetworkInformation::Reachability::Unknown) {
         if (m_probeTimer)

@@ -9,14 +9,16 @@
 #include <mutex>
 #include <optional>
 
+class QNetworkInformation;
 class QTimer;
 
 namespace pt {
 
 // Watches whether a host (or, without one, the general internet connection) can be reached.
 // Created and destroyed on the main thread; handlers and statusChanged run there on every
-// change of status. The platform's network information backend serves when one loads;
-// otherwise a light probe of the network interfaces runs every few seconds.
+// change of status. The platform's network information backend serves when one loads (the
+// first report waits for it: see NetworkInformationBackend); otherwise a light probe of the
+// network interfaces runs every few seconds.
 class Reachability : public QObject
 {
     Q_OBJECT
@@ -58,7 +60,8 @@ private:
     std::mutex m_handlersMutex; // guards m_handlers; added and removed from any thread
     QMap<QString, Handler> m_handlers;
     QTimer *m_probeTimer = nullptr;
-    bool m_backendConnected = false;
+    bool m_measurable = false; // the backend has loaded, or none is needed
+    QNetworkInformation *m_backend = nullptr; // lives as long as the application
 };
 
 } // namespace pt

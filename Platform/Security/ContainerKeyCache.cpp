@@ -1,9 +1,7 @@
 #include "Platform/Security/ContainerKeyCache.h"
 
+#include "Platform/Security/CryptoPrimitives.h"
 #include "Platform/Security/SecureRandom.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace pt {
 
@@ -19,10 +17,11 @@ ContainerKeyCache::Digest ContainerKeyCache::digestOf(const QString &password)
     // Only a digest of the password is kept beside the keys, to notice a new one.
     QByteArray bytes = password.toUtf8();
     Digest digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.constData(), size_t(bytes.size()), digest.data(), &length, EVP_sha256(),
-               nullptr);
-    OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    const CryptoPrimitives *crypto = cryptoPrimitives();
+    if (crypto)
+        crypto->sha256(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                       size_t(bytes.size()), digest.data());
+    wipeBytes(bytes.data(), size_t(bytes.size()));
     return digest;
 }
 
@@ -43,7 +42,7 @@ Result<QByteArray> ContainerKeyCache::decrypt(const QByteArray &container, const
         // Derived under the lock, so that requests starting together derive once.
         std::lock_guard lock(m_mutex);
         if (m_entry && m_entry->container == container &&
-            CRYPTO_memcmp(m_entry->passwordDigest.data(), digest.data(), digest.size()) == 0) {
+            equalInConstantTime(m_entry->passwordDigest.data(), digest.data(), digest.size())) {
             keys = m_entry->keys;
         } else {
             auto derived = PE::deriveKeysForContainer(container, password);

@@ -1,19 +1,14 @@
 #include "Platform/Security/PasswordEncryption.h"
 
+#include "Platform/Security/CryptoPrimitives.h"
 #include "Platform/Security/SecureRandom.h"
 #include "Platform/Security/SecurityLogging.h"
 
 #include <atomic>
-#include <memory>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 namespace pt::PasswordEncryption {
 
 namespace {
-
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 const unsigned char *bytes(const QByteArray &data)
 {
@@ -32,17 +27,18 @@ std::atomic<quint64> derivations{0};
 
 bool deriveKey(const QByteArray &password, const QByteArray &salt, ContainerKeys::Key &key)
 {
-    return PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytes(salt),
-                             int(salt.size()), pbkdf2Rounds, EVP_sha1(), keySize, key.data()) == 1;
+    const CryptoPrimitives *crypto = cryptoPrimitives();
+    return crypto &&
+           crypto->pbkdf2HmacSha1(password.constData(), int(password.size()), bytes(salt),
+                                  int(salt.size()), pbkdf2Rounds, key.data(), keySize) == 1;
 }
 
 QByteArray hmacSha256(const ContainerKeys::Key &key, const QByteArray &data)
 {
+    const CryptoPrimitives *crypto = cryptoPrimitives();
     QByteArray mac(hmacSize, '\0');
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), keySize, bytes(data), size_t(data.size()),
-              reinterpret_cast<unsigned char *>(mac.data()), &length) ||
-        int(length) != hmacSize)
+    if (!crypto || crypto->hmacSha256(key.data(), keySize, bytes(data), size_t(data.size()),
+                                      reinterpret_cast<unsigned char *>(mac.data())) != 1)
         return {};
     return mac;
 }
@@ -52,8 +48,8 @@ bool authentic(const QByteArray &container, const ContainerKeys::Key &hmacKey)
 {
     const QByteArray expected = hmacSha256(hmacKey, container.left(container.size() - hmacSize));
     return !expected.isEmpty() &&
-           CRYPTO_memcmp(expected.constData(), container.constData() + container.size() - hmacSize,
-                         hmacSize) == 0;
+           equalInConstantTime(expected.constData(),
+                               container.constData() + container.size() - hmacSize, hmacSize);
 }
 
 // The format's own checks, before any key is looked at; nothing when the container may be
@@ -74,18 +70,15 @@ std::optional<Error> checkContainer(const QByteArray &container)
 std::optional<QByteArray> aes256Cbc(bool encrypting, const ContainerKeys::Key &key,
                                     const QByteArray &iv, const unsigned char *input, int inputSize)
 {
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(),
-                                      bytes(iv), encrypting ? 1 : 0) != 1)
+    const CryptoPrimitives *crypto = cryptoPrimitives();
+    if (!crypto)
         return std::nullopt;
     QByteArray output(inputSize + ivSize, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(output.data());
     int written = 0;
-    int finalWritten = 0;
-    if (EVP_CipherUpdate(context.get(), out, &written, input, inputSize) != 1 ||
-        EVP_CipherFinal_ex(context.get(), out + written, &finalWritten) != 1)
+    if (crypto->aes256Cbc(encrypting ? 1 : 0, key.data(), bytes(iv), input, inputSize,
+                          reinterpret_cast<unsigned char *>(output.data()), &written) != 1)
         return std::nullopt;
-    output.resize(written + finalWritten);
+    output.resize(written);
     return output;
 }
 
@@ -98,8 +91,8 @@ ContainerKeys::ContainerKeys(QByteArray encryptionSalt, QByteArray hmacSalt)
 
 ContainerKeys::~ContainerKeys()
 {
-    OPENSSL_cleanse(m_encryptionKey.data(), m_encryptionKey.size());
-    OPENSSL_cleanse(m_hmacKey.data(), m_hmacKey.size());
+    wipeBytes(m_encryptionKey.data(), m_encryptionKey.size());
+    wipeBytes(m_hmacKey.data(), m_hmacKey.size());
 }
 
 quint64 keyDerivationCount()
@@ -119,7 +112,7 @@ Result<SharedContainerKeys> deriveKeys(const QString &password, const QByteArray
     auto keys = std::make_shared<ContainerKeys>(encryptionSalt, hmacSalt);
     const bool derived = deriveKey(passwordBytes, encryptionSalt, keys->m_encryptionKey) &&
                          deriveKey(passwordBytes, hmacSalt, keys->m_hmacKey);
-    OPENSSL_cleanse(passwordBytes.data(), size_t(passwordBytes.size()));
+    wipeBytes(passwordBytes.data(), size_t(passwordBytes.size()));
     if (!derived)
         return failure(KeyDerivationFailed, "key derivation failed");
     return SharedContainerKeys(std::move(keys));
@@ -145,7 +138,7 @@ Result<SharedContainerKeys> deriveKeysForContainer(const QByteArray &container,
         error = failure(HmacMismatch, "HMAC mismatch");
     else if (!deriveKey(passwordBytes, keys->encryptionSalt(), keys->m_encryptionKey))
         error = failure(KeyDerivationFailed, "key derivation failed");
-    OPENSSL_cleanse(passwordBytes.data(), size_t(passwordBytes.size()));
+    wipeBytes(passwordBytes.data(), size_t(passwordBytes.size()));
     if (error)
         return *error;
     return SharedContainerKeys(std::move(keys));

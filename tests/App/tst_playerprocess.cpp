@@ -185,6 +185,11 @@ private Q_SLOTS:
         QVERIFY(libraries.contains("libQt6Widgets"));
         QVERIFY(!libraries.contains("libgstreamer-1.0"));
         QVERIFY(!libraries.contains("libQt6Multimedia"));
+        // Nor the cryptography: nobody is signed in, so no token is read or written.
+        QVERIFY(!libraries.contains("libcrypto.so"));
+        // The first screen's pictures are PNGs, which Qt decodes itself: no image-format
+        // plugin is loaded to be asked about them first.
+        QVERIFY(!libraries.contains("/imageformats/"));
         QVERIFY(m_screenSaver.calls.isEmpty());
     }
 

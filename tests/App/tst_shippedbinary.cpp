@@ -14,6 +14,17 @@ namespace {
 
 const QByteArray kTestCommandScheme = QByteArrayLiteral("pulsetide-test");
 
+// Whether the bytes hold the scheme as code would: in UTF-16 (a QStringLiteral) or in 8 bits.
+// The 8-bit form alone is not enough: it reaches a binary only through names in its debug
+// information, which ccache may take from another target's identical object.
+bool holdsScheme(const QByteArray &contents)
+{
+    const QString scheme = QString::fromLatin1(kTestCommandScheme);
+    const QByteArray utf16(reinterpret_cast<const char *>(scheme.utf16()),
+                           scheme.size() * qsizetype(sizeof(char16_t)));
+    return contents.contains(kTestCommandScheme) || contents.contains(utf16);
+}
+
 QString environment(const char *name)
 {
     return qEnvironmentVariable(name);
@@ -82,8 +93,7 @@ private Q_SLOTS:
             while (modules.hasNext()) {
                 QFile module(modules.next());
                 QVERIFY(module.open(QIODevice::ReadOnly));
-                QVERIFY2(!module.readAll().contains(kTestCommandScheme),
-                         qPrintable(module.fileName()));
+                QVERIFY2(!holdsScheme(module.readAll()), qPrintable(module.fileName()));
             }
         } else if (which == QLatin1String("scripts/run")) {
             binary = binaryScriptsRunRuns();
@@ -97,7 +107,7 @@ private Q_SLOTS:
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(binary));
         const QByteArray contents = file.readAll();
         QVERIFY(contents.startsWith("\177ELF"));
-        QVERIFY2(contents.contains(kTestCommandScheme) == hasTestCommands, qPrintable(binary));
+        QVERIFY2(holdsScheme(contents) == hasTestCommands, qPrintable(binary));
     }
 };
 

@@ -1,6 +1,8 @@
+#include "App/InstanceLock.h"
 #include "App/InstanceSocket.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -196,6 +198,65 @@ private Q_SLOTS:
     {
         m_home.reset();
         m_runtime.reset();
+    }
+
+    // The lock itself, in this process: flock() keeps a second open of the file out just as
+    // it keeps another process out.
+    void lockFile_data()
+    {
+        QTest::addColumn<QString>("before"); // "none", "leftover", "held", "qlockfile", "wide", "link"
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("modeAfter"); // -1: the file is not ours to check
+        using O = InstanceLock::Outcome;
+        QTest::newRow("no file") << "none" << int(O::Locked) << 0600;
+        QTest::newRow("left by a crashed owner") << "leftover" << int(O::Locked) << 0600;
+        QTest::newRow("held by a live owner") << "held" << int(O::HeldElsewhere) << -1;
+        QTest::newRow("held by an earlier version") << "qlockfile" << int(O::HeldElsewhere) << -1;
+        QTest::newRow("left open to others") << "wide" << int(O::Locked) << 0600;
+        QTest::newRow("symbolic link") << "link" << int(O::PermissionDenied) << -1;
+    }
+    void lockFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, expected);
+        QFETCH(int, modeAfter);
+        const QString path = m_home->filePath(QStringLiteral("pulsetide.lock"));
+        const QString target = m_home->filePath(QStringLiteral("elsewhere"));
+        InstanceLock other(path);
+        QLockFile earlier(path);
+        if (before == "leftover" || before == "wide") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setPermissions(before == "wide" ? QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ReadOther | QFile::ReadGroup
+                                                         : QFile::ReadOwner | QFile::WriteOwner));
+        } else if (before == "held") {
+            QCOMPARE(other.tryLock(), InstanceLock::Outcome::Locked);
+        } else if (before == "qlockfile") {
+            QVERIFY(earlier.tryLock(0));
+        } else if (before == "link") {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(QFile::link(target, path));
+        }
+
+        {
+            InstanceLock lock(path);
+            QCOMPARE(int(lock.tryLock()), expected);
+            QCOMPARE(lock.isLocked(), expected == int(InstanceLock::Outcome::Locked));
+            if (modeAfter >= 0) {
+                struct stat info = {};
+                QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+                QCOMPARE(int(info.st_mode & 07777), modeAfter);
+            }
+        }
+        if (expected == int(InstanceLock::Outcome::Locked))
+            QVERIFY(!QFile::exists(path)); // a clean end leaves no lock behind
+        else
+            QVERIFY(QFileInfo::exists(path)); // the holder's, or the link, stays
+        if (before == "link")
+            QVERIFY(QFile::exists(target));
     }
 
     void laterInstancesHandOverAndTheOwnerKeepsServing()

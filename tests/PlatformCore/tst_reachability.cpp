@@ -1,4 +1,5 @@
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/NetworkInformationBackend.h"
 #include "Platform/Core/Reachability.h"
 #include "Support/TestSupport.h"
 
@@ -23,6 +24,36 @@ class TestReachability : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { Reachability::setStatusOverride(std::nullopt); }
+
+    // First: the backend loads once per process, and a hold only matters before that.
+    void heldBackendLoadsOnlyOnRelease()
+    {
+        NetworkInformationBackend::hold();
+        int calls = 0;
+        auto gone = std::make_unique<QObject>();
+        NetworkInformationBackend::whenLoaded(gone.get(), [&calls](QNetworkInformation *) {
+            calls += 100;
+        });
+        QObject context;
+        NetworkInformationBackend::whenLoaded(&context, [&calls](QNetworkInformation *) { ++calls; });
+        // The local server needs no backend: its watcher reports while the backend is held.
+        Reachability local(QStringLiteral("127.0.0.1:8080"));
+        test::spin(50);
+        QCOMPARE(calls, 0);
+        QCOMPARE(local.status(), Reachability::ReachableViaWiFi);
+
+        gone.reset();
+        NetworkInformationBackend::release();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+
+        // Loaded: a later hold no longer delays anyone, and the answer still comes from the
+        // event loop.
+        NetworkInformationBackend::hold();
+        NetworkInformationBackend::whenLoaded(&context, [&calls](QNetworkInformation *) { ++calls; });
+        QCOMPARE(calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 2000);
+        NetworkInformationBackend::release();
+    }
 
     void overrideReachesHandlersOnTheMainThread()
     {

@@ -1,5 +1,8 @@
+#include "Platform/Core/Modules.h"
 #include "Platform/Security/PasswordEncryption.h"
 #include "Support/TestSupport.h"
+
+#include <QTemporaryDir>
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -91,6 +94,25 @@ class TestPasswordEncryption : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // First, while the cryptography module is not open yet: without it nothing is encrypted
+    // or decrypted, each call says so, and the module is found once it is there.
+    void withoutItsModuleNothingIsEncrypted()
+    {
+        QTemporaryDir empty;
+        Modules::setDirectoryForTests(empty.path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be opened"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("No cryptography"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("key derivation failed"));
+        const auto encrypted = PE::encrypt(QByteArray("token"), kPassword);
+        QVERIFY(!encrypted.ok());
+        QCOMPARE(encrypted.error().code, int(PE::KeyDerivationFailed));
+
+        Modules::setDirectoryForTests({});
+        const auto container = PE::encrypt(QByteArray("token"), kPassword);
+        QVERIFY(container.ok());
+        QCOMPARE(PE::decrypt(container.value(), kPassword).value(), QByteArray("token"));
+    }
+
     void roundTripAndSize_data()
     {
         QTest::addColumn<QByteArray>("plaintext");

@@ -1,3 +1,4 @@
+#include "Platform/Core/NetworkInformationBackend.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/ResumeData.h"
 #include "Platform/Net/UrlSession/SessionJournal.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <atomic>
@@ -162,6 +164,21 @@ private Q_SLOTS:
     {
         m_session.reset();
         m_server.reset();
+    }
+
+    // First: the network information backend loads once per process. The system monitor
+    // knows no medium while the application holds the backend back, and learns one (wifi when
+    // no backend loads) once it is let go.
+    void systemMonitorIsUnknownUntilTheBackendLoads()
+    {
+        NetworkInformationBackend::hold();
+        SystemNetworkMonitor monitor;
+        QSignalSpy changed(&monitor, &NetworkMonitor::mediumChanged);
+        test::spin(50);
+        QVERIFY(!monitor.isKnown());
+        NetworkInformationBackend::release();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.isKnown(), 5000);
+        QCOMPARE(changed.count(), 1);
     }
 
     void downloadsTheWholeBodyWithoutContentCoding()
@@ -346,6 +363,44 @@ private Q_SLOTS:
         foreground.reset();
     }
 
+    // A transfer asked for before the monitor has measured the medium neither starts nor fails
+    // on a guess: it waits, then follows the medium the monitor learns.
+    void transferWaitsUntilTheMediumIsKnown_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("cellular");
+        QTest::addColumn<NetworkMonitor::Medium>("learned");
+        QTest::addColumn<int>("expected"); // 0: finished; else the error code
+        using Medium = NetworkMonitor::Medium;
+        QTest::newRow("wifi-only session learns wifi") << false << false << Medium::Wifi << 0;
+        QTest::newRow("wifi-only session learns cellular")
+            << false << false << Medium::Cellular << int(UrlError::DataNotAllowed);
+        QTest::newRow("cellular session learns cellular") << false << true << Medium::Cellular << 0;
+        QTest::newRow("foreground session learns no network")
+            << false << true << Medium::None << int(UrlError::NotConnectedToInternet);
+        QTest::newRow("background session learns wifi") << true << false << Medium::Wifi << 0;
+    }
+    void transferWaitsUntilTheMediumIsKnown()
+    {
+        QFETCH(bool, background);
+        QFETCH(bool, cellular);
+        QFETCH(NetworkMonitor::Medium, learned);
+        QFETCH(int, expected);
+        m_monitor = std::make_unique<FakeNetworkMonitor>(std::nullopt);
+        QVERIFY(!m_monitor->isKnown());
+        auto session = makeSession(background, cellular);
+        session->downloadTaskWithUrl(mediaUrl())->resume();
+        test::spin(200);
+        QVERIFY(m_server->requests(QStringLiteral("/media/track.mp3")).isEmpty());
+        QVERIFY(m_delegate->completions().isEmpty());
+
+        m_monitor->setMedium(learned);
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{expected});
+        if (expected == 0)
+            QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        m_session.reset();
+    }
+
     // A background session's tasks outlive the session through its journal and go on where
     // they stopped.
     void backgroundTasksSurviveThroughTheJournal()
@@ -404,6 +459,30 @@ private Q_SLOTS:
         QCOMPARE(m_delegate->resumeOffsets(), QList<qint64>{journaled});
         QTRY_VERIFY(!QFile::exists(journalPath));
         QVERIFY(partialFiles(state).isEmpty());
+    }
+
+    // A session's identifier names its journal file, which must stay in the state folder
+    // whatever the identifier holds; names made by earlier versions stay the same.
+    void journalFileStaysInItsFolder_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("ours") << "com.pulsetide.DownloadService.background_wifi"
+                              << "com.pulsetide.DownloadService.background_wifi.journal.json";
+        QTest::newRow("slashes and parents") << "../../etc/x" << "______etc_x.journal.json";
+        QTest::newRow("dots only") << ".." << "__.journal.json";
+        QTest::newRow("spaces and accents") << "ma session é" << "ma_session__.journal.json";
+        QTest::newRow("one character beyond 16 bits") << QString::fromUtf8("a\U0001F3B5b")
+                                                      << "a_b.journal.json";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD83C)) << "_.journal.json";
+    }
+    void journalFileStaysInItsFolder()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, fileName);
+        const QString folder = m_home->documents() + QStringLiteral("/UrlSessions");
+        const QString path = SessionJournal::pathFor(folder, identifier);
+        QCOMPARE(path, folder + QLatin1Char('/') + fileName);
     }
 
     void resumeDataOfOthersIsRefused_data()

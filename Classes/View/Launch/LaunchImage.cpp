@@ -2,10 +2,12 @@
 
 #include "App/SharedData.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/ImageFileReader.h"
 #include "Platform/UI/ImageView.h"
 #include "View/Launch/LaunchImageStore.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace LaunchImage {
 
@@ -68,7 +70,11 @@ QImage imageNamed(const QString &name)
     const QFileInfo info(name);
     const QString path =
         pt::Bundle::main().pathForResource(info.completeBaseName(), info.suffix());
-    return path.isEmpty() ? QImage() : QImage(path);
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    pt::preferBuiltInDecoder(reader);
+    return reader.read();
 }
 
 Backgrounds Backgrounds::createIn(pt::View *parent)

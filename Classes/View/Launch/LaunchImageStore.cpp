@@ -1,6 +1,7 @@
 #include "View/Launch/LaunchImageStore.h"
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/ImageFileReader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,6 +28,7 @@ QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixe
     if (path.isEmpty())
         return {};
     QImageReader reader(path);
+    pt::preferBuiltInDecoder(reader);
     const QSize natural = reader.size();
     const QImage decoded = reader.read();
     if (decoded.isNull())

@@ -1,5 +1,7 @@
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 
+#include "Platform/Core/NetworkInformationBackend.h"
+
 #include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QThread>
@@ -14,7 +16,9 @@ std::atomic<NetworkMonitor *> g_override{nullptr}; // set by tests, read by any 
 
 void NetworkMonitor::update(Medium medium)
 {
-    if (m_medium.exchange(medium) != medium)
+    const bool changed = m_medium.exchange(medium) != medium;
+    const bool wasKnown = m_known.exchange(true);
+    if (changed || !wasKnown)
         Q_EMIT mediumChanged(medium);
 }
 
@@ -42,22 +46,19 @@ void NetworkMonitor::setCurrent(NetworkMonitor *monitor)
 
 SystemNetworkMonitor::SystemNetworkMonitor(QObject *parent) : NetworkMonitor(parent)
 {
-    m_hasBackend = QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance();
-    if (!m_hasBackend)
-        return;
-    auto *info = QNetworkInformation::instance();
-    connect(info, &QNetworkInformation::reachabilityChanged, this, &SystemNetworkMonitor::evaluate);
-    connect(info, &QNetworkInformation::transportMediumChanged, this,
-            &SystemNetworkMonitor::evaluate);
-    connect(info, &QNetworkInformation::isMeteredChanged, this, &SystemNetworkMonitor::evaluate);
-    evaluate();
+    NetworkInformationBackend::watch(this, [this](QNetworkInformation *backend) {
+        m_backend = backend;
+        evaluate();
+    });
 }
 
 void SystemNetworkMonitor::evaluate()
 {
-    const auto *info = QNetworkInformation::instance();
-    if (!info)
+    const QNetworkInformation *info = m_backend;
+    if (!info) {
+        update(Medium::Wifi);
         return;
+    }
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
         update(Medium::None);
         return;
@@ -68,9 +69,11 @@ void SystemNetworkMonitor::evaluate()
     update(cellular ? Medium::Cellular : Medium::Wifi);
 }
 
-FakeNetworkMonitor::FakeNetworkMonitor(Medium medium, QObject *parent) : NetworkMonitor(parent)
+FakeNetworkMonitor::FakeNetworkMonitor(std::optional<Medium> medium, QObject *parent)
+    : NetworkMonitor(parent)
 {
-    update(medium);
+    if (medium)
+        update(*medium);
 }
 
 } // namespace pt

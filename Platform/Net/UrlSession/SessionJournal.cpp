@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace pt {
 
@@ -61,8 +60,19 @@ QStringList SessionJournal::partialFilesNamedIn(const QString &path)
 QString SessionJournal::pathFor(const QString &stateDirectory, const QString &identifier)
 {
     // The identifier names a file: keep it to characters that cannot leave the folder.
-    QString safe = identifier;
-    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    // One "_" for each other character (a surrogate pair is one), in a loop rather than a
+    // regular expression: this runs at every start.
+    QString safe;
+    safe.reserve(identifier.size());
+    for (qsizetype i = 0; i < identifier.size(); ++i) {
+        const char16_t u = identifier.at(i).unicode();
+        const bool kept = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                          (u >= u'0' && u <= u'9') || u == u'.' || u == u'_' || u == u'-';
+        safe.append(kept ? QChar(u) : QChar(u'_'));
+        if (QChar::isHighSurrogate(u) && i + 1 < identifier.size() &&
+            identifier.at(i + 1).isLowSurrogate())
+            ++i;
+    }
     safe.replace(QStringLiteral(".."), QStringLiteral("__"));
     return QDir(stateDirectory).filePath(safe + QStringLiteral(".journal.json"));
 }

@@ -199,6 +199,9 @@ void SessionWorker::schedulePump()
 
 void SessionWorker::pump()
 {
+    // Nothing starts or fails on a guess: the monitor's first mediumChanged pumps again.
+    if (!m_monitor.isKnown())
+        return;
     const bool allowed = networkAllowed();
     const bool background = m_session.configuration().isBackground();
     const Error refusal = UrlError::make(m_monitor.medium() == NetworkMonitor::Medium::None
