@@ -146,11 +146,8 @@ private Q_SLOTS:
 
     void tilesFillTheQuiltAtPhoneWidth()
     {
-        m_fixture->setCatalogue(catalogueWithArtwork(5, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
-        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 5);
+        auto *screen = showGrid(5);
+        QVERIFY(screen);
         pt::CollectionView *grid = screen->collectionView();
         QCOMPARE(grid->width(), 320);
         // Blocks of 100 by 150 in three columns, 10 in from each side and from the top.
@@ -283,11 +280,8 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         if (signedIn)
             QVERIFY(pt::test::ApiTestEnvironment::storeAccount("1001", "m@pulsetide.test", "t"));
-        m_fixture->setCatalogue(catalogueWithArtwork(2, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
-        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 2);
+        auto *screen = showGrid(2);
+        QVERIFY(screen);
         const QStringList problems =
             pt::test::accessibilityProblems(pt::Application::shared().keyWindow());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
@@ -300,12 +294,10 @@ private Q_SLOTS:
     // its class's title, and pressing it opens that class.
     void tileOutOfViewReachesAScreenReaderByName()
     {
-        m_fixture->setCatalogue(catalogueWithArtwork(40, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
+        auto *screen = showGrid(40);
+        QVERIFY(screen);
+        auto *navigation = screen->navigationController();
         pt::CollectionView *grid = screen->collectionView();
-        QTRY_COMPARE(grid->numberOfItems(0), 40);
         QVERIFY(!grid->cellForItem({0, 39}));
 
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid);
@@ -373,12 +365,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, input);
         QFETCH(bool, refreshes);
-        m_fixture->setCatalogue(catalogueWithArtwork(2, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
+        auto *screen = showGrid(2);
+        QVERIFY(screen);
+        auto *navigation = screen->navigationController();
         pt::CollectionView *grid = screen->collectionView();
-        QTRY_COMPARE(grid->numberOfItems(0), 2);
         pt::RefreshControlView *control = grid->refreshControlView();
         QVERIFY(control && control->isHidden());
         const qsizetype before = synctest::listRequests(m_server).count("archived");
@@ -429,11 +419,8 @@ private Q_SLOTS:
 
     void rotationLaysTheQuiltOutForTheNewWidth()
     {
-        m_fixture->setCatalogue(catalogueWithArtwork(3, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
-        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 3);
+        auto *screen = showGrid(3);
+        QVERIFY(screen);
 
         // The brand lets the phone turn; otherwise the window keeps its portrait shape.
         Config turning;
@@ -456,6 +443,19 @@ private:
     static EssentialsDiscoverController *discoverOn(pt::NavigationController *navigation)
     {
         return qobject_cast<EssentialsDiscoverController *>(navigation->topViewController());
+    }
+
+    // The discover screen shown over a catalogue of that many classes, synced and with a tile
+    // for each; null when it did not get there.
+    EssentialsDiscoverController *showGrid(int classes)
+    {
+        m_fixture->setCatalogue(catalogueWithArtwork(classes, m_fixture->base()));
+        EssentialsDiscoverController *screen = discoverOn(m_fixture->show(showDiscover()));
+        if (!screen || !syncsSettled())
+            return nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] { return screen->collectionView()->numberOfItems(0) == classes; });
+        return shown ? screen : nullptr;
     }
 
     BrandServer m_server;
