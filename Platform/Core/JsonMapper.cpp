@@ -33,10 +33,10 @@ Error wrongType(const char *expected, const QJsonValue &json)
 }
 
 // The value at a dotted key path: nothing when a key on the way is missing or null.
-Result<std::optional<QJsonValue>> valueAtKeyPath(const QJsonObject &root, const QString &path)
+Result<std::optional<QJsonValue>> valueAtKeyPath(const QJsonObject &root, const QString &path,
+                                                 const QStringList &keys)
 {
     QJsonValue current = root;
-    const QStringList keys = path.split(QLatin1Char('.'));
     for (const QString &key : keys) {
         if (current.isUndefined() || current.isNull())
             return std::optional<QJsonValue>();
@@ -259,26 +259,44 @@ Result<QJsonValue> jsonForValue(const QVariant &value)
     }
 }
 
-std::optional<Error> readInto(void *gadget, const ModelDescription &model,
-                              const QJsonObject &json)
+void planReading(ModelDescription &model)
 {
+    model.reading.clear();
     const QMetaObject *meta = model.metaObject;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (!property.isWritable())
             continue;
+        PropertyReading reading;
+        reading.propertyIndex = i;
         const QString name = QString::fromLatin1(property.name());
-        const QString path = model.keyPaths.value(name, name);
-        const auto found = valueAtKeyPath(json, path);
+        reading.keyPath = model.keyPaths.value(name, name);
+        reading.keys = reading.keyPath.split(QLatin1Char('.'));
+        if (model.transformerForKey)
+            reading.transformer = model.transformerForKey(QByteArrayView(property.name()));
+        model.reading.push_back(std::move(reading));
+    }
+}
+
+std::optional<Error> readInto(void *gadget, const ModelDescription &model,
+                              const QJsonObject &json)
+{
+    if (model.reading.empty() && model.metaObject->propertyCount() > 0) {
+        ModelDescription planned = model;
+        planReading(planned);
+        return planned.reading.empty() ? std::nullopt : readInto(gadget, planned, json);
+    }
+    const QMetaObject *meta = model.metaObject;
+    for (const PropertyReading &reading : model.reading) {
+        const QMetaProperty property = meta->property(reading.propertyIndex);
+        const auto found = valueAtKeyPath(json, reading.keyPath, reading.keys);
         if (!found)
             return withProperty(found.error(), property.name());
         if (!found.value())
             continue; // missing: the property stays unset
         const QJsonValue &value = *found.value();
 
-        std::optional<JsonTransformer> transformer;
-        if (model.transformerForKey)
-            transformer = model.transformerForKey(QByteArrayView(property.name()));
+        const std::optional<JsonTransformer> &transformer = reading.transformer;
         Result<QVariant> converted = QVariant();
         if (transformer && transformer->fromJson)
             converted = transformer->fromJson(value.isNull() ? std::nullopt

@@ -15,6 +15,7 @@
 #include <concepts>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Mapping between JSON objects and model classes.
 //
@@ -59,13 +60,28 @@ enum ErrorCode {
 
 Error makeError(ErrorCode code, const QString &message);
 
+// How one writable property is read: its key path, split, and its transformer.
+struct PropertyReading
+{
+    int propertyIndex = -1;
+    QString keyPath;
+    QStringList keys;
+    std::optional<JsonTransformer> transformer;
+};
+
 // The non-template core; the templates below supply the hooks of one model class.
 struct ModelDescription
 {
     const QMetaObject *metaObject = nullptr;
     QHash<QString, QString> keyPaths;
     std::function<std::optional<JsonTransformer>(QByteArrayView)> transformerForKey;
+    // What the hooks answer for each writable property, asked once (see planReading); read
+    // from the hooks object by object while empty.
+    std::vector<PropertyReading> reading;
 };
+
+// Fills `model.reading` from its meta-object and hooks.
+void planReading(ModelDescription &model);
 
 std::optional<Error> readInto(void *gadget, const ModelDescription &model,
                               const QJsonObject &json);
@@ -86,16 +102,25 @@ concept JsonModel = std::default_initializable<M> && requires {
 
 namespace JsonMapper {
 
+// The hooks of a model class answer alike for every object, so they are asked once per class:
+// a list of a thousand objects would otherwise rebuild the key-path map and every transformer
+// a thousand times.
 template <JsonModel M>
-JsonMapping::ModelDescription describe()
+const JsonMapping::ModelDescription &describe()
 {
-    JsonMapping::ModelDescription model;
-    model.metaObject = &M::staticMetaObject;
-    if constexpr (requires { M::JSONKeyPathsByPropertyKey(); })
-        model.keyPaths = M::JSONKeyPathsByPropertyKey();
-    if constexpr (requires(QByteArrayView key) { M::JSONTransformerForKey(key); })
-        model.transformerForKey = [](QByteArrayView key) { return M::JSONTransformerForKey(key); };
-    return model;
+    static const JsonMapping::ModelDescription described = [] {
+        JsonMapping::ModelDescription model;
+        model.metaObject = &M::staticMetaObject;
+        if constexpr (requires { M::JSONKeyPathsByPropertyKey(); })
+            model.keyPaths = M::JSONKeyPathsByPropertyKey();
+        if constexpr (requires(QByteArrayView key) { M::JSONTransformerForKey(key); })
+            model.transformerForKey = [](QByteArrayView key) {
+                return M::JSONTransformerForKey(key);
+            };
+        JsonMapping::planReading(model);
+        return model;
+    }();
+    return described;
 }
 
 template <JsonModel M>

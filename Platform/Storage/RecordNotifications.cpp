@@ -18,10 +18,10 @@ struct RecordSet
 
     void add(const RecordPtr &record)
     {
-        if (!members.contains(record.get())) {
-            members.insert(record.get());
+        const qsizetype before = members.size();
+        members.insert(record.get());
+        if (members.size() != before)
             records.append(record);
-        }
     }
 };
 
@@ -51,12 +51,15 @@ BatchState &state()
     return batchState;
 }
 
-void collect(Collected &collected, const QString &className, RecordChange change,
-             const RecordPtr &record)
+ClassChanges &changesOf(Collected &collected, const QString &className)
 {
     if (!collected.changes.contains(className))
         collected.classOrder.append(className);
-    ClassChanges &changes = collected.changes[className];
+    return collected.changes[className];
+}
+
+void collectInto(ClassChanges &changes, RecordChange change, const RecordPtr &record)
+{
     switch (change) {
     case RecordChange::Insert:
         changes.inserted.add(record);
@@ -68,6 +71,12 @@ void collect(Collected &collected, const QString &className, RecordChange change
         changes.deleted.add(record);
         break;
     }
+}
+
+void collect(Collected &collected, const QString &className, RecordChange change,
+             const RecordPtr &record)
+{
+    collectInto(changesOf(collected, className), change, record);
 }
 
 void postNotice(const QString &name, const QString &className, const RecordList &records)
@@ -139,6 +148,29 @@ void publish(const QString &recordClassName, RecordChange change, const RecordPt
     Collected single;
     collect(single, recordClassName, change, record);
     Dispatch::main([single = std::move(single)] { postAll(single); });
+}
+
+void publishAll(const std::vector<Change> &changes)
+{
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().depth > 0) {
+            // A transaction's changes come in runs of one class: its entry is looked up once
+            // per run. (A new class may move the entries, and is looked up as it comes.)
+            ClassChanges *run = nullptr;
+            const QString *runClass = nullptr;
+            for (const Change &change : changes) {
+                if (!run || *runClass != change.recordClassName) {
+                    run = &changesOf(state().collected, change.recordClassName);
+                    runClass = &change.recordClassName;
+                }
+                collectInto(*run, change.change, change.record);
+            }
+            return;
+        }
+    }
+    for (const Change &change : changes)
+        publish(change.recordClassName, change.change, change.record);
 }
 
 RecordList instances(const Notification &notification)

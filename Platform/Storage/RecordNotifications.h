@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/Record.h"
 
@@ -34,6 +36,16 @@ bool isBatching();
 
 // Called by the layer once a change is final (committed, or outside any transaction).
 void publish(const QString &recordClassName, RecordChange change, const RecordPtr &record);
+
+struct Change
+{
+    QString recordClassName;
+    RecordChange change;
+    RecordPtr record;
+};
+// The changes of a committed transaction, in order: as publish() of each, collected under one
+// lock when a batch is open.
+void publishAll(const std::vector<Change> &changes);
 
 // The records of a notice.
 RecordList instances(const Notification &notification);

@@ -229,8 +229,7 @@ void Store::announce(const RecordTable &table, RecordChange change, const Record
 
 void Store::transactionCommitted()
 {
-    for (const auto &notice : m_journal.takeNotices())
-        RecordNotices::publish(notice.className, notice.change, notice.record);
+    RecordNotices::publishAll(m_journal.takeNotices());
 }
 
 SaveResult Store::save(const RecordPtr &record)
@@ -255,7 +254,7 @@ SaveResult Store::save(const RecordPtr &record)
     }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized.
-    const QVariant heldKey = table->metaProperties.first().readOnGadget(record.get());
+    const QVariant heldKey = table->readColumn(*record, 0);
     if (heldKey.isNull() || heldKey.toString().isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
@@ -597,6 +596,14 @@ SaveResult RecordStore::remove(const RecordPtr &record)
     SaveResult result = SaveResult::Failed;
     store().queue.sync([&] { result = store().remove(record); });
     return result;
+}
+
+void RecordStore::reserveUntyped(const Kind &kind, qsizetype count)
+{
+    store().queue.sync([&] {
+        if (RecordTable *table = store().table(*kind.meta))
+            store().m_identities.reserve(table->name, count);
+    });
 }
 
 RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, InstanceLookup lookup)

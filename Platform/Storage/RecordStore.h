@@ -83,6 +83,13 @@ public:
         return typed;
     }
 
+    // Makes room among the live instances of T for `count` more, for a caller about to store
+    // that many rows: the map then grows once rather than doubling its way there.
+    template <typename T> static void reserveInstances(qsizetype count)
+    {
+        reserveUntyped(kindOf<T>(), count);
+    }
+
     // A list of texts as one bound value, for conditions such as
     // "id NOT IN (SELECT value FROM json_each(?))": the list never becomes SQL text.
     static QVariant textList(const QStringList &texts);
@@ -174,6 +181,7 @@ private:
         return typed;
     }
 
+    static void reserveUntyped(const Kind &kind, qsizetype count);
     static RecordPtr instanceUntyped(const Kind &kind, const QVariant &key, InstanceLookup lookup);
     static RecordList query(const Kind &kind, const QString &clause, const QVariantList &arguments);
     static RecordList fromStatement(const Kind &kind, SqlStatement &statement);

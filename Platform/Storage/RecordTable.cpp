@@ -29,7 +29,33 @@ QStringList tableColumns(Database &database, const QString &table)
     return columns;
 }
 
+// Records are gadgets: their properties are read through the declaring class's static
+// metacall. A property of type QVariant is read into the variant itself; it keeps the general path.
+RecordTable::ColumnReader readerOf(const QMetaProperty &property)
+{
+    const QMetaObject *declaring = property.enclosingMetaObject();
+    if (!declaring || !declaring->d.static_metacall ||
+        property.metaType() == QMetaType::fromType<QVariant>())
+        return {};
+    return {declaring->d.static_metacall, property.relativePropertyIndex(), property.metaType()};
+}
+
 } // namespace
+
+QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
+{
+    const ColumnReader &reader = readers.at(column);
+    if (!reader.metacall)
+        return metaProperties.at(column).readOnGadget(&record);
+    QVariant value(reader.type);
+    int status = -1; // as QMetaProperty::read passes it
+    void *argv[] = {value.data(), &value, &status};
+    reader.metacall(reinterpret_cast<QObject *>(const_cast<Record *>(&record)),
+                    QMetaObject::ReadProperty, reader.index, argv);
+    if (status == -1 && argv[0] != value.data()) // a getter that handed back a reference
+        return QVariant(reader.type, argv[0]);
+    return value;
+}
 
 std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaObject &meta)
 {
@@ -42,7 +68,9 @@ std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaOb
             continue; // a column the record does not map keeps its default
         table->columns.append(column);
         table->properties.append(property);
-        table->metaProperties.append(meta.property(property));
+        const QMetaProperty metaProperty = meta.property(property);
+        table->metaProperties.append(metaProperty);
+        table->readers.append(readerOf(metaProperty));
     }
     if (columns.isEmpty() || table->columns.isEmpty() ||
         table->columns.first() != columns.first()) {
@@ -86,7 +114,7 @@ std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTab
 QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
 {
     QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
-        table.metaProperties.at(column).readOnGadget(&record), table.columns.at(column));
+        table.readColumn(record, column), table.columns.at(column));
     // Hooks may answer any value; statements and comparisons see only SQLite's forms.
     return SqlValue::isStoredForm(stored) ? stored : SqlValue::fromProperty(stored);
 }
@@ -125,6 +153,12 @@ void IdentityMap::put(const QString &table, const QString &key, const RecordPtr 
         entries.live.removeIf([](const auto &entry) { return entry.value().expired(); });
         entries.putsSinceSweep = 0;
     }
+}
+
+void IdentityMap::reserve(const QString &table, qsizetype count)
+{
+    QHash<QString, std::weak_ptr<Record>> &live = m_tables[table].live;
+    live.reserve(live.size() + count);
 }
 
 void IdentityMap::removeIf(const QString &table, const QString &key, const Record *record)

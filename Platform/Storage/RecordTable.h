@@ -26,6 +26,16 @@ struct RecordTable
     QStringList columns;   // columns that have a property, in table order; [0] is the key
     QList<int> properties; // the meta-object's property index of each column
     QList<QMetaProperty> metaProperties; // the property of each column, looked up once
+    // How each column's property is read, worked out once: the class that declares it, its
+    // index there and its type (see readColumn).
+    struct ColumnReader
+    {
+        // Null: the column is read through its QMetaProperty.
+        void (*metacall)(QObject *, QMetaObject::Call, int, void **) = nullptr;
+        int index = -1;
+        QMetaType type;
+    };
+    QList<ColumnReader> readers;
     SqlStatement insert;
     SqlStatement update; // SET every column WHERE key = ?
     SqlStatement remove;
@@ -33,6 +43,10 @@ struct RecordTable
     // Reads the table's columns and matches them with the record class's properties. Null when
     // the table is missing or its first column (the key) has no property.
     static std::unique_ptr<RecordTable> load(Database &database, const QMetaObject &meta);
+
+    // The column's property of the record, as QMetaProperty::readOnGadget reads it, without
+    // finding the declaring class, index and type again for every column of every row.
+    QVariant readColumn(const Record &record, qsizetype column) const;
 };
 
 // Access to a record's layer-owned state and to its properties by column. The caller holds the
@@ -61,6 +75,8 @@ class IdentityMap
 public:
     RecordPtr find(const QString &table, const QString &key) const;
     void put(const QString &table, const QString &key, const RecordPtr &record);
+    // Room for `count` more entries of the table.
+    void reserve(const QString &table, qsizetype count);
     // Removes the entry only when it still names this record.
     void removeIf(const QString &table, const QString &key, const Record *record);
     void clear() { m_tables.clear(); }
@@ -86,12 +102,7 @@ public:
     void holdNotice(const QString &className, RecordChange change, const RecordPtr &record);
 
     // Commit: the held notices, in order, for publishing.
-    struct Notice
-    {
-        QString className;
-        RecordChange change;
-        RecordPtr record;
-    };
+    using Notice = RecordNotices::Change;
     std::vector<Notice> takeNotices();
     // Rollback: puts every noted record back as it was stored and forgets the notices.
     void restore(IdentityMap &identities);

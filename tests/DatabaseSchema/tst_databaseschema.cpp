@@ -99,9 +99,16 @@ const QStringList &goldenSchema()
         "table Download CREATE TABLE Download (identifier TEXT PRIMARY KEY, url TEXT NOT NULL, "
         "session TEXT NOT NULL, bytes INTEGER NOT NULL DEFAULT 0, error INTEGER NOT NULL, "
         "errorCode INTEGER NOT NULL, createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)",
+        "index essentials_class_summary_serverUpdatedAt CREATE INDEX "
+        "essentials_class_summary_serverUpdatedAt ON EssentialsClassSummary (serverUpdatedAt)",
     };
     return schema;
 }
+
+const QString kSummaryRow = QStringLiteral(
+    "INSERT INTO EssentialsClassSummary (identifier, title, releaseDate, programIdentifier, "
+    "createdAt, updatedAt, serverCreatedAt, serverUpdatedAt) VALUES ('7', 'Power 7', "
+    "'2015-01-01T00:00:00Z', '11', 'c', 'u', '2015-01-01T00:00:00Z', '2015-02-01T00:00:00Z')");
 
 // Reads the file with a connection of its own, outside the record layer.
 class Inspector
@@ -131,6 +138,17 @@ public:
         bool ok = false;
         withDatabase([&](Database &db) { ok = db.execute(sql); });
         return ok;
+    }
+    // SQLite's plan for a query, one step a line.
+    QString queryPlan(const QString &sql) const
+    {
+        QStringList steps;
+        withDatabase([&](Database &db) {
+            SqlStatement statement = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            while (statement.step() == SqlStatement::Step::Row)
+                steps.append(statement.value(3).toString());
+        });
+        return steps.join(QLatin1Char('\n'));
     }
     QStringList strings(const QString &sql, const QVariantList &arguments = {}) const
     {
@@ -193,7 +211,7 @@ private Q_SLOTS:
         const Inspector inspector(path);
         QCOMPARE(inspector.schema(), goldenSchema());
         QCOMPARE(inspector.count(QStringLiteral("table")), 15);
-        QCOMPARE(inspector.count(QStringLiteral("index")), 12);
+        QCOMPARE(inspector.count(QStringLiteral("index")), 13);
         QCOMPARE(inspector.userVersion(), 1);
     }
 
@@ -213,6 +231,47 @@ private Q_SLOTS:
         StorageService::close();
         QCOMPARE(inspector.strings(QStringLiteral("SELECT name FROM Program")),
                  QStringList{QStringLiteral("Core")});
+        QCOMPARE(inspector.count(QStringLiteral("table")), 14);
+        QCOMPARE(inspector.userVersion(), 1);
+    }
+
+    // A file made before the index came gets it on its next open, without a new version (so
+    // older builds still open it) and with its rows as they were; SQLite answers the summary
+    // sync's latest update time from it instead of scanning the table.
+    void anExistingFileGainsTheAddedIndexWithItsRowsKept()
+    {
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        const Inspector inspector(StorageService::databasePath());
+        QVERIFY(inspector.execute(
+            QStringLiteral("DROP INDEX essentials_class_summary_serverUpdatedAt")));
+        QVERIFY(inspector.execute(kSummaryRow));
+        QCOMPARE(inspector.count(QStringLiteral("index")), 12);
+
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        QCOMPARE(inspector.count(QStringLiteral("index")), 13);
+        QCOMPARE(inspector.userVersion(), 1);
+        QCOMPARE(inspector.strings(QStringLiteral("SELECT identifier || ' ' || serverUpdatedAt "
+                                                  "FROM EssentialsClassSummary")),
+                 QStringList{QStringLiteral("7 2015-02-01T00:00:00Z")});
+        const QString plan = inspector.queryPlan(
+            QStringLiteral("SELECT max(serverUpdatedAt) FROM EssentialsClassSummary"));
+        QVERIFY2(plan.contains(QLatin1String("essentials_class_summary_serverUpdatedAt")),
+                 qPrintable(plan));
+    }
+
+    // The index only speeds a query up: a file where it cannot be made still opens.
+    void anIndexThatCannotBeMadeLeavesTheOpenStanding()
+    {
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        const Inspector inspector(StorageService::databasePath());
+        QVERIFY(inspector.execute(QStringLiteral("DROP TABLE EssentialsClassSummary")));
+
+        QVERIFY(StorageService().open());
+        QVERIFY(RecordStore::isOpen());
+        StorageService::close();
         QCOMPARE(inspector.count(QStringLiteral("table")), 14);
         QCOMPARE(inspector.userVersion(), 1);
     }

@@ -148,6 +148,10 @@ private Q_SLOTS:
                                                 QStringLiteral("value"), QStringLiteral("17_0")));
         QVERIFY(
             !RecordStore::instanceWithPrimaryKey<EssentialsExerciseColumn>(QStringLiteral("17_2")));
+
+        // Either field changes the key, however recently it was asked for.
+        column->setExerciseIdentifier(QStringLiteral("18"));
+        QCOMPARE(column->identifier(), QStringLiteral("18_0"));
     }
 
     void classDatesAreIsoTextWithoutFraction_data()

@@ -154,6 +154,57 @@ private Q_SLOTS:
                                      }));
     }
 
+    // A transaction's held notices are handed over at commit in the order of its changes,
+    // whether a batch gathers them per class or each goes out alone.
+    void aCommittedTransactionAnnouncesItsChangesInOrder_data()
+    {
+        QTest::addColumn<bool>("batched");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("inside a batch")
+            << true
+            << QStringList{"RecordInsertNotification Gadget g1,g2",
+                           "RecordUpdateNotification Gadget g1",
+                           "RecordAnyChangeNotification Gadget g1,g2",
+                           "RecordInsertNotification Note n1,n2",
+                           "RecordAnyChangeNotification Note n1,n2"};
+        QTest::newRow("without a batch")
+            << false
+            << QStringList{"RecordInsertNotification Gadget g1",
+                           "RecordAnyChangeNotification Gadget g1",
+                           "RecordInsertNotification Note n1",
+                           "RecordAnyChangeNotification Note n1",
+                           "RecordInsertNotification Gadget g2",
+                           "RecordAnyChangeNotification Gadget g2",
+                           "RecordUpdateNotification Gadget g1",
+                           "RecordAnyChangeNotification Gadget g1",
+                           "RecordInsertNotification Note n2",
+                           "RecordAnyChangeNotification Note n2"};
+    }
+    void aCommittedTransactionAnnouncesItsChangesInOrder()
+    {
+        QFETCH(bool, batched);
+        QFETCH(QStringList, expected);
+        Listener listener;
+        auto g1 = makeRecord<Gadget>(QStringLiteral("g1"));
+        {
+            std::optional<RecordNotificationBatch> batch;
+            if (batched)
+                batch.emplace();
+            RecordStore::inDatabase([&](Database &db) {
+                QVERIFY(db.beginTransaction());
+                QCOMPARE(g1->save(), SaveResult::Succeeded);
+                QCOMPARE(makeRecord<Note>(QStringLiteral("n1"))->save(), SaveResult::Succeeded);
+                QCOMPARE(makeRecord<Gadget>(QStringLiteral("g2"))->save(), SaveResult::Succeeded);
+                g1->setTitle(QStringLiteral("changed"));
+                QCOMPARE(g1->save(), SaveResult::Succeeded);
+                QCOMPARE(makeRecord<Note>(QStringLiteral("n2"))->save(), SaveResult::Succeeded);
+                QVERIFY(db.commit());
+            });
+        }
+        QTRY_COMPARE(listener.heard.size(), expected.size());
+        QCOMPARE(listener.summary(), expected);
+    }
+
     void rollbackRestoresMemoryAndDropsItsNotices()
     {
         auto updated = makeRecord<Gadget>(QStringLiteral("updated"));

@@ -93,7 +93,11 @@ QStringList PTBaseRecord::listedDateFields() const
 bool PTBaseRecord::isListedDateField(const QString &propertyName) const
 {
     auto lock = fieldLock();
-    return (_dateFields.isEmpty() ? defaultDateFields : _dateFields).contains(propertyName);
+    const QStringList &listed = _dateFields.isEmpty() ? defaultDateFields : _dateFields;
+    // Asked for every column of every row saved or read: QString's == tells most names apart by
+    // their length, where QStringList::contains compares each name character by character.
+    return std::any_of(listed.begin(), listed.end(),
+                       [&propertyName](const QString &field) { return field == propertyName; });
 }
 
 QVariant

@@ -102,4 +102,13 @@ const QStringList &statements()
     return list;
 }
 
+const QStringList &addedIndexes()
+{
+    static const QStringList list = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS essentials_class_summary_serverUpdatedAt ON "
+                       "EssentialsClassSummary (serverUpdatedAt)"),
+    };
+    return list;
+}
+
 } // namespace SchemaV1

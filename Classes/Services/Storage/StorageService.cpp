@@ -10,9 +10,19 @@ namespace {
 
 constexpr int kSchemaVersion1 = 1;
 
+// The indexes are an aid, not part of the schema's contract: one that cannot be made now (a full
+// disk, a table missing) leaves its query slower, never the open failed.
+void ensureAddedIndexes(pt::Database &database)
+{
+    for (const QString &statement : SchemaV1::addedIndexes()) {
+        if (!database.execute(statement))
+            qCWarning(lcStorage) << "Cannot create an index:" << database.lastError().toString();
+    }
+}
+
 // Builds every schema version up to the current one inside one transaction, so that a failure
 // leaves neither tables nor a raised version behind.
-bool buildSchema(pt::Database &database, int &schemaVersion)
+bool buildSchemaVersion(pt::Database &database, int &schemaVersion)
 {
     const int storedVersion = schemaVersion;
     if (storedVersion > kSchemaVersion1) {
@@ -43,12 +53,22 @@ bool buildSchema(pt::Database &database, int &schemaVersion)
         schemaVersion = storedVersion;
         return false;
     }
+    // A new file gets them in the same commit: one disk sync on a first start, not two.
+    ensureAddedIndexes(database);
     if (!database.commit()) {
         if (database.inTransaction())
             database.rollback();
         schemaVersion = storedVersion;
         return false;
     }
+    return true;
+}
+
+bool buildSchema(pt::Database &database, int &schemaVersion)
+{
+    if (!buildSchemaVersion(database, schemaVersion))
+        return false;
+    ensureAddedIndexes(database);
     return true;
 }
 

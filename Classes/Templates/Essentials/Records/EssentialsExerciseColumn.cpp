@@ -6,7 +6,23 @@
 QString EssentialsExerciseColumn::identifier() const
 {
     auto lock = fieldLock();
-    return identifierFor(m_exerciseIdentifier, m_position);
+    if (m_identifier.isNull())
+        m_identifier = identifierFor(m_exerciseIdentifier, m_position);
+    return m_identifier;
+}
+
+void EssentialsExerciseColumn::setExerciseIdentifier(const QString &value)
+{
+    auto lock = fieldLock();
+    m_exerciseIdentifier = value;
+    m_identifier = QString();
+}
+
+void EssentialsExerciseColumn::setPosition(quint64 value)
+{
+    auto lock = fieldLock();
+    m_position = value;
+    m_identifier = QString();
 }
 
 QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifier, quint64 position)

@@ -19,9 +19,9 @@ public:
     // Accepted for the record layer, which assigns the key when it loads a row; ignored.
     void setIdentifier(const QString &) {}
     QString exerciseIdentifier() const { return get(m_exerciseIdentifier); }
-    void setExerciseIdentifier(const QString &value) { set(m_exerciseIdentifier, value); }
+    void setExerciseIdentifier(const QString &value);
     quint64 position() const { return get(m_position); }
-    void setPosition(quint64 value) { set(m_position, value); }
+    void setPosition(quint64 value);
     QString value() const { return get(m_value); }
     void setValue(const QString &value) { set(m_value, value); }
 
@@ -33,6 +33,9 @@ private:
     QString m_exerciseIdentifier;
     quint64 m_position = 0;
     QString m_value;
+    // The key derived from the two fields above, kept until either changes: the record layer
+    // and the sync ask for it several times per save. Null while not derived.
+    mutable QString m_identifier;
 };
 
 using EssentialsExerciseColumnPtr = std::shared_ptr<EssentialsExerciseColumn>;

@@ -74,9 +74,9 @@ EssentialsClassSummaryService::deleteSummary(const EssentialsClassSummaryPtr &su
 
 std::optional<QDateTime> EssentialsClassSummaryService::latestUpdatedAtForClassSummary()
 {
-    // The stored column alone: no index orders it, and ordering whole rows to find the latest
-    // costs a multiple of reading one column of each, once per summary page. The stored texts
-    // are all UTC text of one form, so their largest is the latest time.
+    // The stored column alone, answered from its index (see SchemaV1::addedIndexes) rather than
+    // by a scan of the table once per summary page. The stored texts are all UTC text of one
+    // form, so their largest is the latest time.
     std::optional<QDateTime> latest;
     pt::RecordStore::inDatabase([&latest](pt::Database &database) {
         pt::SqlStatement statement = database.prepare(

@@ -79,5 +79,13 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
             stored.columns.insert(column.get(), found);
     }
     stored.orphanColumns = storedColumns.values();
+
+    // The rows that are not stored yet become live instances as the save inserts them.
+    RecordStore::reserveInstances<EssentialsRoutine>(routineIds.size() - stored.routines.size());
+    RecordStore::reserveInstances<EssentialsGuide>(guideIds.size() - stored.guides.size());
+    RecordStore::reserveInstances<EssentialsExercise>(exerciseIds.size() -
+                                                      stored.exercises.size());
+    RecordStore::reserveInstances<EssentialsExerciseColumn>(treeColumns.size() -
+                                                            stored.columns.size());
     return stored;
 }

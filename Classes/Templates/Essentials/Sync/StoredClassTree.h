@@ -25,6 +25,7 @@ struct StoredClassTree
     QList<EssentialsExerciseColumnPtr> orphanColumns;
 
     // The tree must be placed: its routines, exercises, columns and guides carry their class,
-    // parents, positions and identifiers. Runs inside a database block.
+    // parents, positions and identifiers. Runs inside a database block, and makes room among
+    // the live instances for the tree's rows that are not stored yet.
     static StoredClassTree of(const EssentialsClass &detail);
 };
