@@ -14,6 +14,7 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkInformationBackend.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
+#include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/FirstFrame.h"
 #include "Platform/UI/MailComposer.h"
@@ -167,5 +168,9 @@ int main(int argc, char *argv[])
         }
         pt::NetworkInformationBackend::release();
     });
-    return app.exec();
+    const int code = app.exec();
+    // Task handlers run on a worker of their own: the one still running returns before the
+    // services it uses go with the process's statics.
+    pt::TaskQueue::stopAll();
+    return code;
 }

@@ -13,9 +13,10 @@ class CollectionLayout
 {
 public:
     virtual ~CollectionLayout() = default;
-    // Frames of every item, section after section, and the height of the content.
+    // Frames of every item, section after section (frames holds one empty list per section),
+    // and the height of the content. Linear in the number of items.
     virtual qreal layOut(const QList<int> &itemsPerSection, qreal width,
-                         QHash<IndexPath, QRectF> &frames) = 0;
+                         ListFrames::Frames &frames) = 0;
 };
 
 // Items of one size in rows, left to right.
@@ -27,7 +28,7 @@ public:
     QMarginsF contentInsets;
 
     qreal layOut(const QList<int> &itemsPerSection, qreal width,
-                 QHash<IndexPath, QRectF> &frames) override;
+                 ListFrames::Frames &frames) override;
 };
 
 // A quilt: a grid of blocks in columns, each item covering a number of blocks (2 by 2 for
@@ -41,7 +42,22 @@ public:
     std::function<QMarginsF(const IndexPath &)> insetsForItem; // none when unset
 
     qreal layOut(const QList<int> &itemsPerSection, qreal width,
-                 QHash<IndexPath, QRectF> &frames) override;
+                 ListFrames::Frames &frames) override;
+
+private:
+    // The last layout, kept so that one whose items all ask for the same blocks and insets
+    // as before (a tile replaced in place) answers the same frames without placing anything.
+    struct Placed
+    {
+        QList<int> itemsPerSection;
+        qreal width = -1;
+        QSizeF blockSize;
+        QMarginsF contentInsets;
+        std::vector<QSize> spans;
+        std::vector<QMarginsF> insets;
+        ListFrames::Frames frames;
+        qreal height = 0;
+    } m_placed;
 };
 
 class CollectionView : public ListView
@@ -56,7 +72,7 @@ public:
     CollectionLayout *collectionLayout() const { return m_layout.get(); }
 
 protected:
-    qreal layOutCells(qreal width) override;
+    qreal layOutItems(qreal width, const QList<int> &counts, ListFrames::Frames &frames) override;
 
 private:
     std::unique_ptr<CollectionLayout> m_layout;

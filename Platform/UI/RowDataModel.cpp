@@ -30,24 +30,51 @@ QList<int> longestIncreasing(const QList<int> &values)
     return result;
 }
 
-// A key per row that stays unique when a builder repeats an identifier.
-QHash<QString, IndexPath> keyedPaths(const RowDataModel &model, QList<QList<QString>> &keys)
+// A row's key: its identifier and which occurrence of it this is, so that a builder that
+// repeats an identifier still gets distinct rows. A pair, not a made-up text, so that no real
+// identifier can ever equal the key of a repeated one.
+struct RowKey
 {
-    QHash<QString, IndexPath> paths;
+    QString identifier;
+    int occurrence = 0;
+    friend bool operator==(const RowKey &, const RowKey &) = default;
+};
+
+size_t qHash(const RowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.identifier, key.occurrence);
+}
+
+QHash<RowKey, IndexPath> keyedPaths(const RowDataModel &model, QList<QList<RowKey>> &keys)
+{
+    QHash<RowKey, IndexPath> paths;
+    paths.reserve(model.totalRowCount());
     QHash<QString, int> seen;
     keys.clear();
     for (int s = 0; s < model.sectionCount(); ++s) {
-        keys.append(QList<QString>());
+        keys.append(QList<RowKey>());
+        keys[s].reserve(model.rowCount(s));
         for (int r = 0; r < model.rowCount(s); ++r) {
             const QString &id = model.item({s, r}).identifier;
-            const int occurrence = seen[id]++;
-            const QString key =
-                occurrence == 0 ? id : id + QChar(0x1f) + QString::number(occurrence);
-            keys[s].append(key);
+            // Most identifiers are unique: count only the ones already met.
+            int occurrence = 0;
+            if (paths.contains(RowKey{id, 0}))
+                occurrence = ++seen[id];
+            RowKey key{id, occurrence};
             paths.insert(key, {s, r});
+            keys[s].append(std::move(key));
         }
     }
     return paths;
+}
+
+// Marks the positions a longest increasing run keeps.
+QList<bool> staysAt(const QList<int> &values)
+{
+    QList<bool> stays(values.size(), false);
+    for (int i : longestIncreasing(values))
+        stays[i] = true;
+    return stays;
 }
 
 } // namespace
@@ -112,79 +139,120 @@ RowDiff RowDataModel::diff(const RowDataModel &from, const RowDataModel &to)
         oldSection.insert(from.sectionName(s), s);
     for (int s = 0; s < to.sectionCount(); ++s)
         newSection.insert(to.sectionName(s), s);
+    QList<bool> oldSectionSurvives(from.sectionCount(), true);
     for (int s = 0; s < from.sectionCount(); ++s) {
-        if (!newSection.contains(from.sectionName(s)))
+        if (!newSection.contains(from.sectionName(s))) {
             diff.deletedSections.append(s);
+            oldSectionSurvives[s] = false;
+        }
     }
+    QList<bool> newSectionExisted(to.sectionCount(), true);
     QList<int> commonOldOrder; // old indexes of the kept sections, in new order
     QList<int> commonNewIndex;
     for (int s = 0; s < to.sectionCount(); ++s) {
         const auto it = oldSection.constFind(to.sectionName(s));
         if (it == oldSection.constEnd()) {
             diff.insertedSections.append(s);
+            newSectionExisted[s] = false;
         } else {
             commonOldOrder.append(*it);
             commonNewIndex.append(s);
         }
     }
-    const QList<int> stayingSections = longestIncreasing(commonOldOrder);
+    const QList<bool> sectionStays = staysAt(commonOldOrder);
     for (int i = 0; i < commonOldOrder.size(); ++i) {
-        if (!stayingSections.contains(i))
+        if (!sectionStays[i])
             diff.movedSections.append({commonOldOrder[i], commonNewIndex[i]});
     }
 
     // Rows, by identifier.
-    QList<QList<QString>> oldKeys, newKeys;
-    const QHash<QString, IndexPath> oldPaths = keyedPaths(from, oldKeys);
-    const QHash<QString, IndexPath> newPaths = keyedPaths(to, newKeys);
-    auto oldSectionSurvives = [&](int s) { return !diff.deletedSections.contains(s); };
-    auto newSectionExisted = [&](int s) { return !diff.insertedSections.contains(s); };
+    QList<QList<RowKey>> oldKeys, newKeys;
+    const QHash<RowKey, IndexPath> oldPaths = keyedPaths(from, oldKeys);
+    const QHash<RowKey, IndexPath> newPaths = keyedPaths(to, newKeys);
 
     for (int s = 0; s < oldKeys.size(); ++s) {
-        if (!oldSectionSurvives(s))
+        if (!oldSectionSurvives[s])
             continue;
         for (int r = 0; r < oldKeys[s].size(); ++r) {
             const auto it = newPaths.constFind(oldKeys[s][r]);
-            if (it == newPaths.constEnd() || !newSectionExisted(it->section))
+            if (it == newPaths.constEnd() || !newSectionExisted[it->section])
                 diff.deletedRows.append({s, r});
         }
     }
     for (int s = 0; s < newKeys.size(); ++s) {
-        if (!newSectionExisted(s))
+        if (!newSectionExisted[s])
             continue;
         // Rows that stay in this section keep their place when they form the longest run
         // in the old order; the others move.
         QList<int> oldRowOrder;
         QList<int> newRows;
+        QList<bool> modified;
         for (int r = 0; r < newKeys[s].size(); ++r) {
             const auto it = oldPaths.constFind(newKeys[s][r]);
-            if (it == oldPaths.constEnd() || !oldSectionSurvives(it->section)) {
+            if (it == oldPaths.constEnd() || !oldSectionSurvives[it->section]) {
                 diff.insertedRows.append({s, r});
                 continue;
             }
             const IndexPath old = *it;
-            const bool sameSection = from.sectionName(old.section) == to.sectionName(s);
-            if (!(from.item(old).data == to.item({s, r}).data))
+            const bool changed = !(from.item(old).data == to.item({s, r}).data);
+            if (changed)
                 diff.modifiedRows.append({old, {s, r}});
-            if (sameSection) {
+            if (from.sectionName(old.section) == to.sectionName(s)) {
                 oldRowOrder.append(old.row);
                 newRows.append(r);
+                modified.append(changed);
             } else {
                 diff.movedRows.append({old, {s, r}});
             }
         }
-        const QList<int> staying = longestIncreasing(oldRowOrder);
+        const QList<bool> stays = staysAt(oldRowOrder);
         const int oldIndex = oldSection.value(to.sectionName(s));
         for (int i = 0; i < oldRowOrder.size(); ++i) {
             const RowChange change{{oldIndex, oldRowOrder[i]}, {s, newRows[i]}};
-            const bool modified = diff.modifiedRows.contains(change);
-            if (!staying.contains(i))
+            if (!stays[i])
                 diff.movedRows.append(change);
-            else if (!modified)
+            else if (!modified[i])
                 diff.unchangedRows.append(change);
         }
     }
     return diff;
+}
+
+RowDataModel RowDataModel::applying(const RowDataModel &from, const RowDiff &diff,
+                                    const RowDataModel &to)
+{
+    // Rebuilt from the old model through the diff alone: rows the diff keeps come from the old
+    // model, only inserted and modified rows (and the rows of inserted sections) from the new.
+    QList<Section> sections(to.sectionCount());
+    QList<bool> inserted(to.sectionCount(), false);
+    for (int s : diff.insertedSections)
+        if (s >= 0 && s < sections.size())
+            inserted[s] = true;
+    for (int s = 0; s < to.sectionCount(); ++s) {
+        sections[s].name = to.sectionName(s);
+        sections[s].rows.resize(to.rowCount(s));
+        if (inserted[s])
+            sections[s].rows = to.m_sections[s].rows;
+    }
+    auto place = [&](const IndexPath &at, const RowItem &item) {
+        if (at.section >= 0 && at.section < sections.size() && at.row >= 0 &&
+            at.row < sections[at.section].rows.size()) {
+            RowItem &placed = sections[at.section].rows[at.row];
+            placed = item;
+            placed.sectionName = sections[at.section].name; // a row that moved section
+        }
+    };
+    for (const RowChange &change : diff.unchangedRows)
+        place(change.to, from.item(change.from));
+    for (const RowChange &change : diff.movedRows)
+        place(change.to, from.item(change.from));
+    for (const RowChange &change : diff.modifiedRows)
+        place(change.to, to.item(change.to));
+    for (const IndexPath &path : diff.insertedRows)
+        place(path, to.item(path));
+    RowDataModel result;
+    result.m_sections = std::move(sections);
+    return result;
 }
 
 } // namespace pt

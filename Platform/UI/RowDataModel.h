@@ -87,13 +87,25 @@ public:
     std::optional<IndexPath> indexPathOf(const QString &identifier) const;
     QList<RowItem> items() const;
 
+    // Linear in the rows of both models (hash lookups by identifier).
     static RowDiff diff(const RowDataModel &from, const RowDataModel &to);
+    // What a view shows after applying the diff to the old model: kept rows from the old
+    // model, inserted and modified ones from the new. Equal to the new model whenever the
+    // diff is right (tests hold it to that).
+    static RowDataModel applying(const RowDataModel &from, const RowDiff &diff,
+                                 const RowDataModel &to);
+
+    friend bool operator==(const RowDataModel &a, const RowDataModel &b)
+    {
+        return a.m_sections == b.m_sections;
+    }
 
 private:
     struct Section
     {
         QString name;
         QList<RowItem> rows;
+        friend bool operator==(const Section &, const Section &) = default;
     };
     QList<Section> m_sections;
 };

@@ -23,7 +23,7 @@
 #include "Templates/Essentials/View/Exercise/Cells/EssentialsExerciseCells.h"
 #include "Templates/Essentials/View/Exercise/Rows/EssentialsExerciseItemBuilder.h"
 #include "Utility/UI/ArtworkBackground.h"
-#include "bench/RoutinePage/EventStalls.h"
+#include "bench/Support/EventStalls.h"
 #include "bench/RoutinePage/WidgetRows.h"
 #include "bench/Support/Comparison.h"
 
@@ -148,7 +148,7 @@ struct PageFigures
 {
     double mainCpu = 0;
     double processCpu = 0;
-    EventStallApplication::Stalls stalls;
+    pt::bench::EventStallApplication::Stalls stalls;
     bool shown = false;
 };
 
@@ -176,7 +176,7 @@ template <typename Table> PageFigures showPage(PageWindow<Table> &page, int numb
     PageFigures figures;
     const double processStart = processCpuSeconds();
     const double start = mainThreadCpuSeconds();
-    EventStallApplication::instance()->startMeasuring();
+    pt::bench::EventStallApplication::instance()->startMeasuring();
     QMetaObject::invokeMethod(
         page.table,
         [&] {
@@ -204,7 +204,7 @@ template <typename Table> PageFigures showPage(PageWindow<Table> &page, int numb
     QMetaObject::invokeMethod(
         &page.window, [&page] { page.window.repaint(); }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
-    figures.stalls = EventStallApplication::instance()->stopMeasuring();
+    figures.stalls = pt::bench::EventStallApplication::instance()->stopMeasuring();
     figures.mainCpu = mainThreadCpuSeconds() - start;
     figures.processCpu = processCpuSeconds() - processStart;
     figures.shown = rowsIn && artworkIn;
@@ -215,7 +215,7 @@ template <typename Table> PageFigures showPage(PageWindow<Table> &page, int numb
 struct Repetition
 {
     double processCpu = 0;
-    EventStallApplication::Stalls worst;
+    pt::bench::EventStallApplication::Stalls worst;
 
     void add(const PageFigures &page)
     {
@@ -314,7 +314,7 @@ double loadAverage()
 
 int main(int argc, char **argv)
 {
-    EventStallApplication app(argc, argv);
+    pt::bench::EventStallApplication app(argc, argv);
     pt::Screen::main().setSize(QSizeF(320, 568));
     pt::Bundle::main().setRoot(QStringLiteral(PT_SOURCE_BUNDLE_DIR));
     BrandService::shared().loadConfig();

@@ -64,9 +64,10 @@ def describe(node):
 class App:
     """The running application's accessible tree, found by its process id."""
 
-    def __init__(self, pid, timeout=60):
+    def __init__(self, pid, timeout=60, interval=0.2):
         self.pid = pid
-        self.root = self._wait(self._find_application, timeout, "the application on the bus")
+        self.root = self._wait(self._find_application, timeout, "the application on the bus",
+                               interval=interval)
 
     def _find_application(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -80,8 +81,9 @@ class App:
         return None
 
     @staticmethod
-    def _wait(probe, timeout, what, explain=lambda: ""):
-        """Polls probe until it answers something true; explain() tells what was there instead."""
+    def _wait(probe, timeout, what, explain=lambda: "", interval=0.2):
+        """Polls probe every interval seconds until it answers something true; explain() tells
+        what was there instead."""
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -92,7 +94,7 @@ class App:
                 return found
             if time.monotonic() > deadline:
                 raise TourError("timed out waiting for %s\n%s" % (what, explain()))
-            time.sleep(0.2)
+            time.sleep(interval)
 
     def frame(self):
         self.root.clear_cache()

@@ -225,6 +225,24 @@ def back_to_discover(tour):
     tour.app.wait_gone("push button", "Back")
 
 
+@step("a class far down the grid, out of view, is found by its name and opens")
+def open_far_class(tour):
+    # The oldest release is the grid's last tile, well below what the window shows.
+    far = min(tour.catalogue(), key=lambda c: (c["release_date"], c["id"]))["name"]
+    tile = tour.app.find("list item", far)
+    window = tour.app.extents()
+    box = tile.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if box.y < window[1] + window[3]:
+        raise TourError("%r is not out of view (at %d, the window ends at %d)"
+                        % (far, box.y, window[1] + window[3]))
+    tour.app.press(tile)
+    tour.app.find("label", far)
+    tour.screenshot(tour.step_name + "-detail")
+    tour.app.press(tour.app.find("push button", "Back"))
+    tour.app.find("push button", "Settings")
+    tour.app.wait_gone("push button", "Back")
+
+
 @step("open a class with an open playlist and sync it: its detail offers Playlist")
 def open_playlist_class(tour):
     tour.app.press(tour.app.find("list item", OPEN_CLASS_NAME))
@@ -560,12 +578,18 @@ class Tour:
                     process.wait()
 
 
-def main():
+def arguments():
+    """The programs, the source tree and the output folder a run of the tour's machinery needs."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--server", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
+    return parser
+
+
+def main():
+    parser = arguments()
     parser.add_argument("--dump", action="store_true",
                         help="print the accessible tree after each step (for writing steps)")
     args = parser.parse_args()

@@ -35,6 +35,10 @@ public:
     {
         cellularAllowedAtBegin.append(UserConfigService::allowCellularDownloads());
         files.beginDownloadingFilesForRequests(requests);
+        if (holdBegun) {
+            for (const DownloadRequest &request : requests)
+                files.heldDownloads.insert(TrackURL::canonicalText(request.url), false);
+        }
     }
     bool isDownloadRequiredForURLs(const QList<QUrl> &urls) override
     {
@@ -78,6 +82,8 @@ public:
 
     FakeDownloads files;
     QList<bool> cellularAllowedAtBegin;
+    // Begun downloads stay under way (the playlist shows as syncing) until the test ends them.
+    bool holdBegun = false;
 };
 
 inline QString screenshotDir()

@@ -359,6 +359,34 @@ private Q_SLOTS:
         QCOMPARE(pt::UserDefaults::standard().boolValue("v1_allowCellularDownloads"), allowedAfter);
     }
 
+    // A real click: the press and release reach the button under the pointer through the
+    // window, and the rebuild that Sync starts inside the button's tapped signal updates the
+    // header cell in place instead of deleting the button while its release is delivered.
+    void realClickOnSyncUpdatesTheHeaderInPlace()
+    {
+        QVERIFY(detailtest::entitle());
+        QVERIFY(syncDetail("7"));
+        SharedData::shared().setValue(SharedData::ReachabilityKey, 1);
+        m_fixture->downloads.holdBegun = true;
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QTRY_VERIFY(screen->currentHeaderCell());
+        QVERIFY(headerOf(*screen).showSync && !headerOf(*screen).syncing);
+        QPointer<EssentialsDetailHeaderCell> header = screen->currentHeaderCell();
+        QPointer<pt::Button> sync = header->sync();
+        QWidget *window = sync->window();
+        const QPoint at = sync->mapTo(window, sync->rect().center());
+        QCOMPARE(window->childAt(at), sync.data());
+
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(m_fixture->downloads.files.begun.size(), 1);
+        QVERIFY(headerOf(*screen).syncing); // rebuilt inside the click
+        QVERIFY(header);
+        QVERIFY(sync);
+        QCOMPARE(screen->tableView()->cellForItem({0, 0}), header.data());
+        pt::test::spin(50);
+    }
+
     void deletingTheClassShowsOneAlertThatPopsToTheRoot_data()
     {
         QTest::addColumn<bool>("summary");

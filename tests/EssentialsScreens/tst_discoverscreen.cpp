@@ -5,6 +5,9 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/Indicators.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/RefreshControl.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Account/Account.h"
 #include "Services/Config/ConfigService.h"
@@ -16,6 +19,7 @@
 #include "View/Settings/SettingsViewController.h"
 
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace essentialsscreens;
 using pt::brandserver::BrandServer;
@@ -81,7 +85,7 @@ private Q_SLOTS:
             1);
         const qsizetype firstArchived = seen.indexOf(QStringLiteral("archived"));
         QCOMPARE(seen.at(firstArchived + 2), "newer " + iso(day(3, 3601)) + " 50");
-        QCOMPARE(tileIdentifiers(*screen), (QStringList{"3", "2", "1"}));
+        QTRY_COMPARE(tileIdentifiers(*screen), (QStringList{"3", "2", "1"}));
     }
 
     void emptyViewShowsUntilASyncBringsClasses()
@@ -116,12 +120,15 @@ private Q_SLOTS:
         auto navigation = m_fixture->show(showDiscover());
         auto *screen = discoverOn(navigation);
         QVERIFY(syncsSettled());
-        QCOMPARE(tileIdentifiers(*screen), (QStringList{"2", "3", "1"}));
+        QTRY_COMPARE(tileIdentifiers(*screen), (QStringList{"2", "3", "1"}));
         QVERIFY(screen->emptyView()->isHidden());
         pt::CollectionView *grid = screen->collectionView();
         QCOMPARE(grid->numberOfItems(0), 3);
         QPointer<pt::ListCell> second = grid->cellForItem({0, 1});
-        QPointer<pt::ListCell> third = grid->cellForItem({0, 2});
+        const auto artworkAt = [grid](int row) {
+            auto *tile = qobject_cast<EssentialsDiscoverCell *>(grid->cellForItem({0, row}));
+            return tile && tile->model() ? tile->model()->artworkURL : QUrl();
+        };
 
         auto retitled = EssentialsClassSummaryService::shared().summaryWithIdentifier("3");
         retitled->setTitle(QStringLiteral("A new title"));
@@ -129,21 +136,18 @@ private Q_SLOTS:
         auto reworked = EssentialsClassSummaryService::shared().summaryWithIdentifier("1");
         reworked->setArtworkURL(QUrl(m_fixture->base() + "/artwork/new.png"));
         QCOMPARE(reworked->save(), pt::SaveResult::Succeeded);
-        QTRY_VERIFY(third.isNull());                        // the tile of class 1 was replaced...
-        QCOMPARE(grid->cellForItem({0, 1}), second.data()); // ...class 3's was kept
+        // The tile of class 1 was replaced (its cell handed back and given out again for the
+        // new tile); class 3's was kept and renamed.
+        QTRY_COMPARE(artworkAt(2), reworked->artworkURL());
+        QCOMPARE(grid->cellForItem({0, 1}), second.data());
         QCOMPARE(QAccessible::queryAccessibleInterface(second)->text(QAccessible::Name),
                  QStringLiteral("A new title"));
-        auto *replaced = qobject_cast<EssentialsDiscoverCell *>(grid->cellForItem({0, 2}));
-        QCOMPARE(replaced->model()->artworkURL, reworked->artworkURL());
     }
 
     void tilesFillTheQuiltAtPhoneWidth()
     {
-        m_fixture->setCatalogue(catalogueWithArtwork(5, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
-        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 5);
+        auto *screen = showGrid(5);
+        QVERIFY(screen);
         pt::CollectionView *grid = screen->collectionView();
         QCOMPARE(grid->width(), 320);
         // Blocks of 100 by 150 in three columns, 10 in from each side and from the top.
@@ -276,17 +280,44 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         if (signedIn)
             QVERIFY(pt::test::ApiTestEnvironment::storeAccount("1001", "m@pulsetide.test", "t"));
-        m_fixture->setCatalogue(catalogueWithArtwork(2, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
-        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 2);
+        auto *screen = showGrid(2);
+        QVERIFY(screen);
         const QStringList problems =
             pt::test::accessibilityProblems(pt::Application::shared().keyWindow());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QAccessibleInterface *tile =
             QAccessible::queryAccessibleInterface(screen->collectionView()->cellForItem({0, 0}));
         QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Class 2"));
+    }
+
+    // A tile far down has no cell, but a screen reader finds it among the grid's children by
+    // its class's title, and pressing it opens that class.
+    void tileOutOfViewReachesAScreenReaderByName()
+    {
+        auto *screen = showGrid(40);
+        QVERIFY(screen);
+        auto *navigation = screen->navigationController();
+        pt::CollectionView *grid = screen->collectionView();
+        QVERIFY(!grid->cellForItem({0, 39}));
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(grid);
+        QCOMPARE(list->childCount(), 40);
+        QAccessibleInterface *oldest = nullptr;
+        for (int i = 0; i < list->childCount() && !oldest; ++i) {
+            if (list->child(i)->text(QAccessible::Name) == QLatin1String("Class 1"))
+                oldest = list->child(i);
+        }
+        QVERIFY(oldest);
+        QCOMPARE(list->indexOfChild(oldest), 39);
+        QVERIFY(!oldest->object());
+        QVERIFY(oldest->state().selectable);
+
+        oldest->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        navigation->finishTransition();
+        auto *detail =
+            qobject_cast<EssentialsClassDetailController *>(navigation->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->classIdentifier(), QStringLiteral("1"));
     }
 
     void settingsItemPushesTheSettings()
@@ -319,13 +350,77 @@ private Q_SLOTS:
         QTRY_COMPARE(tileIdentifiers(*screen), (QStringList{"2", "1"}));
     }
 
+    // Real input on the tile under the pointer: a drag down at the top, or the wheel turned up
+    // there, shows the control with its title and a spinner and syncs; a short drag neither
+    // refreshes nor taps the tile it started on.
+    void pullingAtTheTopRefreshes_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("drag down") << "drag 100" << true;
+        QTest::newRow("short drag") << "drag 30" << false;
+        QTest::newRow("wheel up") << "wheel" << true;
+    }
+    void pullingAtTheTopRefreshes()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, refreshes);
+        auto *screen = showGrid(2);
+        QVERIFY(screen);
+        auto *navigation = screen->navigationController();
+        pt::CollectionView *grid = screen->collectionView();
+        pt::RefreshControlView *control = grid->refreshControlView();
+        QVERIFY(control && control->isHidden());
+        const qsizetype before = synctest::listRequests(m_server).count("archived");
+
+        QWidget *window = grid->window();
+        QWindow *handle = window->windowHandle();
+        pt::ListCell *tile = grid->cellForItem({0, 0});
+        const QPoint start = tile->mapTo(window, QPoint(tile->width() / 2, 30));
+        QCOMPARE(window->childAt(start)->window(), window);
+        if (input.startsWith("drag")) {
+            const int distance = input.section(' ', 1).toInt();
+            // Through the window, as the window system delivers them: to the tile under the
+            // pointer, which the press grabs.
+            QTest::mousePress(handle, Qt::LeftButton, {}, start);
+            for (int down = 5; down <= distance; down += 5)
+                QTest::mouseMove(handle, start + QPoint(0, down));
+            QCOMPARE(control->isVisible(), true); // the title shows while pulled
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, distance));
+        } else {
+            // To the window, as the window system's (spontaneous: sendEvent would make it the
+            // application's own), which hands it to the widget under the pointer; from there it
+            // goes up to whoever takes it.
+            for (int turn = 0; turn < 3; ++turn) {
+                QWheelEvent wheel(QPointF(start), QPointF(window->mapToGlobal(start)), QPoint(),
+                                  QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                  false);
+                QSpontaneKeyEvent::setSpontaneous(&wheel);
+                qApp->notify(handle, &wheel);
+            }
+        }
+        QCOMPARE(screen->refreshControl()->isRefreshing(), refreshes);
+        QCOMPARE(navigation->topViewController(), screen); // no tap on the tile
+        if (refreshes) {
+            QVERIFY(control->isVisible());
+            QVERIFY(control->spinner()->isAnimating());
+            QCOMPARE(control->titleLabel()->text(), QStringLiteral("Pull to Refresh"));
+            QCOMPARE(control->geometry().bottom() + 1, grid->viewport()->geometry().top());
+            // The sync answers through the event loop: until it runs, the refresh is under way.
+            const QPixmap shot = pt::Application::shared().keyWindow()->grab();
+            QVERIFY(shot.save(QDir(screenshotDir()).filePath("discover-refreshing.png")));
+            QTRY_VERIFY(!screen->refreshControl()->isRefreshing());
+        }
+        QVERIFY(control->isHidden());
+        QCOMPARE(grid->viewport()->geometry().top(), 0);
+        QVERIFY(syncsSettled());
+        QCOMPARE(synctest::listRequests(m_server).count("archived"), before + (refreshes ? 1 : 0));
+    }
+
     void rotationLaysTheQuiltOutForTheNewWidth()
     {
-        m_fixture->setCatalogue(catalogueWithArtwork(3, m_fixture->base()));
-        auto navigation = m_fixture->show(showDiscover());
-        auto *screen = discoverOn(navigation);
-        QVERIFY(syncsSettled());
-        QTRY_COMPARE(screen->collectionView()->numberOfItems(0), 3);
+        auto *screen = showGrid(3);
+        QVERIFY(screen);
 
         // The brand lets the phone turn; otherwise the window keeps its portrait shape.
         Config turning;
@@ -348,6 +443,19 @@ private:
     static EssentialsDiscoverController *discoverOn(pt::NavigationController *navigation)
     {
         return qobject_cast<EssentialsDiscoverController *>(navigation->topViewController());
+    }
+
+    // The discover screen shown over a catalogue of that many classes, synced and with a tile
+    // for each; null when it did not get there.
+    EssentialsDiscoverController *showGrid(int classes)
+    {
+        m_fixture->setCatalogue(catalogueWithArtwork(classes, m_fixture->base()));
+        EssentialsDiscoverController *screen = discoverOn(m_fixture->show(showDiscover()));
+        if (!screen || !syncsSettled())
+            return nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] { return screen->collectionView()->numberOfItems(0) == classes; });
+        return shown ? screen : nullptr;
     }
 
     BrandServer m_server;

@@ -117,14 +117,21 @@ private Q_SLOTS:
 
     void tileIdentityFollowsIdentifierAndArtwork()
     {
-        const EssentialsDiscoverCellModel tile{"7", QUrl("http://a/7.png")};
-        QCOMPARE(tile, (EssentialsDiscoverCellModel{"7", QUrl("http://a/7.png")}));
-        QCOMPARE(tile.hash(), (EssentialsDiscoverCellModel{"7", QUrl("http://a/7.png")}).hash());
-        QVERIFY(tile.hash() != (EssentialsDiscoverCellModel{"7", QUrl("http://a/8.png")}).hash());
-        QVERIFY(tile.hash() != (EssentialsDiscoverCellModel{"8", QUrl("http://a/7.png")}).hash());
+        const EssentialsDiscoverCellModel tile{"7", QUrl("http://a/7.png"), "Power 7"};
+        QCOMPARE(tile, (EssentialsDiscoverCellModel{"7", QUrl("http://a/7.png"), "Power 7"}));
+        QCOMPARE(tile.hash(),
+                 (EssentialsDiscoverCellModel{"7", QUrl("http://a/7.png"), "Power 7"}).hash());
+        QVERIFY(tile.hash() !=
+                (EssentialsDiscoverCellModel{"7", QUrl("http://a/8.png"), "Power 7"}).hash());
+        QVERIFY(tile.hash() !=
+                (EssentialsDiscoverCellModel{"8", QUrl("http://a/7.png"), "Power 7"}).hash());
+        // A new title alone keeps the tile: it is renamed in place, not replaced.
+        const EssentialsDiscoverCellModel renamed{"7", QUrl("http://a/7.png"), "Power 8"};
+        QCOMPARE(tile, renamed);
+        QCOMPARE(tile.hash(), renamed.hash());
         // The identifier's hash times 961 plus the artwork's, wrapping; missing parts count 0.
-        const EssentialsDiscoverCellModel bare{"7", QUrl()};
-        const EssentialsDiscoverCellModel artOnly{QString(), QUrl("http://a/7.png")};
+        const EssentialsDiscoverCellModel bare{"7", QUrl(), QString()};
+        const EssentialsDiscoverCellModel artOnly{QString(), QUrl("http://a/7.png"), QString()};
         QCOMPARE(tile.hash(), bare.hash() + artOnly.hash());
         QCOMPARE((EssentialsDiscoverCellModel{}).hash(), quint64(0));
         QVERIFY(QVariant::fromValue(tile) ==

@@ -57,23 +57,29 @@ const QString kPress = QAccessibleActionInterface::pressAction();
 const QString kToggle = QAccessibleActionInterface::toggleAction();
 const QString kIconGlyph = QString(QChar(0xE900));
 
-// Three rows with a title each; the third cannot be selected.
+// Rows with a title each (three unless told); the third cannot be selected.
 class Rows : public ListViewDataSource
 {
 public:
     QList<IndexPath> selected;
+    int count = 3;
 
-    int numberOfItems(ListView *, int) override { return 3; }
+    int numberOfItems(ListView *, int) override { return count; }
     ListCell *cellForItem(ListView *view, const IndexPath &path) override
     {
         ListCell *cell = view->dequeueReusableCell(QStringLiteral("row"));
         cell->setObjectName(QStringLiteral("rowCell"));
-        auto *title = new Label(QStringLiteral("Class %1").arg(path.row + 1), cell);
-        title->setObjectName(QStringLiteral("titleLabel"));
-        new Label(QStringLiteral("45 min"), cell);
+        // A cell handed back for another row already has its labels.
+        auto *title = cell->findChild<Label *>(QStringLiteral("titleLabel"));
+        if (!title) {
+            title = new Label(QString(), cell);
+            title->setObjectName(QStringLiteral("titleLabel"));
+            new Label(QStringLiteral("45 min"), cell);
+        }
+        title->setText(QStringLiteral("Class %1").arg(path.row + 1));
         return cell;
     }
-    bool shouldHighlightItem(ListView *, const IndexPath &path) override { return path.row < 2; }
+    bool shouldHighlightItem(ListView *, const IndexPath &path) override { return path.row != 2; }
     void didSelectItem(ListView *, const IndexPath &path) override { selected.append(path); }
 };
 
@@ -318,6 +324,44 @@ private Q_SLOTS:
         QCOMPARE(objects, (QList<QObject *>{meaningful, label}));
         QCOMPARE(iface(meaningful)->role(), QAccessible::Graphic);
         QCOMPARE(iface(decoration)->role(), QAccessible::Client);
+    }
+
+    // Rows scrolled away have no cell, yet a screen reader finds every one by its name; its
+    // press brings it on screen and taps it.
+    void rowsOutOfViewStayChildren()
+    {
+        Rows rows;
+        rows.count = 200;
+        TableView table;
+        table.setDataSource(&rows);
+        table.resize(320, 400);
+        table.show();
+        table.reloadData();
+        QVERIFY(!table.cellForItem({0, 150}));
+
+        QAccessibleInterface *list = iface(&table);
+        QCOMPARE(list->childCount(), 200);
+        QAccessibleInterface *far = list->child(150);
+        QVERIFY(far && far->isValid());
+        QVERIFY(!far->object());
+        QCOMPARE(far->role(), QAccessible::ListItem);
+        QCOMPARE(far->text(QAccessible::Name), QStringLiteral("Class 151, 45 min"));
+        QCOMPARE(far->parent()->object(), &table);
+        QCOMPARE(list->indexOfChild(far), 150);
+        QCOMPARE(list->child(150), far); // the same interface until the rows change
+        QVERIFY(far->rect().top() > table.mapToGlobal(QPoint(0, table.height())).y());
+        // Reading the name left no cell behind on screen.
+        QVERIFY(!table.cellForItem({0, 150}));
+
+        far->actionInterface()->doAction(kPress);
+        QCOMPARE(rows.selected, (QList<IndexPath>{{0, 150}}));
+        ListCell *shown = table.cellForItem({0, 150});
+        QVERIFY(shown && shown->isVisible() && shown->isSelected());
+        QCOMPARE(list->child(150)->object(), shown);
+        const QRect viewport(table.viewport()->mapToGlobal(QPoint(0, 0)), table.viewport()->size());
+        QVERIFY(viewport.contains(list->child(150)->rect()));
+        QCOMPARE(list->childAt(viewport.center().x(), viewport.center().y())->role(),
+                 QAccessible::ListItem);
     }
 
     // A list shows its rows directly; a row is named by its texts and pressing it selects it

@@ -2,6 +2,7 @@
 #include "Platform/UI/ListView.h"
 #include "Platform/UI/RowDataModel.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 using namespace pt;
@@ -147,6 +148,18 @@ private Q_SLOTS:
             << "0.2"
             << ""
             << "";
+        // A repeated identifier is told apart by its occurrence, never by a made-up text that
+        // a real identifier could equal.
+        QTest::newRow("identifier that reads like a repeat's key")
+            << QStringList{"a", "a"} << QStringList{"a", "a\u001f1"} << "0.1"
+            << "0.1"
+            << ""
+            << "";
+        QTest::newRow("repeat beside an identifier that reads like its key")
+            << QStringList{"a", "a\u001f1"} << QStringList{"a", "a", "a\u001f1"} << ""
+            << "0.1"
+            << ""
+            << "";
         QTest::newRow("from empty") << QStringList{} << QStringList{"a"} << ""
                                     << ""
                                     << ""
@@ -167,6 +180,7 @@ private Q_SLOTS:
         QCOMPARE(changes(diff.modifiedRows), modified);
         QCOMPARE(changes(diff.movedRows), moved);
         QCOMPARE(diff.hasChanges(), before != after);
+        QCOMPARE(RowDataModel::applying(model(before), diff, model(after)), model(after));
     }
 
     void sectionChanges()
@@ -202,8 +216,71 @@ private Q_SLOTS:
         QCOMPARE(cellNames(table), (QStringList{"d=d", "b=2", "e=e", "a=a"}));
         QCOMPARE(table.cellForItem({0, 3}), keptA.data());
         QCOMPARE(table.cellForItem({0, 0}), keptD.data());
-        QVERIFY(goneC.isNull());
+        // c's cell went back to its queue and came out again for a changed row: no cell was
+        // made or deleted for the update.
+        QVERIFY(!goneC.isNull());
+        QCOMPARE(table.contentView()->findChildren<ListCell *>().size(), 4);
         QCOMPARE(table.frameForItem({0, 2}), QRectF(0, 88, table.viewport()->width(), 44));
+    }
+
+    // Only the rows on screen (and half a screen around them) have cells; scrolling through a
+    // long table hands them back and out again, never making more, and each shows its row.
+    void scrollingReusesTheCellsOfRowsThatLeft()
+    {
+        QStringList ids;
+        for (int i = 0; i < 1000; ++i)
+            ids.append(QStringLiteral("r%1").arg(i));
+        ModelSource source;
+        source.rows = model(ids);
+        TableView table;
+        table.resize(320, 440);
+        table.setDataSource(&source);
+        table.show();
+        table.reloadData();
+        auto cellCount = [&] {
+            return int(table.contentView()->findChildren<ListCell *>().size());
+        };
+        QVERIFY2(cellCount() <= 16, qPrintable(QString::number(cellCount()))); // 10 rows shown
+        QCOMPARE(table.frameForItem({0, 999}), QRectF(0, 999 * 44, table.viewport()->width(), 44));
+
+        // Mid-list, half a screen above and below have cells too: 21 rows at most.
+        QScrollBar *bar = table.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY2(cellCount() <= 22, qPrintable(QString::number(cellCount())));
+        for (int y = 0; y < bar->maximum(); y += 97) {
+            bar->setValue(y);
+            QVERIFY2(cellCount() <= 22, qPrintable(QString::number(cellCount())));
+        }
+        bar->setValue(bar->maximum());
+        const QList<IndexPath> visible = table.indexPathsForVisibleItems();
+        QVERIFY(visible.contains(IndexPath{0, 999}));
+        for (const IndexPath &path : visible) {
+            ListCell *cell = table.cellForItem(path);
+            QCOMPARE(cell->objectName(), QStringLiteral("r%1=r%1").arg(path.row));
+            QVERIFY(cell->isVisible());
+            QCOMPARE(cell->frame(), table.frameForItem(path));
+        }
+    }
+
+    // A quilt may place a later item above an earlier one (in a hole the earlier row left):
+    // the items meeting a band are found all the same, in item order.
+    void framesMeetingABandIncludeItemsPlacedInHoles()
+    {
+        QuiltLayout quilt;
+        quilt.blockSize = QSizeF(100, 100);
+        quilt.blocksForItem = [](const IndexPath &p) {
+            return p.row == 2 ? QSize(2, 2) : QSize(1, 1);
+        };
+        ListFrames::Frames frames(1);
+        quilt.layOut({5}, 300, frames);
+        // Rows: 0 1 3 / 2 2 4 / 2 2 .
+        QCOMPARE(frames[0][3], QRectF(200, 0, 100, 100));
+        QCOMPARE(frames[0][2], QRectF(0, 100, 200, 200));
+        const ListFrames index(frames);
+        QCOMPARE(index.itemsMeeting(0, 50), (QList<IndexPath>{{0, 0}, {0, 1}, {0, 3}}));
+        QCOMPARE(index.itemsMeeting(150, 160), (QList<IndexPath>{{0, 2}, {0, 4}}));
+        QCOMPARE(index.itemsMeeting(250, 260), (QList<IndexPath>{{0, 2}}));
+        QCOMPARE(index.itemAt(QPointF(250, 50)), std::optional<IndexPath>(IndexPath{0, 3}));
     }
 
     void emptyOldModelReloads()
@@ -227,13 +304,24 @@ private Q_SLOTS:
             return p.row == 0 ? QSize(2, 2) : QSize(1, 1);
         };
         quilt.insetsForItem = [](const IndexPath &) { return QMarginsF(3, 3, 3, 3); };
-        QHash<IndexPath, QRectF> frames;
+        ListFrames::Frames frames(1);
         const qreal height = quilt.layOut({4}, 320, frames);
-        QCOMPARE(frames.value({0, 0}), QRectF(13, 13, 194, 294));
-        QCOMPARE(frames.value({0, 1}), QRectF(213, 13, 94, 144));
-        QCOMPARE(frames.value({0, 2}), QRectF(213, 163, 94, 144));
-        QCOMPARE(frames.value({0, 3}), QRectF(13, 313, 94, 144));
+        QCOMPARE(frames[0].value(0), QRectF(13, 13, 194, 294));
+        QCOMPARE(frames[0].value(1), QRectF(213, 13, 94, 144));
+        QCOMPARE(frames[0].value(2), QRectF(213, 163, 94, 144));
+        QCOMPARE(frames[0].value(3), QRectF(13, 313, 94, 144));
         QCOMPARE(height, 10 + 3 * 150 + 10.0);
+
+        // Laid out again, the same items keep their frames; an item that asks for other
+        // blocks moves the others.
+        ListFrames::Frames again(1);
+        quilt.layOut({4}, 320, again);
+        QCOMPARE(again, frames);
+        quilt.blocksForItem = [](const IndexPath &) { return QSize(1, 1); };
+        ListFrames::Frames small(1);
+        QCOMPARE(quilt.layOut({4}, 320, small), 10 + 2 * 150 + 10.0);
+        QCOMPARE(small[0].value(1), QRectF(113, 13, 94, 144));
+        QCOMPARE(small[0].value(3), QRectF(13, 163, 94, 144));
     }
 };
 

@@ -63,8 +63,8 @@ bool show(NodeTableView &table, NodeTableDataSource &source)
 
 } // namespace
 
-// The node table as a screen reader meets it: a list of its shown rows, each named by its
-// texts and pressed like a tap where it can be selected.
+// The node table as a screen reader meets it: a list of its rows, each named by its texts and
+// pressed like a tap where it can be selected.
 class TestNodeAccessibility : public QObject
 {
     Q_OBJECT
@@ -98,6 +98,37 @@ private Q_SLOTS:
         QAccessibleInterface *locked = list->child(1);
         QVERIFY(locked->actionInterface()->actionNames().isEmpty());
         QVERIFY(!locked->state().selectable);
+    }
+
+    // Rows far below the visible part have no widget yet; a screen reader still finds each
+    // by its texts, and pressing one brings it on screen and taps it.
+    void rowsWithoutWidgetsAreChildrenToo()
+    {
+        TextRowsSource source;
+        for (int i = 1; i <= 300; ++i)
+            source.rows.append(QStringLiteral("Row %1").arg(i));
+        NodeTableView table;
+        QVERIFY(show(table, source));
+        QVERIFY(!table.viewForRow({0, 280}));
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&table);
+        QCOMPARE(list->childCount(), 300);
+        QAccessibleInterface *far = list->child(280);
+        QVERIFY(far && !far->object());
+        QCOMPARE(far->role(), QAccessible::ListItem);
+        QCOMPARE(far->text(QAccessible::Name), QStringLiteral("Row 281"));
+        QCOMPARE(far->parent()->object(), &table);
+        QCOMPARE(list->indexOfChild(far), 280);
+        QVERIFY(far->state().selectable);
+
+        far->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(source.events.last(), QStringLiteral("select:Row 281"));
+        QWidget *shown = table.viewForRow({0, 280});
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(list->child(280)->object(), shown);
+        QCOMPARE(list->indexOfChild(list->child(280)), 280);
+        QCOMPARE(table.indexPathForRowAtPoint(table.rectForRow({0, 280}).center()),
+                 std::optional<IndexPath>(IndexPath{0, 280}));
     }
 
     // A switch in a row is named by the row it sits in, so a screen reader says what it

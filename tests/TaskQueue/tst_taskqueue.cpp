@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <optional>
 #include <set>
 #include <sqlite3.h>
@@ -107,6 +109,60 @@ private Q_SLOTS:
         QCOMPARE(queue->enqueue(request(QStringLiteral("42"))), EnqueueResult::Added);
         QTRY_COMPARE(recorder.startedCount(), 2);
         recorder.complete(TaskResult::Done);
+        QTRY_COMPARE(queue->count(), 0);
+    }
+
+    // Many tasks queued at once: each answered as a single enqueue would be, all of them run.
+    void manyTasksAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("queuedBefore");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<EnqueueResult>>("expected");
+        QTest::addColumn<QStringList>("run");
+        const auto added = EnqueueResult::Added, queued = EnqueueResult::AlreadyQueued,
+                   failed = EnqueueResult::Failed;
+        QTest::newRow("new, repeated and already queued")
+            << QStringList{"b"} << QStringList{"a", "b", "a", "c"}
+            << QList<EnqueueResult>{added, queued, queued, added} << QStringList{"a", "b", "c"};
+        // The file refuses one row: the others are still written.
+        QTest::newRow("one refused") << QStringList{} << QStringList{"a", "refused", "c"}
+                                     << QList<EnqueueResult>{added, failed, added}
+                                     << QStringList{"a", "c"};
+        QTest::newRow("none") << QStringList{} << QStringList{} << QList<EnqueueResult>{}
+                              << QStringList{};
+    }
+
+    void manyTasksAtOnce()
+    {
+        QFETCH(QStringList, queuedBefore);
+        QFETCH(QStringList, names);
+        QFETCH(QList<EnqueueResult>, expected);
+        QFETCH(QStringList, run);
+        FakeClock clock;
+        TaskRecorder recorder;
+        const QString path = freshPath();
+        auto queue = openQueue(path, clock);
+        QVERIFY(QueueFile(path).execute(
+            "CREATE TRIGGER refuse BEFORE INSERT ON task WHEN NEW.name = 'refused' "
+            "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END;"));
+        for (const QString &name : queuedBefore)
+            QCOMPARE(queue->enqueue(request(name)), EnqueueResult::Added);
+
+        QList<TaskRequest> requests;
+        for (const QString &name : names)
+            requests.append(request(name));
+        QCOMPARE(queue->enqueueAll(requests), expected);
+        QCOMPARE(queue->count(), run.size());
+
+        queue->setHandler(recorder.handler());
+        QStringList started;
+        while (started.size() < run.size()) {
+            QTRY_COMPARE(recorder.startedCount(), started.size() + 1);
+            started.append(recorder.started(started.size()).name);
+            recorder.complete(TaskResult::Done);
+        }
+        started.sort();
+        QCOMPARE(started, run);
         QTRY_COMPARE(queue->count(), 0);
     }
 
@@ -465,6 +521,33 @@ private Q_SLOTS:
         QVERIFY(queue->openError().has_value());
         QCOMPARE(queue->enqueue(request(QStringLiteral("a"))), EnqueueResult::Failed);
         QVERIFY(!queue->hasTaskNamed(QStringLiteral("a")));
+    }
+
+    // Last: it stops the worker every queue of the process shares, for good.
+    void stoppingWaitsForTheRunningHandlerAndStartsNoMore()
+    {
+        FakeClock clock;
+        auto queue = openQueue(freshPath(), clock);
+        std::atomic_bool entered{false}, returned{false};
+        std::atomic_int runs{0};
+        queue->setHandler([&](const Task &, TaskCompletion completion) {
+            ++runs;
+            entered = true;
+            // Work a handler does before it hands its result over, as a detail fetch does.
+            QThread::msleep(300);
+            returned = true;
+            completion(TaskResult::Done);
+        });
+        QCOMPARE(queue->enqueue(request(QStringLiteral("running"))), EnqueueResult::Added);
+        QTRY_VERIFY(entered);
+
+        TaskQueue::stopAll();
+        QVERIFY(returned);
+        QCOMPARE(queue->enqueue(request(QStringLiteral("later"))), EnqueueResult::Added);
+        queue->poll();
+        QTest::qWait(200);
+        QCOMPARE(runs.load(), 1);
+        QVERIFY(queue->hasTaskNamed(QStringLiteral("later"))); // kept for the next run
     }
 };
 

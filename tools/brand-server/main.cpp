@@ -1,9 +1,11 @@
 // The demo brand's server for running the app against: brand-server [--port N]
-// [--fixtures DIR] [--media DIR] [--media-rate BYTES]. Port 0 picks a free port; the chosen one
-// is printed as "listening on 127.0.0.1:PORT". A media rate sends media files no faster than
-// that many bytes a second (downloads then take long enough to watch). Stops on SIGINT or
-// SIGTERM.
+// [--fixtures DIR] [--media DIR] [--media-rate BYTES] [--classes N]. Port 0 picks a free port;
+// the chosen one is printed as "listening on 127.0.0.1:PORT". A media rate sends media files no
+// faster than that many bytes a second (downloads then take long enough to watch). --classes
+// serves a generated catalogue of that many classes instead of the fixture's (a large catalogue
+// to try the discover grid with). Stops on SIGINT or SIGTERM.
 #include "tools/brand-server/BrandServer.h"
+#include "tools/brand-server/EssentialsCatalogue.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,7 +43,11 @@ int main(int argc, char *argv[])
         QStringLiteral("media-rate"),
         QStringLiteral("Bytes per second media files are sent at (0: full speed)."),
         QStringLiteral("BYTES"), QStringLiteral("0"));
-    parser.addOptions({portOption, fixturesOption, mediaOption, mediaRateOption});
+    const QCommandLineOption classesOption(
+        QStringLiteral("classes"),
+        QStringLiteral("Serve a generated catalogue of N classes (0: the fixture's)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, fixturesOption, mediaOption, mediaRateOption, classesOption});
     parser.process(app);
 
     bool portOk = false;
@@ -58,7 +64,17 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    bool classesOk = false;
+    const int classes = parser.value(classesOption).toInt(&classesOk);
+    if (!classesOk || classes < 0) {
+        std::fprintf(stderr, "brand-server: invalid class count\n");
+        return 2;
+    }
+
     BrandServer server(BrandServerOptions{parser.value(fixturesOption), parser.value(mediaOption)});
+    if (classes > 0)
+        server.fixtures().set(QStringLiteral("essentials"),
+                              pt::brandserver::EssentialsCatalogue::generate(classes));
     if (mediaRate > 0)
         server.setMediaControls(QString(),
                                 pt::brandserver::MediaControls{.bytesPerSecond = mediaRate});

@@ -98,20 +98,36 @@ void TaskQueue::setHandler(Handler handler)
     poll();
 }
 
+void TaskQueue::stopAll()
+{
+    detail::TaskWorker::shared().stop();
+}
+
 EnqueueResult TaskQueue::enqueue(const TaskRequest &request)
 {
+    return enqueueAll({request}).constFirst();
+}
+
+QList<EnqueueResult> TaskQueue::enqueueAll(const QList<TaskRequest> &requests)
+{
     const QDateTime now = m_core->now();
-    detail::TaskStore::NewTask task;
-    task.name = request.name;
-    task.userInfo = request.userInfo;
-    task.availableAtMs = request.availableAt.value_or(now).toMSecsSinceEpoch();
-    task.createdAtMs = now.toMSecsSinceEpoch();
-    task.maxRetries = request.maxRetries;
-    task.retryWithBackoff = request.retryWithBackoff.value_or(m_core->retryWithBackoffByDefault());
-    const EnqueueResult result = m_core->enqueue(task);
-    if (result == EnqueueResult::Added)
+    QList<detail::TaskStore::NewTask> tasks;
+    tasks.reserve(requests.size());
+    for (const TaskRequest &request : requests) {
+        detail::TaskStore::NewTask task;
+        task.name = request.name;
+        task.userInfo = request.userInfo;
+        task.availableAtMs = request.availableAt.value_or(now).toMSecsSinceEpoch();
+        task.createdAtMs = now.toMSecsSinceEpoch();
+        task.maxRetries = request.maxRetries;
+        task.retryWithBackoff =
+            request.retryWithBackoff.value_or(m_core->retryWithBackoffByDefault());
+        tasks.append(std::move(task));
+    }
+    const QList<EnqueueResult> results = m_core->enqueueAll(tasks);
+    if (results.contains(EnqueueResult::Added))
         poll();
-    return result;
+    return results;
 }
 
 bool TaskQueue::hasTaskNamed(const QString &name) const

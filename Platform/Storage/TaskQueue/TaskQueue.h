@@ -50,6 +50,9 @@ public:
     // Deletes a queue file with SQLite's companion files, for queues that start empty on
     // every run. No queue may have the file open.
     static bool removeFile(const QString &path);
+    // As the process ends, before the statics handlers use are destroyed: no task of any
+    // queue starts any more, and a handler still running returns first. For good.
+    static void stopAll();
 
     bool isOpen() const;
     std::optional<Error> openError() const;
@@ -67,6 +70,9 @@ public:
 
     // Adds the task unless one of that name is queued (a running task counts as queued).
     EnqueueResult enqueue(const TaskRequest &request);
+    // Each request's result as enqueue() answers it, all written to the disk at once: many
+    // tasks cost one write, not one each.
+    QList<EnqueueResult> enqueueAll(const QList<TaskRequest> &requests);
     bool hasTaskNamed(const QString &name) const;
     std::optional<Task> taskNamed(const QString &name) const;
     int count() const;

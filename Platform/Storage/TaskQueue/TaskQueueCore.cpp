@@ -87,16 +87,34 @@ void TaskQueueCore::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
-EnqueueResult TaskQueueCore::enqueue(const TaskStore::NewTask &task)
+QList<EnqueueResult> TaskQueueCore::enqueueAll(const QList<TaskStore::NewTask> &tasks)
 {
     recordPending();
-    if (auto held = m_store.find(task.name); held && !applyUnrecorded(*held)) {
-        // Finished, but its row could not be deleted: the name is still taken in the file.
-        qCWarning(lcTaskQueue) << "Task" << task.name
-                               << "cannot be queued again until its last result is stored";
-        return EnqueueResult::Failed;
+    QList<EnqueueResult> results(tasks.size(), EnqueueResult::Failed);
+    // Only a finished task whose row could not be deleted holds its name in the file: with
+    // none, no name needs looking up.
+    bool anyUnrecorded = false;
+    {
+        std::lock_guard lock(m_unrecordedMutex);
+        anyUnrecorded = !m_unrecorded.empty();
     }
-    return m_store.insert(task);
+    QList<TaskStore::NewTask> insertable;
+    QList<qsizetype> positions;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (auto held = anyUnrecorded ? m_store.find(tasks[i].name) : std::nullopt;
+            held && !applyUnrecorded(*held)) {
+            // Finished, but its row could not be deleted: the name is still taken in the file.
+            qCWarning(lcTaskQueue) << "Task" << tasks[i].name
+                                   << "cannot be queued again until its last result is stored";
+            continue;
+        }
+        insertable.append(tasks[i]);
+        positions.append(i);
+    }
+    const QList<EnqueueResult> inserted = m_store.insertAll(insertable);
+    for (qsizetype j = 0; j < inserted.size(); ++j)
+        results[positions[j]] = inserted[j];
+    return results;
 }
 
 std::optional<Task> TaskQueueCore::find(const QString &name)

@@ -33,7 +33,7 @@ public:
     void setHandler(Handler handler);
 
     // Any thread: the queue's view of its tasks, results the store could not record applied.
-    EnqueueResult enqueue(const TaskStore::NewTask &task);
+    QList<EnqueueResult> enqueueAll(const QList<TaskStore::NewTask> &tasks);
     std::optional<Task> find(const QString &name);
     int count();
 

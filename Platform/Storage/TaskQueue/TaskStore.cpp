@@ -114,27 +114,44 @@ void TaskStore::logError(const char *what)
     qCWarning(lcTaskQueue) << "Task store" << what << "failed:" << sqlite3_errmsg(m_db);
 }
 
-EnqueueResult TaskStore::insert(const NewTask &task)
+QList<EnqueueResult> TaskStore::insertAll(const QList<NewTask> &tasks)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db)
-        return EnqueueResult::Failed;
+    QList<EnqueueResult> results(tasks.size(), EnqueueResult::Failed);
+    if (!m_db || tasks.isEmpty())
+        return results;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        logError("begin");
+        return results;
+    }
     Statement st(m_db, "INSERT OR IGNORE INTO task (name, user_info, available_at, created_at,"
                        " retry_count, max_retries, retry_with_backoff)"
                        " VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6)");
-    if (!st) {
+    if (!st)
         logError("insert");
-        return EnqueueResult::Failed;
+    for (qsizetype i = 0; st && i < tasks.size(); ++i)
+        results[i] = insertLocked(st.stmt, tasks[i]);
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        logError("commit");
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        results.fill(EnqueueResult::Failed);
     }
+    return results;
+}
+
+EnqueueResult TaskStore::insertLocked(sqlite3_stmt *insert, const NewTask &task)
+{
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
     const QByteArray json =
         QJsonDocument(QJsonObject::fromVariantMap(task.userInfo)).toJson(QJsonDocument::Compact);
-    bindText(st.stmt, 1, task.name);
-    sqlite3_bind_text(st.stmt, 2, json.constData(), int(json.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st.stmt, 3, task.availableAtMs);
-    sqlite3_bind_int64(st.stmt, 4, task.createdAtMs);
-    sqlite3_bind_int(st.stmt, 5, task.maxRetries);
-    sqlite3_bind_int(st.stmt, 6, task.retryWithBackoff ? 1 : 0);
-    if (sqlite3_step(st.stmt) != SQLITE_DONE) {
+    bindText(insert, 1, task.name);
+    sqlite3_bind_text(insert, 2, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 3, task.availableAtMs);
+    sqlite3_bind_int64(insert, 4, task.createdAtMs);
+    sqlite3_bind_int(insert, 5, task.maxRetries);
+    sqlite3_bind_int(insert, 6, task.retryWithBackoff ? 1 : 0);
+    if (sqlite3_step(insert) != SQLITE_DONE) {
         logError("insert");
         return EnqueueResult::Failed;
     }

@@ -3,6 +3,8 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Storage/TaskQueue/Task.h"
 
+#include <QList>
+
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -33,7 +35,9 @@ public:
         quint8 maxRetries = 0;
         bool retryWithBackoff = true;
     };
-    EnqueueResult insert(const NewTask &task);
+    // Each task's result, in one transaction: one write to the disk however many there are.
+    // All fail when the transaction cannot be committed.
+    QList<EnqueueResult> insertAll(const QList<NewTask> &tasks);
     int count();
     std::optional<Task> find(const QString &name);
     // The due task with the earliest available date (ties: the earliest queued) that `take`
@@ -44,6 +48,8 @@ public:
 
 private:
     bool exec(const char *sql);
+    // Runs the prepared insert for the task; the caller holds the lock.
+    EnqueueResult insertLocked(sqlite3_stmt *insert, const NewTask &task);
     // The first row that `take` accepts (every row when it is empty).
     std::optional<Task> selectOne(const char *sql, const std::function<void(sqlite3_stmt *)> &bind,
                                   const std::function<bool(Task &)> &take = {});

@@ -45,9 +45,15 @@ void TaskWorker::taskFinished()
     });
 }
 
+void TaskWorker::stop()
+{
+    m_stopped = true;
+    m_queue.sync([] {}); // the worker's running block, a handler's synchronous part, ends
+}
+
 void TaskWorker::runNext()
 {
-    if (m_busy)
+    if (m_busy || m_stopped)
         return;
     std::vector<std::shared_ptr<TaskQueueCore>> queues;
     {

@@ -25,6 +25,9 @@ public:
     void kick();
     // Any thread: the running task reported; the next one may start.
     void taskFinished();
+    // As the process ends: no task starts any more, and a handler still running returns
+    // before this does.
+    void stop();
     const DispatchQueue &queue() const { return m_queue; }
 
 private:
@@ -34,6 +37,7 @@ private:
     std::mutex m_mutex; // guards m_queues; queues register from any thread, the worker reads
     std::vector<std::weak_ptr<TaskQueueCore>> m_queues;
     std::atomic_bool m_kickPending{false}; // set by kick() on any thread, cleared on the worker
+    std::atomic_bool m_stopped{false};
     bool m_busy = false;                   // worker thread only
     std::size_t m_nextQueue = 0;           // worker thread only: round robin among queues
     // Declared last so that it is joined before the members its blocks use go away.

@@ -76,24 +76,29 @@ private:
     }
 };
 
+// Every row is a child, with its cell while it has one; hit tests go by the rows' frames.
 class ListInterface : public AccessibleList
 {
 public:
     explicit ListInterface(ListView *list) : AccessibleList(list) {}
 
-protected:
-    QList<QWidget *> children() const override
+    int childCount() const override { return list()->totalNumberOfItems(); }
+    QAccessibleInterface *child(int index) const override { return list()->accessibleItem(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const auto *list = static_cast<ListView *>(widget());
-        QList<QWidget *> cells;
-        for (int section = 0; section < list->numberOfSections(); ++section) {
-            for (int row = 0; row < list->numberOfItems(section); ++row) {
-                if (ListCell *cell = list->cellForItem({section, row}))
-                    cells.append(cell);
-            }
-        }
-        return cells;
+        return list()->accessibleIndexOf(child);
     }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint inContent = list()->contentView()->mapFromGlobal(QPoint(x, y));
+        if (!list()->viewport()->rect().contains(list()->viewport()->mapFromGlobal(QPoint(x, y))))
+            return nullptr;
+        const auto path = list()->frames().itemAt(inContent);
+        return path ? list()->accessibleItem(list()->frames().flatIndex(*path)) : nullptr;
+    }
+
+private:
+    ListView *list() const { return static_cast<ListView *>(widget()); }
 };
 
 class CellInterface : public AccessibleRow

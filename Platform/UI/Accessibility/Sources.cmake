@@ -6,4 +6,5 @@ set(PT_UI_ACCESSIBILITY_SOURCES
     Accessibility/AccessibleContainer.cpp Accessibility/AccessibleContainer.h
     Accessibility/AccessibleContainers.cpp Accessibility/AccessibleContainers.h
     Accessibility/AccessibleControls.cpp Accessibility/AccessibleControls.h
+    Accessibility/AccessibleListItem.cpp Accessibility/AccessibleListItem.h
 )

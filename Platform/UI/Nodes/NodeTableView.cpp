@@ -1,6 +1,7 @@
 #include "Platform/UI/Nodes/NodeTableView.h"
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/UI/ListFrames.h"
 #include "Platform/UI/Nodes/AccessibleNodes.h"
 #include "Platform/UI/Nodes/NodeRowView.h"
 #include "Platform/UI/Screen.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -83,6 +85,7 @@ NodeTableView::NodeTableView(QWidget *parent)
 
 NodeTableView::~NodeTableView()
 {
+    forgetAccessibleRows();
     // Views hold plain pointers to their nodes: they go first.
     for (auto &section : m_sections) {
         for (Row &row : section)
@@ -147,11 +150,14 @@ void NodeTableView::performBatchUpdates(const RowDiff &diff)
         return;
     }
     // Rows the diff keeps travel from their old place; every other row is made anew.
+    QSet<IndexPath> modified;
+    for (const RowChange &change : diff.modifiedRows)
+        modified.insert(change.from);
     QSet<IndexPath> kept;
     for (const RowChange &change : diff.unchangedRows)
         kept.insert(change.to);
     for (const RowChange &change : diff.movedRows) {
-        if (!diff.modifiedRows.contains(change))
+        if (!modified.contains(change.from))
             kept.insert(change.to);
     }
     Update update;
@@ -235,10 +241,13 @@ void NodeTableView::commit(const Update &update, std::vector<BuiltRow> built)
         fresh.insert(row.path, std::move(row.node));
     QHash<IndexPath, IndexPath> keptFrom; // new place -> old place
     if (!update.reload) {
+        QSet<IndexPath> modified;
+        for (const RowChange &change : update.diff.modifiedRows)
+            modified.insert(change.from);
         for (const RowChange &change : update.diff.unchangedRows)
             keptFrom.insert(change.to, change.from);
         for (const RowChange &change : update.diff.movedRows) {
-            if (!update.diff.modifiedRows.contains(change))
+            if (!modified.contains(change.from))
                 keptFrom.insert(change.to, change.from);
         }
     }
@@ -277,6 +286,7 @@ void NodeTableView::commit(const Update &update, std::vector<BuiltRow> built)
     }
     m_sections = std::move(next);
     m_measuredWidth = constrained.width();
+    indexRows();
     layoutRows();
     Q_EMIT updatesCommitted();
 }
@@ -322,17 +332,88 @@ void NodeTableView::loadVisibleRows()
     const qreal bottom = verticalScrollBar()->value() + visible + screen;
     const qreal width = tableWidth() > 0 ? tableWidth() : m_measuredWidth;
     for (auto &section : m_sections) {
-        for (Row &row : section) {
-            if (row.view || row.top + row.height < top || row.top > bottom)
+        // Rows are stacked, so their tops rise in order: the first row that reaches the band
+        // is found by bisection.
+        auto row = std::lower_bound(section.begin(), section.end(), top,
+                                    [](const Row &r, qreal y) { return r.top + r.height < y; });
+        for (; row != section.end() && row->top <= bottom; ++row) {
+            if (row->view)
                 continue;
-            auto *view = new NodeRowView(row.node.get(), this, m_content);
-            view->setFrame(QRectF(0, row.top, width, row.height));
-            row.view = view;
-            row.node->setHostView(view);
-            row.node->loadTree(view, QPointF(0, 0));
+            auto *view = new NodeRowView(row->node.get(), this, m_content);
+            view->setFrame(QRectF(0, row->top, width, row->height));
+            row->view = view;
+            row->node->setHostView(view);
+            row->node->loadTree(view, QPointF(0, 0));
             view->show();
         }
     }
+}
+
+void NodeTableView::indexRows()
+{
+    m_flatStart.clear();
+    m_pathOfNode.clear();
+    m_rowCount = 0;
+    for (int s = 0; s < int(m_sections.size()); ++s) {
+        m_flatStart.push_back(m_rowCount);
+        for (int r = 0; r < int(m_sections[s].size()); ++r)
+            m_pathOfNode.insert(m_sections[s][r].node.get(), IndexPath{s, r});
+        m_rowCount += int(m_sections[s].size());
+    }
+    forgetAccessibleRows();
+}
+
+int NodeTableView::flatIndex(const IndexPath &path) const
+{
+    return rowAt(path) ? m_flatStart[path.section] + path.row : -1;
+}
+
+IndexPath NodeTableView::pathAt(int flatIndex) const
+{
+    return pathAtFlatIndex(m_flatStart, flatIndex);
+}
+
+void NodeTableView::scrollToRow(const IndexPath &path)
+{
+    const Row *row = rowAt(path);
+    if (!row)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(
+        scrollValueShowing(bar->value(), row->top, row->top + row->height, visibleHeight()));
+}
+
+QAccessibleInterface *NodeTableView::accessibleRow(int flatIndex)
+{
+    if (flatIndex < 0 || flatIndex >= totalNumberOfRows())
+        return nullptr;
+    if (QWidget *view = viewForRow(pathAt(flatIndex)))
+        return QAccessible::queryAccessibleInterface(view);
+    if (const auto it = m_accessibleRows.constFind(flatIndex); it != m_accessibleRows.constEnd())
+        return QAccessible::accessibleInterface(*it);
+    QAccessibleInterface *row = AccessibleNodes::makeRow(this, flatIndex);
+    m_accessibleRows.insert(flatIndex, QAccessible::registerAccessibleInterface(row));
+    return row;
+}
+
+int NodeTableView::accessibleIndexOf(const QAccessibleInterface *child) const
+{
+    if (!child)
+        return -1;
+    if (const int index = AccessibleNodes::rowIndexOf(this, child); index >= 0)
+        return index;
+    if (auto *view = child->object() ? qobject_cast<NodeRowView *>(child->object()) : nullptr) {
+        if (const auto path = indexPathForView(view))
+            return flatIndex(*path);
+    }
+    return -1;
+}
+
+void NodeTableView::forgetAccessibleRows()
+{
+    for (const QAccessible::Id id : std::as_const(m_accessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleRows.clear();
 }
 
 void NodeTableView::resizeEvent(QResizeEvent *event)
@@ -386,13 +467,8 @@ QWidget *NodeTableView::viewForRow(const IndexPath &path) const
 
 std::optional<IndexPath> NodeTableView::indexPathForNode(const CellNode *node) const
 {
-    for (int s = 0; s < int(m_sections.size()); ++s) {
-        for (int r = 0; r < int(m_sections[s].size()); ++r) {
-            if (m_sections[s][r].node.get() == node)
-                return IndexPath{s, r};
-        }
-    }
-    return std::nullopt;
+    const auto it = m_pathOfNode.constFind(node);
+    return it != m_pathOfNode.constEnd() ? std::optional<IndexPath>(*it) : std::nullopt;
 }
 
 std::optional<IndexPath> NodeTableView::indexPathForView(const NodeRowView *view) const
@@ -412,11 +488,14 @@ QRectF NodeTableView::rectForRow(const IndexPath &path) const
 std::optional<IndexPath> NodeTableView::indexPathForRowAtPoint(const QPointF &point) const
 {
     for (int s = 0; s < int(m_sections.size()); ++s) {
-        for (int r = 0; r < int(m_sections[s].size()); ++r) {
-            const Row &row = m_sections[s][r];
-            if (point.y() >= row.top && point.y() < row.top + row.height)
-                return IndexPath{s, r};
-        }
+        const auto &section = m_sections[s];
+        const auto row = std::upper_bound(section.begin(), section.end(), point.y(),
+                                          [](qreal y, const Row &r) { return y < r.top; });
+        if (row == section.begin())
+            continue;
+        const Row &candidate = *std::prev(row);
+        if (point.y() >= candidate.top && point.y() < candidate.top + candidate.height)
+            return IndexPath{s, int(std::prev(row) - section.begin())};
     }
     return std::nullopt;
 }
@@ -441,6 +520,7 @@ void NodeTableView::deselectRow(const IndexPath &path, bool)
 
 void NodeTableView::tapRow(const IndexPath &path)
 {
+    scrollToRow(path);
     CellNode *node = nodeForRow(path);
     if (!node || !m_dataSource || !m_dataSource->shouldHighlightRow(this, path))
         return;

@@ -3,7 +3,9 @@
 #include "Platform/UI/Nodes/CellNode.h"
 #include "Platform/UI/RowDataModel.h"
 
+#include <QAccessible>
 #include <QColor>
+#include <QHash>
 #include <QMarginsF>
 #include <QPointer>
 #include <QScrollArea>
@@ -84,6 +86,17 @@ public:
     qreal contentHeight() const;
     // The widget of a row once it has been shown (null before).
     QWidget *viewForRow(const IndexPath &path) const;
+    // Rows numbered through all sections.
+    int totalNumberOfRows() const { return int(m_flatStart.empty() ? 0 : m_rowCount); }
+    int flatIndex(const IndexPath &path) const;
+    IndexPath pathAt(int flatIndex) const;
+    // Scrolls as little as needed to show the row (its top when it is taller).
+    void scrollToRow(const IndexPath &path);
+
+    // Every committed row as an accessible child: its widget's interface once it has one,
+    // else an interface of its own, made when asked for and kept until the rows change.
+    QAccessibleInterface *accessibleRow(int flatIndex);
+    int accessibleIndexOf(const QAccessibleInterface *child) const;
 
     void deselectRow(const IndexPath &path, bool animated = true);
     // Does what a tap does (tests): highlight when allowed, then select.
@@ -142,6 +155,8 @@ private:
     void rowPressed(NodeRowView *view);
     void rowReleased(NodeRowView *view, bool inside);
     std::optional<IndexPath> indexPathForView(const NodeRowView *view) const;
+    void indexRows();
+    void forgetAccessibleRows();
 
     NodeTableDataSource *m_dataSource = nullptr; // not owned; the screen outlives its table
     QWidget *m_content;
@@ -153,6 +168,10 @@ private:
     QColor m_backgroundColor;
     QMarginsF m_contentInsets;
     QPointer<NodeRowView> m_pressed;
+    std::vector<int> m_flatStart; // flat index of each section's first row
+    int m_rowCount = 0;
+    QHash<const CellNode *, IndexPath> m_pathOfNode;
+    QHash<int, QAccessible::Id> m_accessibleRows; // rows without a widget
 };
 
 } // namespace pt

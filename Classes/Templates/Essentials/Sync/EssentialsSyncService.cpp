@@ -182,12 +182,10 @@ void EssentialsSyncService::setUp()
 
 void EssentialsSyncService::enqueueStaleDetails()
 {
-    for (const QString &identifier : identifiersForQuery(kStaleDetailsQuery))
-        syncClassDetailForIdentifierInBackground(identifier, true);
-    if (!EssentialsSyncSettings::prefetchDetails())
-        return;
-    for (const QString &identifier : identifiersForQuery(kMissingDetailsQuery))
-        syncClassDetailForIdentifierInBackground(identifier, true);
+    QStringList identifiers = identifiersForQuery(kStaleDetailsQuery);
+    if (EssentialsSyncSettings::prefetchDetails())
+        identifiers += identifiersForQuery(kMissingDetailsQuery);
+    enqueueDetailFetches(identifiers);
 }
 
 pt::Promise<void> EssentialsSyncService::sync(bool force)
@@ -262,30 +260,38 @@ EssentialsSyncService::syncClassDetailForIdentifierInBackground(const QString &i
     if (!background)
         return syncClassDetailForIdentifier(identifier);
     return pt::Promise<void>([this, &identifier](Fulfil fulfil, Reject) {
-        qCDebug(lcSync).noquote() << SyncLog::enqueuing.arg(identifier);
-        enqueueDetailFetch(identifier);
+        enqueueDetailFetches({identifier});
         fulfil();
     });
 }
 
-void EssentialsSyncService::enqueueDetailFetch(const QString &identifier)
+void EssentialsSyncService::enqueueDetailFetches(const QStringList &identifiers)
 {
-    if (!m_detailFetchQueue || identifier.isEmpty() || m_detailFetchQueue->hasTaskNamed(identifier))
-        return;
-    m_detailFetchQueue->enqueue(
-        pt::TaskRequest{.name = identifier,
-                        .userInfo = {{QStringLiteral("identifier"), identifier}},
-                        .availableAt = std::nullopt, // due at once
-                        .maxRetries = EssentialsSyncSettings::retryAttempts(),
-                        .retryWithBackoff = true});
+    QList<pt::TaskRequest> requests;
+    for (const QString &identifier : identifiers) {
+        qCDebug(lcSync).noquote() << SyncLog::enqueuing.arg(identifier);
+        if (identifier.isEmpty())
+            continue;
+        // A name already queued is left as it is.
+        requests.append(
+            pt::TaskRequest{.name = identifier,
+                            .userInfo = {{QStringLiteral("identifier"), identifier}},
+                            .availableAt = std::nullopt, // due at once
+                            .maxRetries = EssentialsSyncSettings::retryAttempts(),
+                            .retryWithBackoff = true});
+    }
+    if (m_detailFetchQueue && !requests.isEmpty())
+        m_detailFetchQueue->enqueueAll(requests);
 }
 
 void EssentialsSyncService::handleAddedClassSummary(const pt::Notification &notification)
 {
     if (!EssentialsSyncSettings::prefetchDetails())
         return;
+    QStringList identifiers;
     for (const auto &summary : pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification))
-        syncClassDetailForIdentifierInBackground(summary->identifier(), true);
+        identifiers.append(summary->identifier());
+    enqueueDetailFetches(identifiers);
 }
 
 void EssentialsSyncService::handleUpdatedClassSummary(const pt::Notification &notification)
@@ -297,6 +303,5 @@ void EssentialsSyncService::handleSubscriptionChange(const pt::Notification &)
 {
     if (!EssentialsSyncSettings::prefetchDetails() || !m_classService)
         return;
-    for (const QString &identifier : m_classService->identifiersForIncompleteClasses())
-        syncClassDetailForIdentifierInBackground(identifier, true);
+    enqueueDetailFetches(m_classService->identifiersForIncompleteClasses());
 }

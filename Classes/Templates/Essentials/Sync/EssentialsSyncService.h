@@ -128,7 +128,9 @@ private:
     static void submitInitialRecoverySyncWithIdentifier(const QString &syncIdentifier);
 
     static pt::Promise<void> performClassDetailSync(const QString &identifier);
-    void enqueueDetailFetch(const QString &identifier);
+    // One write to the detail queue's file for all of them: a launch over a large catalogue
+    // queues every stale class at once.
+    void enqueueDetailFetches(const QStringList &identifiers);
     void enqueueStaleDetails();
 
     const Options m_options;

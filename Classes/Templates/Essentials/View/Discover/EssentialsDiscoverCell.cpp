@@ -54,7 +54,9 @@ void EssentialsDiscoverCell::setTitle(const QString &title)
 {
     if (m_model)
         m_model->title = title;
-    pt::Accessibility::setLabel(this, title);
+    // A screen reader hears of a new name only when there is one.
+    if (accessibleName() != title)
+        pt::Accessibility::setLabel(this, title);
 }
 
 void EssentialsDiscoverCell::applyPlaceholderArtwork()
@@ -68,6 +70,16 @@ void EssentialsDiscoverCell::setHighlighted(bool highlighted)
 {
     pt::ListCell::setHighlighted(highlighted);
     m_artwork->setAlpha(highlighted ? kHighlightedAlpha : 1);
+}
+
+void EssentialsDiscoverCell::prepareForReuse()
+{
+    pt::ListCell::prepareForReuse();
+    m_artwork->cancelImageLoad();
+    applyPlaceholderArtwork();
+    m_artwork->setAlpha(1);
+    m_progress->stopAnimating();
+    m_model.reset();
 }
 
 void EssentialsDiscoverCell::layoutSubviews()

@@ -30,6 +30,8 @@ public:
     void setTitle(const QString &title);
     void applyPlaceholderArtwork();
     void setHighlighted(bool highlighted) override;
+    // Before the tile shows another class: its artwork load dropped, the placeholder shown.
+    void prepareForReuse() override;
 
 protected:
     void layoutSubviews() override;

@@ -1,5 +1,6 @@
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverController.h"
 
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/UI/Animation.h"
@@ -111,8 +112,9 @@ void EssentialsDiscoverController::viewWillAppear(bool animated)
     brand.themeBarButtonItemWithIdentifierWithClass(m_settings, std::nullopt,
                                                     QStringLiteral("icon"));
     updateLayoutForOrientation();
-    // A fresh list without touching the view: the rebuild below then reloads it whole.
-    m_dataModel = pt::RowDataModel();
+    // A fresh list: the rebuild below reloads the view whole. Until it arrives the view keeps
+    // showing (and asking for) the tiles it has.
+    m_reloadOnNextRebuild = true;
     populateWithExistingSummaries();
     sync();
     showAudioDock();
@@ -137,7 +139,8 @@ std::unique_ptr<pt::QuiltLayout> EssentialsDiscoverController::createQuiltLayout
     layout->blockSize = EssentialsDiscoverCellSizeHelper::blockSizeForDevice();
     layout->contentInsets = QMarginsF(0, kContentInset, 0, kContentInset);
     layout->blocksForItem = [this](const pt::IndexPath &path) {
-        return isDiscoverTile(path) && path.row == 0 ? QSize(2, 2) : QSize(1, 1);
+        // The row first: the layout asks for every tile, the cell kind matters for one.
+        return path.row == 0 && isDiscoverTile(path) ? QSize(2, 2) : QSize(1, 1);
     };
     layout->insetsForItem = [](const pt::IndexPath &) {
         return QMarginsF(kTileInset, kTileInset, kTileInset, kTileInset);
@@ -204,17 +207,32 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
 {
     if (!m_collectionView)
         return;
-    QList<pt::RowItem> tiles;
-    for (const EssentialsClassSummaryPtr &summary :
-         EssentialsClassSummaryService::shared().summaries()) {
-        const EssentialsDiscoverCellModel model{summary->identifier(), summary->artworkURL(),
-                                                summary->title()};
-        tiles.append(pt::RowItem{QString::number(model.hash()), QString(),
-                                 EssentialsDiscoverCell::cellIdentifier,
-                                 QVariant::fromValue(model)});
+    // One rebuild at a time: a change that comes in meanwhile rebuilds once more after it,
+    // from what is stored then.
+    if (m_rebuildRunning) {
+        m_rebuildAgain = true;
+        return;
     }
+    m_rebuildRunning = true;
+    // Reading every stored summary and diffing the tiles grows with the catalogue: a worker
+    // does it against the tiles shown now (or none, to reload), which stay shown until then.
+    const pt::RowDataModel shown = m_reloadOnNextRebuild ? pt::RowDataModel() : m_dataModel;
+    EssentialsClassSummaryService *summaries = &EssentialsClassSummaryService::shared();
+    const QPointer<EssentialsDiscoverController> self(this);
+    pt::Dispatch::global([self, shown, summaries] {
+        auto rebuilt = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
+            EssentialsDiscoverTiles::rebuild(summaries->summaries(), shown));
+        pt::Dispatch::main([self, rebuilt] {
+            if (self)
+                self->showTiles(std::move(*rebuilt));
+        });
+    });
+}
 
-    const bool noTiles = tiles.isEmpty();
+void EssentialsDiscoverController::showTiles(EssentialsDiscoverTiles::Rebuilt rebuilt)
+{
+    m_rebuildRunning = false;
+    const bool noTiles = rebuilt.tiles.isEmpty();
     if (m_emptyView) {
         if (noTiles)
             m_emptyView->setHidden(false);
@@ -231,16 +249,27 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
             });
     }
 
-    const pt::RowDataModel previous = m_dataModel;
-    m_dataModel = pt::RowDataModel(tiles);
-    m_collectionView->applyDiff(previous, pt::RowDataModel::diff(previous, m_dataModel));
-    // Kept tiles take their class's new title.
-    for (int row = 0; row < m_dataModel.rowCount(0); ++row) {
-        const pt::IndexPath path{0, row};
+    pt::RowDataModel previous = std::exchange(m_dataModel, std::move(rebuilt.tiles));
+    if (m_reloadOnNextRebuild || previous.isEmpty())
+        m_collectionView->reloadData();
+    else
+        m_collectionView->performBatchUpdates(rebuilt.diff);
+    m_reloadOnNextRebuild = false;
+    // The old tiles are freed on a worker: one allocation each, too many for the main thread.
+    // Inside the block, not with it: the block itself may well die on this thread, when the
+    // worker is done with it before the hand-over returns.
+    auto doomed = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
+        EssentialsDiscoverTiles::Rebuilt{std::move(previous), std::move(rebuilt.diff)});
+    pt::Dispatch::global([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+    // Kept tiles take their class's new title (the title is no part of a tile's identity).
+    for (const pt::IndexPath &path : m_collectionView->indexPathsForVisibleItems()) {
         if (auto *cell =
                 qobject_cast<EssentialsDiscoverCell *>(m_collectionView->cellForItem(path)))
             cell->setTitle(m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title);
     }
+    Q_EMIT tilesShown();
+    if (std::exchange(m_rebuildAgain, false))
+        populateWithExistingSummaries();
 }
 
 bool EssentialsDiscoverController::isDiscoverTile(const pt::IndexPath &path) const
@@ -269,6 +298,14 @@ pt::ListCell *EssentialsDiscoverController::cellForItem(pt::ListView *view,
     if (auto *discoverCell = qobject_cast<EssentialsDiscoverCell *>(cell))
         discoverCell->setModel(tile.data.value<EssentialsDiscoverCellModel>());
     return cell;
+}
+
+QString EssentialsDiscoverController::accessibleNameForItem(pt::ListView *,
+                                                            const pt::IndexPath &path)
+{
+    return isDiscoverTile(path)
+               ? m_dataModel.item(path).data.value<EssentialsDiscoverCellModel>().title
+               : QString();
 }
 
 void EssentialsDiscoverController::didSelectItem(pt::ListView *, const pt::IndexPath &path)

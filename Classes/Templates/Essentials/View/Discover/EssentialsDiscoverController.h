@@ -5,6 +5,7 @@
 #include "Platform/UI/RowDataModel.h"
 #include "Platform/UI/ViewController.h"
 #include "Templates/Essentials/View/Discover/EssentialsDiscoverEmptyView.h"
+#include "Templates/Essentials/View/Discover/EssentialsDiscoverTiles.h"
 #include "View/Audio/AudioDockDelegate.h"
 
 #include <QPointer>
@@ -72,6 +73,11 @@ public:
     void didSelectItem(pt::ListView *view, const pt::IndexPath &path) override;
     void didHighlightItem(pt::ListView *view, const pt::IndexPath &path) override;
     void didUnhighlightItem(pt::ListView *view, const pt::IndexPath &path) override;
+    QString accessibleNameForItem(pt::ListView *view, const pt::IndexPath &path) override;
+
+Q_SIGNALS:
+    // A rebuild of the tiles reached the grid.
+    void tilesShown();
 
 protected:
     void viewDidLoad() override;
@@ -84,6 +90,7 @@ private:
     bool isDiscoverTile(const pt::IndexPath &path) const;
     void setTileHighlighted(pt::ListView *view, const pt::IndexPath &path, bool highlighted);
     void handleSummaryChange(const pt::Notification &notification);
+    void showTiles(EssentialsDiscoverTiles::Rebuilt rebuilt);
 
     pt::BarButtonItem *m_signIn;
     pt::BarButtonItem *m_signOut;
@@ -91,6 +98,9 @@ private:
     pt::RefreshControl *m_refreshControl = nullptr;
     pt::CollectionView *m_collectionView = nullptr;
     QPointer<EssentialsDiscoverEmptyView> m_emptyView; // held by the view tree
-    pt::RowDataModel m_dataModel;
+    pt::RowDataModel m_dataModel;                      // the tiles the grid shows
+    bool m_rebuildRunning = false;
+    bool m_rebuildAgain = false;
+    bool m_reloadOnNextRebuild = false;
     pt::NotificationObserver m_summaryObserver;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+
+namespace pt::bench {
 
 // An application that times every event the main thread handles, from its delivery to its
 // return (events sent from inside an event count as part of it): the longest is the longest
@@ -22,6 +25,8 @@ public:
     {
         double wallMs = 0;
         double withoutRunQueueMs = 0;
+        // The event of the longest wall time: its type and its receiver's class.
+        QString longestWhat;
     };
     // The longest events since startMeasuring().
     Stalls stopMeasuring();
@@ -39,4 +44,7 @@ private:
     bool m_measuring = false;
     qint64 m_longestWallNs = 0;
     qint64 m_longestOwnNs = 0;
+    QString m_longestWhat;
 };
+
+} // namespace pt::bench

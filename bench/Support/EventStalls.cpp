@@ -1,4 +1,4 @@
-#include "bench/RoutinePage/EventStalls.h"
+#include "bench/Support/EventStalls.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace pt::bench {
 
 EventStallApplication::EventStallApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -40,13 +42,19 @@ bool EventStallApplication::notify(QObject *receiver, QEvent *event)
     // count, and only outermost events.
     if (QThread::currentThread() != thread() || m_depth > 0 || !m_measuring)
         return deliver(receiver, event);
+    // Read before delivery: the receiver may be gone after it (a deleteLater, a closed screen).
+    const char *const receiverClass = receiver->metaObject()->className();
+    const int type = int(event->type());
     QElapsedTimer timer;
     timer.start();
     const qint64 waitedBefore = runQueueWaitNs();
     const bool handled = deliver(receiver, event);
     const qint64 wall = timer.nsecsElapsed();
     const qint64 own = wall - (runQueueWaitNs() - waitedBefore);
-    m_longestWallNs = std::max(m_longestWallNs, wall);
+    if (wall > m_longestWallNs) {
+        m_longestWallNs = wall;
+        m_longestWhat = QStringLiteral("event %1 to %2").arg(type).arg(QLatin1String(receiverClass));
+    }
     m_longestOwnNs = std::max(m_longestOwnNs, own);
     return handled;
 }
@@ -66,11 +74,14 @@ void EventStallApplication::startMeasuring()
 {
     m_longestWallNs = 0;
     m_longestOwnNs = 0;
+    m_longestWhat.clear();
     m_measuring = true;
 }
 
 EventStallApplication::Stalls EventStallApplication::stopMeasuring()
 {
     m_measuring = false;
-    return {double(m_longestWallNs) / 1e6, double(m_longestOwnNs) / 1e6};
+    return {double(m_longestWallNs) / 1e6, double(m_longestOwnNs) / 1e6, m_longestWhat};
 }
+
+} // namespace pt::bench
