@@ -407,6 +407,27 @@ private Q_SLOTS:
                  toolbar ? QRectF(0, 44, 320, 568 - 44) : QRectF(0, 0, 320, 568));
     }
 
+    // A screen presented while another slides away (an alert as a modal closes) goes over
+    // the presenter and outlives the closing screen, which is deleted at its slide's end.
+    void presentDuringADismissSlideSurvivesIt()
+    {
+        NavigationController *nav = showNavigation();
+        Animation::setInstant(false);
+        ViewController *root = nav->topViewController();
+        QPointer<ViewController> closing = new RecordingController("M", &log);
+        root->presentViewController(closing, false);
+        closing->dismissViewController(true);
+        QPointer<ViewController> next = new RecordingController("N", &log);
+        root->presentViewController(next, false);
+
+        QTRY_VERIFY(closing.isNull());
+        QTest::qWait(50); // anything deleted with it is gone by now
+        QVERIFY(!next.isNull());
+        QCOMPARE(root->presentedViewController(), next.data());
+        QCOMPARE(nav->visibleViewController(), next.data());
+        QVERIFY(next->view()->isVisible());
+    }
+
     void presentAndDismissModally()
     {
         NavigationController *nav = showNavigation();
