@@ -125,6 +125,7 @@ QList<ViewController *> NavigationController::childViewControllersForAppearance(
 
 void NavigationController::pushViewController(ViewController *controller, bool animated)
 {
+    finishTransition();
     if (!controller || m_stack.contains(controller))
         return;
     auto stack = m_stack;
@@ -142,6 +143,7 @@ ViewController *NavigationController::pushViewController(std::unique_ptr<ViewCon
 
 ViewController *NavigationController::popViewController(bool animated)
 {
+    finishTransition();
     const auto stack = viewControllers();
     if (stack.size() < 2)
         return nullptr;
@@ -164,6 +166,7 @@ QList<ViewController *> NavigationController::popToRootViewController(bool anima
 QList<ViewController *> NavigationController::popToViewController(ViewController *controller,
                                                                   bool animated)
 {
+    finishTransition();
     const auto stack = viewControllers();
     const int index = stack.indexOf(controller);
     if (index < 0 || index == stack.size() - 1)
@@ -179,6 +182,7 @@ QList<ViewController *> NavigationController::popToViewController(ViewController
 void NavigationController::setViewControllers(const QList<ViewController *> &controllers,
                                               bool animated)
 {
+    finishTransition();
     QList<QPointer<ViewController>> stack;
     for (ViewController *controller : controllers) {
         if (controller && !stack.contains(controller))

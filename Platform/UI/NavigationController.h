@@ -51,7 +51,10 @@ public:
     // Where the top screen's view starts and what the bars cover of it.
     qreal contentTopInset() const;
     qreal contentBottomInset() const;
-    // Test hook: completes a running slide at once.
+    // Completes a running slide at once. Every stack change does this before it reads the
+    // stack: the ending slide's appearance hooks may change the stack themselves (a screen
+    // that takes out the one under it), and a change worked out from the stack as it was
+    // would bring back a screen already released.
     void finishTransition();
 
     // The top screen decides (subclasses may decide for the whole stack).

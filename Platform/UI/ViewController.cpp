@@ -235,7 +235,7 @@ void ViewController::presentViewController(ViewController *controller, bool anim
 {
     if (!controller || controller == this)
         return;
-    if (m_presented) {
+    if (m_presented && !m_presented->m_beingDismissed) {
         // Present from the top of the chain, so that nothing is hidden behind.
         m_presented->presentViewController(controller, animated, std::move(completion));
         return;
@@ -286,6 +286,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     ViewController *presented = m_presented;
     if (presented->m_presented)
         presented->dismissViewController(false); // the chain above goes first
+    presented->m_beingDismissed = true;
     const bool visible = presented->isVisible();
     if (visible) {
         presented->beginAppearanceTransition(false, animated);
@@ -303,7 +304,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             presented->deleteLater();
         }
         if (self) {
-            self->m_presented = nullptr;
+            if (self->m_presented == presented)
+                self->m_presented = nullptr;
             if (visible)
                 self->endAppearanceTransition();
         }

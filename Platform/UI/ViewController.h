@@ -149,6 +149,9 @@ private:
     QList<QPointer<ViewController>> m_children;
     QPointer<ViewController> m_presented;
     QPointer<ViewController> m_presenting;
+    // Sliding away: what is presented meanwhile goes over the presenter, not over this
+    // screen, which is deleted when its slide ends.
+    bool m_beingDismissed = false;
     QPointer<QObject> m_storyboard; // a Storyboard
     AppearanceState m_appearance = AppearanceState::Disappeared;
     bool m_appearanceAnimated = false;

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 using namespace pt;
 using pt::test::RecordingController;
 
@@ -44,6 +46,27 @@ protected:
     {
         button->setFrame(QRectF(0, 0, view()->width(), view()->height() / 2));
     }
+};
+
+// A screen that, once it first appears, takes the screen under it out of the stack (as the
+// check-your-e-mail screen takes out the requesting one); its button changes the stack.
+class ReplacingPage : public ButtonPage
+{
+public:
+    using ButtonPage::ButtonPage;
+
+protected:
+    void viewDidAppear(bool) override
+    {
+        if (std::exchange(appeared, true))
+            return;
+        QList<ViewController *> stack = navigationController()->viewControllers();
+        stack.removeAt(stack.indexOf(this) - 1);
+        navigationController()->setViewControllers(stack, false);
+    }
+
+private:
+    bool appeared = false;
 };
 
 // Pages in a list; records, for each turn's end, the page shown and whether it turned.
@@ -195,6 +218,58 @@ private Q_SLOTS:
         QCOMPARE(nav->viewControllers().size(), 1);
     }
 
+    // A tap that lands while the screen is still sliding in: the slide ends first, and the
+    // change applies to the stack its appearance left, never to a released screen.
+    void stackChangeDuringASlideAppliesToTheStackTheSlideLeaves_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("pop") << QStringLiteral("pop");
+        QTest::newRow("pop to root") << QStringLiteral("popToRoot");
+        QTest::newRow("push") << QStringLiteral("push");
+    }
+    void stackChangeDuringASlideAppliesToTheStackTheSlideLeaves()
+    {
+        QFETCH(QString, change);
+        NavigationController *nav = showNavigation();
+        nav->setNavigationBarHidden(true, false);
+        Window *window = Application::shared().keyWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        ViewController *root = nav->topViewController();
+        nav->pushViewController(new RecordingController("B", &log), false);
+        Animation::setInstant(false);
+        auto *replacing = new ReplacingPage(QStringLiteral("R"));
+        nav->pushViewController(replacing, true);
+        auto *next = new RecordingController("N", &log);
+        const auto deleteUnused = qScopeGuard([&] {
+            if (change != QLatin1String("push"))
+                delete next;
+        });
+        connect(replacing->button, &Button::tapped, nav, [&] {
+            if (change == QLatin1String("pop"))
+                nav->popViewController(true);
+            else if (change == QLatin1String("popToRoot"))
+                nav->popToRootViewController(true);
+            else
+                nav->pushViewController(next, true);
+        });
+
+        // Mid-slide: the click goes to the window where the sliding button is at that moment.
+        QTest::qWait(100);
+        const QPoint onButton = replacing->button->mapTo(window, QPoint(10, 10));
+        QVERIFY(window->rect().contains(onButton));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
+        nav->finishTransition();
+
+        const QList<ViewController *> expected =
+            change == QLatin1String("push") ? QList<ViewController *>{root, replacing, next}
+                                            : QList<ViewController *>{root};
+        QTRY_COMPARE(nav->viewControllers(), expected);
+        QVERIFY(!nav->viewControllers().contains(nullptr));
+        QTest::qWait(50); // released screens are deleted by now
+        QCOMPARE(nav->viewControllers(), expected);
+        QVERIFY(nav->topViewController()->view()->isVisible());
+    }
+
     void hiddenNavigationBarGivesTheWholeHeight()
     {
         NavigationController *nav = showNavigation();
@@ -330,6 +405,27 @@ private Q_SLOTS:
         toggle(false);
         QCOMPARE(screen->content->frame(),
                  toolbar ? QRectF(0, 44, 320, 568 - 44) : QRectF(0, 0, 320, 568));
+    }
+
+    // A screen presented while another slides away (an alert as a modal closes) goes over
+    // the presenter and outlives the closing screen, which is deleted at its slide's end.
+    void presentDuringADismissSlideSurvivesIt()
+    {
+        NavigationController *nav = showNavigation();
+        Animation::setInstant(false);
+        ViewController *root = nav->topViewController();
+        QPointer<ViewController> closing = new RecordingController("M", &log);
+        root->presentViewController(closing, false);
+        closing->dismissViewController(true);
+        QPointer<ViewController> next = new RecordingController("N", &log);
+        root->presentViewController(next, false);
+
+        QTRY_VERIFY(closing.isNull());
+        QTest::qWait(50); // anything deleted with it is gone by now
+        QVERIFY(!next.isNull());
+        QCOMPARE(root->presentedViewController(), next.data());
+        QCOMPARE(nav->visibleViewController(), next.data());
+        QVERIFY(next->view()->isVisible());
     }
 
     void presentAndDismissModally()
