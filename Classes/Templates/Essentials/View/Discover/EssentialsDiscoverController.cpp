@@ -6,6 +6,7 @@
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/CollectionView.h"
+#include "Platform/UI/QuiltLayout.h"
 #include "Platform/UI/NavigationController.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Storyboard.h"
@@ -138,12 +139,13 @@ std::unique_ptr<pt::QuiltLayout> EssentialsDiscoverController::createQuiltLayout
     auto layout = std::make_unique<pt::QuiltLayout>();
     layout->blockSize = EssentialsDiscoverCellSizeHelper::blockSizeForDevice();
     layout->contentInsets = QMarginsF(0, kContentInset, 0, kContentInset);
-    layout->blocksForItem = [this](const pt::IndexPath &path) {
-        // The row first: the layout asks for every tile, the cell kind matters for one.
-        return path.row == 0 && isDiscoverTile(path) ? QSize(2, 2) : QSize(1, 1);
-    };
-    layout->insetsForItem = [](const pt::IndexPath &) {
-        return QMarginsF(kTileInset, kTileInset, kTileInset, kTileInset);
+    // The first tile of a section takes 2 by 2 blocks, every other row 1 by 1; all are inset.
+    layout->shapesForSection = [this](int section, int itemCount) {
+        const QMarginsF insets(kTileInset, kTileInset, kTileInset, kTileInset);
+        pt::QuiltSectionShapes shapes{{QSize(1, 1), insets}, {}};
+        if (itemCount > 0 && isDiscoverTile({section, 0}))
+            shapes.exceptions.append({0, {QSize(2, 2), insets}});
+        return shapes;
     };
     return layout;
 }
