@@ -296,6 +296,23 @@ private Q_SLOTS:
         QCOMPARE(index.itemsMeeting(150, 160), (QList<IndexPath>{{0, 2}, {0, 4}}));
         QCOMPARE(index.itemsMeeting(250, 260), (QList<IndexPath>{{0, 2}}));
         QCOMPARE(index.itemAt(QPointF(250, 50)), std::optional<IndexPath>(IndexPath{0, 3}));
+
+        // Grown one item at a time, then shrunk, the index answers as one built at once.
+        QuiltLayout growing;
+        growing.blockSize = quilt.blockSize;
+        growing.shapesForSection = quilt.shapesForSection;
+        ListFrames grown;
+        for (const int count : {1, 2, 3, 4, 5, 4, 3, 5}) {
+            layOutInto(growing, grown, {count}, 300);
+            QuiltLayout once;
+            once.blockSize = quilt.blockSize;
+            once.shapesForSection = quilt.shapesForSection;
+            ListFrames whole;
+            layOutInto(once, whole, {count}, 300);
+            QCOMPARE(grown.sections(), whole.sections());
+            for (const qreal top : {0, 50, 150, 250})
+                QCOMPARE(grown.itemsMeeting(top, top + 10), whole.itemsMeeting(top, top + 10));
+        }
     }
 
     void emptyOldModelReloads()
