@@ -135,6 +135,9 @@ QList<IndexPath> ListFrames::itemsMeeting(qreal top, qreal bottom) const
                          m_topFromHere.begin());
     if (first >= last)
         return items;
+    // One allocation: growing by appends reallocates, and a reallocation skips the allocator's
+    // per-thread cache for the arena, whose bins other threads' mass frees may have filled.
+    items.reserve(last - first);
     IndexPath path = pathAt(first);
     for (int i = first; i < last; ++i) {
         while (path.row >= itemCount(path.section)) {

@@ -38,6 +38,15 @@ pt::BarButtonItem *makeItem(const QString &title, const QString &name, QObject *
     return item;
 }
 
+// Tiles are one allocation each, too many to free on the main thread: a worker frees them.
+// Inside the block, not with it: the block itself may well die on this thread, when the worker
+// is done with it before the hand-over returns.
+void freeOnWorker(EssentialsDiscoverTiles::Rebuilt tiles)
+{
+    auto doomed = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(std::move(tiles));
+    pt::Dispatch::global([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+}
+
 } // namespace
 
 EssentialsDiscoverController::EssentialsDiscoverController(QObject *parent)
@@ -227,6 +236,8 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
         pt::Dispatch::main([self, rebuilt] {
             if (self)
                 self->showTiles(std::move(*rebuilt));
+            else
+                freeOnWorker(std::move(*rebuilt)); // the screen went meanwhile
         });
     });
 }
@@ -257,12 +268,7 @@ void EssentialsDiscoverController::showTiles(EssentialsDiscoverTiles::Rebuilt re
     else
         m_collectionView->performBatchUpdates(rebuilt.diff);
     m_reloadOnNextRebuild = false;
-    // The old tiles are freed on a worker: one allocation each, too many for the main thread.
-    // Inside the block, not with it: the block itself may well die on this thread, when the
-    // worker is done with it before the hand-over returns.
-    auto doomed = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
-        EssentialsDiscoverTiles::Rebuilt{std::move(previous), std::move(rebuilt.diff)});
-    pt::Dispatch::global([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+    freeOnWorker({std::move(previous), std::move(rebuilt.diff)});
     // Kept tiles take their class's new title (the title is no part of a tile's identity).
     for (const pt::IndexPath &path : m_collectionView->indexPathsForVisibleItems()) {
         if (auto *cell =
