@@ -204,7 +204,7 @@ private Q_SLOTS:
     // it keeps another process out.
     void lockFile_data()
     {
-        QTest::addColumn<QString>("before"); // "none", "leftover", "held", "qlockfile", "wide", "link"
+        QTest::addColumn<QString>("before"); // "none", "leftover", "held", "qlockfile", "wide", "link", "fifo"
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("modeAfter"); // -1: the file is not ours to check
         using O = InstanceLock::Outcome;
@@ -214,6 +214,8 @@ private Q_SLOTS:
         QTest::newRow("held by an earlier version") << "qlockfile" << int(O::HeldElsewhere) << -1;
         QTest::newRow("left open to others") << "wide" << int(O::Locked) << 0600;
         QTest::newRow("symbolic link") << "link" << int(O::PermissionDenied) << -1;
+        // Opening a FIFO for reading waits for a writer: start-up would hang there.
+        QTest::newRow("FIFO in its place") << "fifo" << int(O::PermissionDenied) << -1;
     }
     void lockFile()
     {
@@ -239,6 +241,8 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
             QVERIFY(QFile::link(target, path));
+        } else if (before == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
 
         {
