@@ -100,7 +100,10 @@ int main(int argc, char *argv[])
     BrandService::registerBundleFontsInBackground();
 
     SingleInstance instance(home);
-    switch (instance.start(options.url)) {
+    // Once the folder is ours alone and no other instance uses it, the database opens (a new
+    // one gets its schema) on its own queue while start-up records the launch and loads the
+    // brand; the start-up step that opens it takes the outcome in its turn.
+    switch (instance.start(options.url, [] { StorageService::beginOpening(); })) {
     case SingleInstance::Outcome::Primary:
         break;
     case SingleInstance::Outcome::HandedOver:
@@ -112,10 +115,6 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The folder is ours alone and no other instance uses it: the database opens (a new one
-    // gets its schema) on its own queue while start-up records the launch and loads the
-    // brand; the start-up step that opens it takes the outcome in its turn.
-    StorageService::beginOpening();
     ServiceRegistration::registerAll();
 
     auto &application = pt::Application::shared();

@@ -1,5 +1,6 @@
 #include "App/InstanceLock.h"
 #include "App/InstanceSocket.h"
+#include "App/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -261,6 +262,38 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(path)); // the holder's, or the link, stays
         if (before == "link")
             QVERIFY(QFile::exists(target));
+    }
+
+    // Start-up opens the database as soon as the folder is this process's: only the owner runs
+    // that work, and it runs before the socket is set up.
+    void workForTheOwnerRunsOnlyOnceTheFolderIsOurs_data()
+    {
+        QTest::addColumn<bool>("lockIsALink");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("free folder") << false << int(SingleInstance::Outcome::Primary);
+        QTest::newRow("lock file planted as a link")
+            << true << int(SingleInstance::Outcome::Refused);
+    }
+    void workForTheOwnerRunsOnlyOnceTheFolderIsOurs()
+    {
+        QFETCH(bool, lockIsALink);
+        QFETCH(int, outcome);
+        if (lockIsALink) {
+            QVERIFY(QFile::link(m_home->filePath(QStringLiteral("elsewhere")),
+                                m_home->filePath(QStringLiteral("pulsetide.lock"))));
+        }
+        SingleInstance instance(m_home->path());
+        int runs = 0;
+        bool listeningWhenRun = false;
+        QCOMPARE(int(instance.start({}, [&] {
+                     ++runs;
+                     listeningWhenRun = instance.isListening();
+                 })),
+                 outcome);
+        const bool owner = outcome == int(SingleInstance::Outcome::Primary);
+        QCOMPARE(runs, owner ? 1 : 0);
+        QVERIFY(!listeningWhenRun);
+        QCOMPARE(instance.isListening(), owner);
     }
 
     void laterInstancesHandOverAndTheOwnerKeepsServing()
