@@ -6,8 +6,8 @@ LaidOutFrames FlowLayout::layOut(const QList<int> &itemsPerSection, qreal width)
 {
     int from = 0;
     int firstSection = 0;
-    if (width == m_placed.width && itemSize == m_placed.itemSize &&
-        spacing == m_placed.spacing && contentInsets == m_placed.contentInsets) {
+    if (width == m_placed.width && itemSize == m_placed.itemSize && spacing == m_placed.spacing &&
+        contentInsets == m_placed.contentInsets) {
         while (firstSection < itemsPerSection.size() &&
                firstSection < m_placed.itemsPerSection.size() &&
                itemsPerSection[firstSection] == m_placed.itemsPerSection[firstSection]) {

@@ -32,7 +32,8 @@ int ListFrames::replaceFrom(const QList<int> &counts, int from, const std::vecto
     // comparison up to its first real change.
     int changed = from;
     const int given = std::min(total - from, int(tail.size()));
-    while (changed < oldTotal && changed - from < given && m_frames[changed] == tail[changed - from])
+    while (changed < oldTotal && changed - from < given &&
+           m_frames[changed] == tail[changed - from])
         ++changed;
     m_frames.resize(total);
     for (int i = changed; i < from + given; ++i)

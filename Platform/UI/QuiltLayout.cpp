@@ -145,8 +145,8 @@ void QuiltLayout::unplaceFrom(int first)
     // from where the rows reached so far first pass the open row.
     const int openRow = placed.openRowBefore[first];
     placed.grid.reopenFrom(openRow, placed.rowsSoFar[first - 1]);
-    const auto reaching = std::upper_bound(placed.rowsSoFar.begin(),
-                                           placed.rowsSoFar.begin() + first, openRow);
+    const auto reaching =
+        std::upper_bound(placed.rowsSoFar.begin(), placed.rowsSoFar.begin() + first, openRow);
     int item = int(reaching - placed.rowsSoFar.begin());
     int runStart = 0;
     for (const Run &run : placed.runs) {
@@ -173,8 +173,7 @@ LaidOutFrames QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width
     Runs runs = shapeRuns(itemsPerSection);
     Placed &placed = m_placed;
     const bool sameGrid = width == placed.width && blockSize == placed.blockSize &&
-                          contentInsets == placed.contentInsets &&
-                          columns == placed.grid.columns();
+                          contentInsets == placed.contentInsets && columns == placed.grid.columns();
     int from = sameGrid ? firstDifference(placed.runs, runs) : 0;
     if (!sameGrid)
         placed.grid = BlockGrid(columns);
@@ -199,8 +198,8 @@ LaidOutFrames QuiltLayout::layOut(const QList<int> &itemsPerSection, qreal width
             placed.grid.take(at, span);
             placed.at.push_back(at);
             const int reached = at.y() + span.height();
-            placed.rowsSoFar.push_back(
-                item > 0 ? std::max(placed.rowsSoFar[item - 1], reached) : reached);
+            placed.rowsSoFar.push_back(item > 0 ? std::max(placed.rowsSoFar[item - 1], reached)
+                                                : reached);
             const QRectF blocks(left + at.x() * blockSize.width(),
                                 contentInsets.top() + at.y() * blockSize.height(),
                                 span.width() * blockSize.width(),

@@ -145,8 +145,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("placed");     // frames the layout answers for the change
         QTest::addColumn<int>("firstMoved"); // position of the first tile whose frame changed
 
-        QTest::newRow("far tile replaced") << QList<int>{3000} << IndexPath{0, 2500}
-                                           << Change::Replace << 0 << -1;
+        QTest::newRow("far tile replaced")
+            << QList<int>{3000} << IndexPath{0, 2500} << Change::Replace << 0 << -1;
         QTest::newRow("far tile's data changed")
             << QList<int>{3000} << IndexPath{0, 2500} << Change::Modify << 0 << -1;
         QTest::newRow("last tile replaced")
