@@ -232,7 +232,7 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
     const QPointer<EssentialsDiscoverController> self(this);
     pt::Dispatch::global([self, shown, summaries] {
         auto rebuilt = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
-            EssentialsDiscoverTiles::rebuild(summaries->summaries(), shown));
+            EssentialsDiscoverTiles::rebuild(summaries->listings(), shown));
         pt::Dispatch::main([self, rebuilt] {
             if (self)
                 self->showTiles(std::move(*rebuilt));
