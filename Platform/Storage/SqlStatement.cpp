@@ -1,5 +1,7 @@
 #include "Platform/Storage/SqlStatement.h"
 
+#include <QStringEncoder>
+#include <cstring>
 #include <sqlite3.h>
 #include <utility>
 
@@ -56,6 +58,32 @@ bool SqlStatement::bind(const QVariantList &values)
     return bind(values.constData(), values.size());
 }
 
+namespace {
+
+bool isNumeric(int type)
+{
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int typeOf(const QVariant &value)
+{
+    return value.isValid() ? value.typeId() : QMetaType::UnknownType;
+}
+
+} // namespace
+
 bool SqlStatement::bind(const QVariant *values, qsizetype count)
 {
     if (!m_statement)
@@ -68,14 +96,32 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
                             .arg(count)};
         return false;
     }
-    // Every parameter is bound anew below; the bytes of the last binding may go only now.
-    m_boundBytes.clear();
-    m_boundBytes.reserve(count);
+    // Texts other than strings (URLs, say) are converted once, here; strings are read in place.
+    QStringList converted;
+    qsizetype room = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QVariant &value = values[i];
+        const int type = typeOf(value);
+        if (type == QMetaType::QByteArray)
+            room += static_cast<const QByteArray *>(value.constData())->size();
+        else if (type == QMetaType::QString)
+            room += static_cast<const QString *>(value.constData())->size() * 3;
+        else if (!isNumeric(type))
+            room += converted.emplace_back(value.toString()).size() * 3;
+    }
+    // Every text and blob goes into one buffer, which SQLite reads in place until the next
+    // bind: one allocation per statement at most, none once the buffer has grown. Every
+    // parameter is bound anew below, so the bytes of the last binding may go only now.
+    m_boundBytes.resize(room);
+    char *out = m_boundBytes.data();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    qsizetype nextConverted = 0;
     for (int i = 0; i < count; ++i) {
         const QVariant &value = values[i];
         const int index = i + 1;
         int code = SQLITE_OK;
-        switch (value.isValid() ? value.typeId() : QMetaType::UnknownType) {
+        const int type = typeOf(value);
+        switch (type) {
         case QMetaType::UnknownType:
             code = sqlite3_bind_null(m_statement, index);
             break;
@@ -91,15 +137,21 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
             code = sqlite3_bind_double(m_statement, index, value.toDouble());
             break;
         case QMetaType::QByteArray: {
-            const QByteArray &bytes = m_boundBytes.emplace_back(value.toByteArray());
-            code = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
-                                       sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+            code = sqlite3_bind_blob64(m_statement, index, out, sqlite3_uint64(bytes.size()),
+                                       SQLITE_STATIC);
+            out += bytes.size();
             break;
         }
         default: {
-            const QByteArray &text = m_boundBytes.emplace_back(value.toString().toUtf8());
-            code = sqlite3_bind_text64(m_statement, index, text.constData(),
-                                       sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+            const QString &text = type == QMetaType::QString
+                                      ? *static_cast<const QString *>(value.constData())
+                                      : converted.at(nextConverted++);
+            char *end = utf8.appendToBuffer(out, text);
+            code = sqlite3_bind_text64(m_statement, index, out, sqlite3_uint64(end - out),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+            out = end;
             break;
         }
         }
