@@ -93,6 +93,20 @@ QStringList PTBaseRecord::listedDateFields() const
 bool PTBaseRecord::isListedDateField(const QString &propertyName) const
 {
     auto lock = fieldLock();
+    return isSetUpDateField(propertyName);
+}
+
+void PTBaseRecord::ensureDateFields()
+{
+    if (m_dateFieldsSetUp.load(std::memory_order_acquire))
+        return;
+    auto lock = fieldLock();
+    setupDateFields();
+    m_dateFieldsSetUp.store(true, std::memory_order_release);
+}
+
+bool PTBaseRecord::isSetUpDateField(const QString &propertyName) const
+{
     const QStringList &listed = _dateFields.isEmpty() ? defaultDateFields : _dateFields;
     // Asked for every column of every row saved or read: QString's == tells most names apart by
     // their length, where QStringList::contains compares each name character by character.
@@ -104,8 +118,8 @@ QVariant
 PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
                                                                       const QString &propertyName)
 {
-    setupDateFields();
-    if (!isEmptyValue(value) && isListedDateField(propertyName))
+    ensureDateFields();
+    if (!isEmptyValue(value) && isSetUpDateField(propertyName))
         return dateTextForValue(value);
     return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
 }
@@ -114,8 +128,8 @@ QVariant
 PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
                                                                         const QString &propertyName)
 {
-    setupDateFields();
-    if (!isEmptyValue(storedValue) && isListedDateField(propertyName))
+    ensureDateFields();
+    if (!isEmptyValue(storedValue) && isSetUpDateField(propertyName))
         return dateForText(storedValue);
     return pt::Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(storedValue,
                                                                                  propertyName);
