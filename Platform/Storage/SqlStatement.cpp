@@ -1,6 +1,7 @@
 #include "Platform/Storage/SqlStatement.h"
 
 #include <QStringEncoder>
+#include <QVarLengthArray>
 #include <cstring>
 #include <sqlite3.h>
 #include <utility>
@@ -98,10 +99,11 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
     }
     // Texts other than strings (URLs, say) are converted once, here; strings are read in place.
     QStringList converted;
+    QVarLengthArray<int, 32> types(count);
     qsizetype room = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QVariant &value = values[i];
-        const int type = typeOf(value);
+        const int type = types[i] = typeOf(value);
         if (type == QMetaType::QByteArray)
             room += static_cast<const QByteArray *>(value.constData())->size();
         else if (type == QMetaType::QString)
@@ -120,7 +122,7 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
         const QVariant &value = values[i];
         const int index = i + 1;
         int code = SQLITE_OK;
-        const int type = typeOf(value);
+        const int type = types[i];
         switch (type) {
         case QMetaType::UnknownType:
             code = sqlite3_bind_null(m_statement, index);
