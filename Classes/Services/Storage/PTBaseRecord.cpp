@@ -8,10 +8,17 @@
 namespace {
 
 // The stored text has whole seconds; stamping whole seconds keeps memory equal to the row.
+// The rows saved within one second share the stamp built for the first of them.
 QDateTime now()
 {
-    const QDateTime current = QDateTime::currentDateTimeUtc();
-    return QDateTime::fromSecsSinceEpoch(current.toSecsSinceEpoch(), Qt::UTC);
+    thread_local qint64 second = -1;
+    thread_local QDateTime stamp;
+    const qint64 current = QDateTime::currentSecsSinceEpoch();
+    if (current != second) {
+        stamp = QDateTime::fromSecsSinceEpoch(current, Qt::UTC);
+        second = current;
+    }
+    return stamp;
 }
 
 bool isEmptyValue(const QVariant &value)
