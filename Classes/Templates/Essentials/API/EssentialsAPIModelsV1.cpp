@@ -62,16 +62,22 @@ template <typename M> JsonTransformer droppableModelTransformer()
             {}};
 }
 
-template <typename M> JsonTransformer droppableListTransformer()
+// `chunkSize` above 0 maps the list's elements that many at a time on several threads.
+template <typename M> JsonTransformer droppableListTransformer(qsizetype chunkSize = 0)
 {
-    return {[](const std::optional<QJsonValue> &json) -> Result<QVariant> {
+    return {[chunkSize](const std::optional<QJsonValue> &json) -> Result<QVariant> {
                 if (!json)
                     return QVariant();
-                auto models = essentials::mapModelList<M>(*json);
+                auto models = chunkSize > 0 ? essentials::mapModelListInChunks<M>(*json, chunkSize)
+                                            : essentials::mapModelList<M>(*json);
                 return models ? QVariant::fromValue(std::move(models).value()) : QVariant();
             },
             {}};
 }
+
+// Routines a chunk maps together: a routine of ten exercises takes some tens of microseconds,
+// so a chunk is worth a hand-over to another thread.
+constexpr qsizetype kRoutinesPerChunk = 8;
 
 // An empty shade text or null is black, as the colour parser reads no text.
 JsonTransformer shadeTransformer()
@@ -304,7 +310,7 @@ EssentialsClassDetailAPIModelV1::JSONTransformerForKey(QByteArrayView key)
     if (key == "releaseDate")
         return _dateTransformer();
     if (key == "routines")
-        return droppableListTransformer<EssentialsRoutineAPIModelV1>();
+        return droppableListTransformer<EssentialsRoutineAPIModelV1>(kRoutinesPerChunk);
     if (key == "guide")
         return droppableModelTransformer<EssentialsGuideAPIModelV1>();
     return PTBaseAPIModel::JSONTransformerForKey(key);
