@@ -46,20 +46,6 @@ QStringList columnValues(const EssentialsExercisePtr &exercise)
     return values;
 }
 
-// `count` routines of two exercises each; the routine at `withoutId` (none when -1) lacks its id.
-QJsonArray manyRoutines(int count, int withoutId)
-{
-    QJsonArray routines;
-    for (int i = 0; i < count; ++i) {
-        QJsonObject routine{{"exercises", QJsonArray{QJsonObject{{"id", 100000 + i * 10}},
-                                                     QJsonObject{{"id", 100000 + i * 10 + 1}}}}};
-        if (i != withoutId)
-            routine.insert("id", 1000 + i);
-        routines.append(routine);
-    }
-    return routines;
-}
-
 } // namespace
 
 class TestEssentialsPayloads : public QObject
@@ -189,13 +175,6 @@ private Q_SLOTS:
         QTest::newRow("exercises not a list")
             << QJsonValue(QJsonArray{routine, QJsonObject{{"id", 2}, {"exercises", "none"}}})
             << false;
-        // A long list is mapped a few routines at a time on several threads: a bad routine
-        // anywhere in it still loses the list.
-        QTest::newRow("many routines") << QJsonValue(manyRoutines(41, -1)) << true;
-        for (const int bad : {0, 7, 8, 20, 40}) {
-            QTest::addRow("many routines, routine %d without id", bad)
-                << QJsonValue(manyRoutines(41, bad)) << false;
-        }
     }
     void wholeDetail()
     {
@@ -207,23 +186,6 @@ private Q_SLOTS:
         QCOMPARE(result.ok(), taken);
         if (!taken)
             QCOMPARE(result.error().domain, QStringLiteral("mapping"));
-    }
-
-    // A long list maps into routines in the order the server sent them.
-    void manyRoutinesKeepTheirOrder()
-    {
-        const QJsonObject envelope =
-            withResponseValue(detailFixture(), "routines", manyRoutines(41, -1));
-        const auto result = EssentialsClassPayloads::wholeClassDetail(envelope);
-        QVERIFY(result.ok());
-        const auto routines = result.value()->routines();
-        QCOMPARE(routines.size(), 41);
-        for (qsizetype i = 0; i < routines.size(); ++i) {
-            QCOMPARE(routines.at(i)->identifier(), QString::number(1000 + i));
-            QCOMPARE(routines.at(i)->exercises().size(), 2);
-            QCOMPARE(routines.at(i)->exercises().at(1)->identifier(),
-                     QString::number(100000 + i * 10 + 1));
-        }
     }
 
     void detailResponseThatIsNoObjectIsAMappingError()

@@ -62,22 +62,16 @@ template <typename M> JsonTransformer droppableModelTransformer()
             {}};
 }
 
-// `chunkSize` above 0 maps the list's elements that many at a time on several threads.
-template <typename M> JsonTransformer droppableListTransformer(qsizetype chunkSize = 0)
+template <typename M> JsonTransformer droppableListTransformer()
 {
-    return {[chunkSize](const std::optional<QJsonValue> &json) -> Result<QVariant> {
+    return {[](const std::optional<QJsonValue> &json) -> Result<QVariant> {
                 if (!json)
                     return QVariant();
-                auto models = chunkSize > 0 ? essentials::mapModelListInChunks<M>(*json, chunkSize)
-                                            : essentials::mapModelList<M>(*json);
+                auto models = essentials::mapModelList<M>(*json);
                 return models ? QVariant::fromValue(std::move(models).value()) : QVariant();
             },
             {}};
 }
-
-// Routines a chunk maps together: a routine of ten exercises takes some tens of microseconds,
-// so a chunk is worth a hand-over to another thread.
-constexpr qsizetype kRoutinesPerChunk = 8;
 
 // An empty shade text or null is black, as the colour parser reads no text.
 JsonTransformer shadeTransformer()
@@ -310,7 +304,7 @@ EssentialsClassDetailAPIModelV1::JSONTransformerForKey(QByteArrayView key)
     if (key == "releaseDate")
         return _dateTransformer();
     if (key == "routines")
-        return droppableListTransformer<EssentialsRoutineAPIModelV1>(kRoutinesPerChunk);
+        return droppableListTransformer<EssentialsRoutineAPIModelV1>();
     if (key == "guide")
         return droppableModelTransformer<EssentialsGuideAPIModelV1>();
     return PTBaseAPIModel::JSONTransformerForKey(key);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/Core/ChunkedWork.h"
 #include "Services/API/PTBaseAPIModel.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
@@ -9,8 +8,6 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
-#include <optional>
-#include <vector>
 
 // The server's catalogue objects as JSON models, and their conversion into unsaved records.
 // Identifiers arrive as JSON numbers and are kept as decimal text; an object whose "id" is
@@ -194,34 +191,6 @@ template <typename M> pt::Result<QList<M>> mapModelList(const QJsonValue &json)
         if (!model)
             return model.error();
         models.append(std::move(model).value());
-    }
-    return models;
-}
-
-// As mapModelList, with the elements mapped a few at a time on several threads at once: for a
-// list of large elements (a class's routines with their exercises), which would otherwise be
-// mapped one by one before the save can start. The list fails with its first element in order
-// that cannot be mapped, as mapModelList does.
-template <typename M>
-pt::Result<QList<M>> mapModelListInChunks(const QJsonValue &json, qsizetype chunkSize)
-{
-    if (!json.isArray())
-        return mapModelList<M>(json); // its error
-    const QJsonArray array = json.toArray();
-    std::vector<std::optional<pt::Result<M>>> mapped(size_t(array.size()));
-    pt::runInChunks(array.size(), chunkSize, [&array, &mapped](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            // An element after a failed one is not needed: the earlier failure is the list's.
-            if (!mapped[size_t(i)].emplace(mapModel<M>(array.at(i))))
-                break;
-        }
-    });
-    QList<M> models;
-    models.reserve(array.size());
-    for (std::optional<pt::Result<M>> &model : mapped) {
-        if (!*model) // never unmapped here: a chunk stops only after a failure, met first
-            return model->error();
-        models.append(std::move(*model).value());
     }
     return models;
 }
