@@ -25,7 +25,9 @@ AppDelegateHelper::~AppDelegateHelper()
 
 void AppDelegateHelper::trackLaunch()
 {
-    pt::VersionHistory::trackLaunch();
+    // Stored on a worker: the write waits for the disk, and nothing before the first screen
+    // reads the lists.
+    pt::VersionHistory::trackLaunchInBackground();
     pt::SystemLog::write(QStringLiteral("Version: %1, Build: %2")
                              .arg(pt::VersionHistory::currentVersion(),
                                   pt::VersionHistory::currentBuild()));

@@ -1,9 +1,10 @@
 #include "App/InstanceLock.h"
 
+#include "Platform/Core/PrivateFiles.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,28 +39,24 @@ InstanceLock::Outcome InstanceLock::tryLock()
         return Outcome::Locked;
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        // Read-only: nothing is written, and a file the member write-protected still locks.
-        const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                              S_IRUSR | S_IWUSR);
-        if (fd < 0)
-            return errno == EACCES || errno == EPERM || errno == ELOOP ? Outcome::PermissionDenied
-                                                                        : Outcome::Failed;
-        struct stat opened = {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
-            ::close(fd);
-            return Outcome::PermissionDenied;
+        const auto opened = pt::PrivateFiles::openLockFile(m_path);
+        if (!opened) {
+            // A link, a FIFO or another user's file in its place is not ours to lock.
+            const int code = opened.error().code;
+            return code == EACCES || code == EPERM || code == ELOOP || code == EINVAL
+                       ? Outcome::PermissionDenied
+                       : Outcome::Failed;
         }
+        const int fd = opened.value();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
             return error == EWOULDBLOCK ? Outcome::HeldElsewhere : Outcome::Failed;
         }
+        struct stat locked = {};
         struct stat named = {};
-        if (::lstat(path.constData(), &named) == 0 && sameFile(opened, named)) {
-            // Only ever narrowed, to the member alone.
-            const mode_t mode = opened.st_mode & (S_IRUSR | S_IWUSR);
-            if ((opened.st_mode & 07777) != mode)
-                ::fchmod(fd, mode);
+        if (::fstat(fd, &locked) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            sameFile(locked, named)) {
             m_fd = fd;
             return Outcome::Locked;
         }

@@ -40,8 +40,6 @@ void registerAll()
     // The download service is built on its first call, which comes after the database opens.
     DownloadService::install();
     AppServices::setBrand(&BrandSetupService::shared());
-    // Read while start-up records the launch and loads the configuration.
-    BrandService::registerBundleFontsInBackground();
     UpdatePasswordPresentation::installResetLinkHandling();
     AudioServiceInstall::install();
     registerScreens();

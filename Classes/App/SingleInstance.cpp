@@ -45,11 +45,13 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-SingleInstance::Outcome SingleInstance::start(const QUrl &url)
+SingleInstance::Outcome SingleInstance::start(const QUrl &url, const std::function<void()> &owned)
 {
     m_socketPath = InstanceSocket::path(m_home);
     const InstanceLock::Outcome locked = m_lock->tryLock();
     if (locked == InstanceLock::Outcome::Locked) {
+        if (owned)
+            owned();
         if (!listen())
             qCWarning(lcInstance) << "Later instances cannot reach this one: no socket";
         return Outcome::Primary;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -27,8 +28,9 @@ public:
     ~SingleInstance() override;
 
     // Takes the data folder for this process, or hands the URL (which may be empty) to the
-    // live instance that owns it.
-    Outcome start(const QUrl &url);
+    // live instance that owns it. `owned` runs as soon as the folder is this process's, before
+    // the socket is set up, so that work that needs the folder alone starts without waiting.
+    Outcome start(const QUrl &url, const std::function<void()> &owned = {});
     // Why start() refused, for the member: names the folder, never the link.
     QString refusal() const { return m_refusal; }
     QString socketPath() const { return m_socketPath; }

@@ -19,6 +19,10 @@
 #include "Platform/UI/FirstFrame.h"
 #include "Platform/UI/MailComposer.h"
 #include "Platform/UI/Screen.h"
+#include "Services/Brand/BrandService.h"
+#include "Services/Storage/StorageService.h"
+#include "View/Launch/LaunchImage.h"
+#include "View/Launch/LaunchImageStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,14 +93,24 @@ int main(int argc, char *argv[])
     pt::Bundle::main().setRoot(options.bundle.isEmpty() ? defaultBundleDirectory() : options.bundle);
     pt::Screen::main().setSize(options.screenSize);
     pt::Screen::main().setScale(options.screenScale);
+    // The two longest reads of start-up go to workers now, while the rest of it runs: the
+    // first screen's launch image, and the font database with the bundle's fonts (the brand's
+    // styles ask for them). Both come from the bundle alone.
+    LaunchImage::prefetch(LaunchImage::Metadata::ofMainScreen(), app.devicePixelRatio());
+    BrandService::registerBundleFontsInBackground();
 
     SingleInstance instance(home);
-    switch (instance.start(options.url)) {
+    // Once the folder is ours alone and no other instance uses it, the database opens (a new
+    // one gets its schema) on its own queue while start-up records the launch and loads the
+    // brand; the start-up step that opens it takes the outcome in its turn.
+    switch (instance.start(options.url, [] { StorageService::beginOpening(); })) {
     case SingleInstance::Outcome::Primary:
         break;
     case SingleInstance::Outcome::HandedOver:
+        BrandService::waitForBundleFonts();
         return 0;
     case SingleInstance::Outcome::Refused:
+        BrandService::waitForBundleFonts();
         std::fprintf(stderr, "pulsetide: %s\n", qPrintable(instance.refusal()));
         return 1;
     }

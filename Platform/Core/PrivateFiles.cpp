@@ -199,9 +199,11 @@ std::optional<Error> restrictContents(const QString &dir)
     return firstFailure;
 }
 
-std::optional<Error> prepareFile(const QString &path)
+namespace {
+
+// Opens a file of ours read-only, made new when missing, and narrows it to the member alone.
+std::optional<Error> openNarrowed(const QString &path, Descriptor &file)
 {
-    Descriptor file;
     struct stat info = {};
     if (auto refused = openOwnFile(encoded(path), O_RDONLY, true, file, info))
         return refused;
@@ -212,6 +214,24 @@ std::optional<Error> prepareFile(const QString &path)
                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> prepareFile(const QString &path)
+{
+    Descriptor file;
+    return openNarrowed(path, file);
+}
+
+Result<int> openLockFile(const QString &path)
+{
+    Descriptor file;
+    if (auto refused = openNarrowed(path, file))
+        return *refused;
+    const int fd = file.get();
+    file.release();
+    return fd;
 }
 
 std::optional<Error> openFile(QFile &file, const QString &path)

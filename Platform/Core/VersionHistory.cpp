@@ -3,6 +3,9 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/UserDefaults.h"
 
+#include <QCoreApplication>
+
+#include <future>
 #include <mutex>
 
 namespace pt::VersionHistory {
@@ -10,6 +13,19 @@ namespace pt::VersionHistory {
 namespace {
 
 std::mutex g_trackMutex; // serialises read-modify-write of the two lists; any thread
+std::mutex g_pendingMutex; // guards g_pendingTrack
+std::future<void> g_pendingTrack; // the background record not yet waited for
+
+void waitForPendingTrack()
+{
+    std::future<void> pending;
+    {
+        std::lock_guard lock(g_pendingMutex);
+        pending = std::move(g_pendingTrack);
+    }
+    if (pending.valid())
+        pending.wait();
+}
 
 // Adds the list with the value appended to `changes` when the value is new to it.
 void appendIfNew(const QString &key, const QString &value, QVariantMap &changes)
@@ -23,16 +39,47 @@ void appendIfNew(const QString &key, const QString &value, QVariantMap &changes)
     changes.insert(key, list);
 }
 
+// The lists with this launch added, where it is new to them.
+QVariantMap launchChanges()
+{
+    QVariantMap changes;
+    appendIfNew(versionsKey, currentVersion(), changes);
+    appendIfNew(buildsKey, currentBuild(), changes);
+    return changes;
+}
+
 } // namespace
 
 void trackLaunch()
 {
+    waitForPendingTrack();
     std::lock_guard lock(g_trackMutex);
-    QVariantMap changes;
-    appendIfNew(versionsKey, currentVersion(), changes);
-    appendIfNew(buildsKey, currentBuild(), changes);
     // One write for both lists: each synchronisation waits for the disk.
-    UserDefaults::standard().setValues(changes);
+    UserDefaults::standard().setValues(launchChanges());
+}
+
+void trackLaunchInBackground()
+{
+    // Waited for while Qt and the user defaults are still whole, not during static destruction.
+    static const bool waitsAtQuit = [] {
+        qAddPostRoutine(&waitForPendingTrack);
+        return true;
+    }();
+    Q_UNUSED(waitsAtQuit);
+    waitForPendingTrack();
+    QVariantMap changes;
+    {
+        // Read on this thread, which keeps the user defaults' settings object its own.
+        std::lock_guard lock(g_trackMutex);
+        changes = launchChanges();
+    }
+    if (changes.isEmpty())
+        return;
+    std::lock_guard lock(g_pendingMutex);
+    g_pendingTrack = std::async(std::launch::async, [changes = std::move(changes)] {
+        std::lock_guard lock(g_trackMutex);
+        UserDefaults::standard().setValues(changes);
+    });
 }
 
 QString currentVersion()
@@ -47,11 +94,13 @@ QString currentBuild()
 
 QStringList versionHistory()
 {
+    waitForPendingTrack();
     return UserDefaults::standard().stringList(versionsKey);
 }
 
 QStringList buildHistory()
 {
+    waitForPendingTrack();
     return UserDefaults::standard().stringList(buildsKey);
 }
 

@@ -12,6 +12,9 @@ namespace VersionHistory {
 
 // Records this launch; called once at start-up.
 void trackLaunch();
+// The same on a worker, returning at once: storing the lists waits for the disk. The lists read
+// below, and the application's end, wait for it.
+void trackLaunchInBackground();
 
 QString currentVersion();
 QString currentBuild();

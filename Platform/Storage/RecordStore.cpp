@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMetaProperty>
 #include <QUuid>
+#include <optional>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -94,6 +95,15 @@ public:
     std::unique_ptr<Database> database;
     IdentityMap m_identities;
 
+    // What an open begun ahead of its caller found, until open() takes it.
+    struct BegunOpen
+    {
+        QString path;
+        bool opened = false;
+        Error error;
+    };
+    std::optional<BegunOpen> begunOpen;
+
 private:
     void announce(const RecordTable &table, RecordChange change, const RecordPtr &record);
 
@@ -113,7 +123,6 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
 {
     closeNow();
     const auto failed = [this, error](int code, const QString &message) {
-        qCWarning(lcStorage) << "Cannot open the database:" << message;
         if (error)
             *error = Error{QStringLiteral("sqlite"), code, message};
         closeNow();
@@ -194,6 +203,7 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
 
 void Store::closeNow()
 {
+    begunOpen.reset();
     if (!m_handle)
         return;
     if (database->inTransaction())
@@ -537,8 +547,34 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
 bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error *error)
 {
     bool opened = false;
-    store().queue.sync([&] { opened = store().openAt(path, builder, error); });
+    Error cause;
+    store().queue.sync([&] {
+        Store &state = store();
+        if (state.begunOpen && state.begunOpen->path == path) {
+            opened = state.begunOpen->opened;
+            cause = state.begunOpen->error;
+            state.begunOpen.reset();
+            return;
+        }
+        opened = state.openAt(path, builder, &cause);
+    });
+    if (!opened) {
+        // Said here rather than on the queue, so that an open begun early reports in turn.
+        qCWarning(lcStorage) << "Cannot open the database:" << cause.message;
+        if (error)
+            *error = cause;
+    }
     return opened;
+}
+
+void RecordStore::beginOpen(const QString &path, const SchemaBuilder &builder)
+{
+    store().queue.async([path, builder] {
+        Store &state = store();
+        Error cause;
+        const bool opened = state.openAt(path, builder, &cause);
+        state.begunOpen = Store::BegunOpen{path, opened, cause};
+    });
 }
 
 void RecordStore::close()

@@ -45,6 +45,12 @@ public:
     // is closed again and `error` (when given) says why.
     static bool open(const QString &path, const SchemaBuilder &builder = {},
                      Error *error = nullptr);
+    // Starts that open on the database queue and returns at once, so that a new file's schema
+    // is built while the caller does other work. The open() that follows for the same path
+    // answers what this one found (waiting for it when it still runs); a close() in between
+    // drops it. Whatever else runs on the queue runs after it, so nothing reads a database
+    // that is not ready.
+    static void beginOpen(const QString &path, const SchemaBuilder &builder = {});
     // Closes the connection (a transaction left open is rolled back); safe to call again.
     static void close();
     static bool isOpen();

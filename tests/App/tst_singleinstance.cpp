@@ -1,5 +1,6 @@
 #include "App/InstanceLock.h"
 #include "App/InstanceSocket.h"
+#include "App/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,7 +205,7 @@ private Q_SLOTS:
     // it keeps another process out.
     void lockFile_data()
     {
-        QTest::addColumn<QString>("before"); // "none", "leftover", "held", "qlockfile", "wide", "link"
+        QTest::addColumn<QString>("before"); // "none", "leftover", "held", "qlockfile", "wide", "link", "fifo"
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("modeAfter"); // -1: the file is not ours to check
         using O = InstanceLock::Outcome;
@@ -214,6 +215,8 @@ private Q_SLOTS:
         QTest::newRow("held by an earlier version") << "qlockfile" << int(O::HeldElsewhere) << -1;
         QTest::newRow("left open to others") << "wide" << int(O::Locked) << 0600;
         QTest::newRow("symbolic link") << "link" << int(O::PermissionDenied) << -1;
+        // Opening a FIFO for reading waits for a writer: start-up would hang there.
+        QTest::newRow("FIFO in its place") << "fifo" << int(O::PermissionDenied) << -1;
     }
     void lockFile()
     {
@@ -239,6 +242,8 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
             QVERIFY(QFile::link(target, path));
+        } else if (before == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
 
         {
@@ -257,6 +262,38 @@ private Q_SLOTS:
             QVERIFY(QFileInfo::exists(path)); // the holder's, or the link, stays
         if (before == "link")
             QVERIFY(QFile::exists(target));
+    }
+
+    // Start-up opens the database as soon as the folder is this process's: only the owner runs
+    // that work, and it runs before the socket is set up.
+    void workForTheOwnerRunsOnlyOnceTheFolderIsOurs_data()
+    {
+        QTest::addColumn<bool>("lockIsALink");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("free folder") << false << int(SingleInstance::Outcome::Primary);
+        QTest::newRow("lock file planted as a link")
+            << true << int(SingleInstance::Outcome::Refused);
+    }
+    void workForTheOwnerRunsOnlyOnceTheFolderIsOurs()
+    {
+        QFETCH(bool, lockIsALink);
+        QFETCH(int, outcome);
+        if (lockIsALink) {
+            QVERIFY(QFile::link(m_home->filePath(QStringLiteral("elsewhere")),
+                                m_home->filePath(QStringLiteral("pulsetide.lock"))));
+        }
+        SingleInstance instance(m_home->path());
+        int runs = 0;
+        bool listeningWhenRun = false;
+        QCOMPARE(int(instance.start({}, [&] {
+                     ++runs;
+                     listeningWhenRun = instance.isListening();
+                 })),
+                 outcome);
+        const bool owner = outcome == int(SingleInstance::Outcome::Primary);
+        QCOMPARE(runs, owner ? 1 : 0);
+        QVERIFY(!listeningWhenRun);
+        QCOMPARE(instance.isListening(), owner);
     }
 
     void laterInstancesHandOverAndTheOwnerKeepsServing()

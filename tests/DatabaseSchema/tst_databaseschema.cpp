@@ -336,20 +336,28 @@ private Q_SLOTS:
     void unusableFileIsRefusedUntouched_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("begunAhead");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("a damaged page behind an intact header") << "damaged page"
-                                                                << "the database is damaged: ";
+        QTest::newRow("a damaged page behind an intact header")
+            << "damaged page" << false << "the database is damaged: ";
         QTest::newRow("a schema from a newer version")
-            << "newer schema"
+            << "newer schema" << false
             << "it comes from a newer version of the application (schema version 2; this "
                "version knows up to 1)";
         QTest::newRow("a folder that takes no journal")
-            << "read-only folder"
-            << "is not writable, so no journal can be made there";
+            << "read-only folder" << false << "is not writable, so no journal can be made there";
+        // Start-up begins the open early; its own step reports the refusal.
+        QTest::newRow("a damaged page, opened ahead")
+            << "damaged page" << true << "the database is damaged: ";
+        QTest::newRow("a schema from a newer version, opened ahead")
+            << "newer schema" << true
+            << "it comes from a newer version of the application (schema version 2; this "
+               "version knows up to 1)";
     }
     void unusableFileIsRefusedUntouched()
     {
         QFETCH(QString, fault);
+        QFETCH(bool, begunAhead);
         QFETCH(QString, cause);
         QVERIFY(StorageService().open());
         bool inserted = false;
@@ -383,12 +391,46 @@ private Q_SLOTS:
         const QStringList folder =
             QDir(m_home->documents()).entryList(QDir::AllEntries | QDir::Hidden);
 
+        if (begunAhead)
+            StorageService::beginOpening();
         Error error;
         QVERIFY(!StorageService().open(&error));
         QVERIFY2(error.message.contains(cause), qPrintable(error.message));
         QVERIFY(!RecordStore::isOpen());
         QCOMPARE(contents(path), before);
         QCOMPARE(QDir(m_home->documents()).entryList(QDir::AllEntries | QDir::Hidden), folder);
+    }
+
+    // Start-up begins opening the database before its turn comes: whatever runs on the database
+    // queue meanwhile finds the schema built, the open in start-up's turn answers for it and
+    // writes its line then, and a close in between leaves that open to start again.
+    void anOpenBegunAheadServesTheOpenThatFollows_data()
+    {
+        QTest::addColumn<bool>("closedInBetween");
+        QTest::newRow("taken over") << false;
+        QTest::newRow("closed in between") << true;
+    }
+    void anOpenBegunAheadServesTheOpenThatFollows()
+    {
+        QFETCH(bool, closedInBetween);
+        StorageService::beginOpening();
+        int version = -1;
+        RecordStore::inDatabase([&](Database &db) { version = db.userVersion(); });
+        QCOMPARE(version, 1);
+        QVERIFY(m_logLines.isEmpty());
+        if (closedInBetween) {
+            StorageService::close();
+            QVERIFY(!RecordStore::isOpen());
+        }
+
+        QVERIFY(StorageService().open());
+        QCOMPARE(m_logLines,
+                 QStringList{QStringLiteral("DB path: ") + StorageService::databasePath()});
+        QVERIFY(RecordStore::isOpen());
+        StorageService::close();
+        const Inspector inspector(StorageService::databasePath());
+        QCOMPARE(inspector.schema(), goldenSchema());
+        QCOMPARE(inspector.userVersion(), 1);
     }
 
     void closeMayBeCalledMoreThanOnce()

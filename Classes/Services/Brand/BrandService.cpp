@@ -108,6 +108,11 @@ void BrandService::registerBundleFontsInBackground()
         std::async(std::launch::async, registerBundleFonts);
 }
 
+void BrandService::waitForBundleFonts()
+{
+    registerBundleFonts();
+}
+
 void BrandService::loadFontConfig()
 {
     // The offsets name fonts; the bundle's own are registered before anything asks for them.

@@ -40,6 +40,9 @@ public:
     // while they are read; loadFontConfig() waits for them. Main thread, once the bundle's
     // folder is known.
     static void registerBundleFontsInBackground();
+    // Returns once the bundle's fonts are registered (at once when they are). Whoever leaves
+    // before the brand is loaded calls it before Qt's font database goes with the application.
+    static void waitForBundleFonts();
     void loadBrandConfig();
 
     std::optional<Brand> brand() const;

@@ -81,6 +81,11 @@ bool StorageService::open(pt::Error *error)
     return pt::RecordStore::open(path, buildSchema, error);
 }
 
+void StorageService::beginOpening()
+{
+    pt::RecordStore::beginOpen(databasePath(), buildSchema);
+}
+
 int StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(pt::Database &database,
                                                                   int &schemaVersion,
                                                                   const FailureRoutine &failure,

@@ -20,6 +20,9 @@ public:
     // comes from a newer version or the schema cannot be built (`error`, when given, says why);
     // nothing of a failed build is kept, so the next start tries again.
     bool open(pt::Error *error = nullptr);
+    // Starts that open on the database queue ahead of time; the open() that follows answers
+    // what it found. Building a new file's schema then overlaps the start-up steps before it.
+    static void beginOpening();
 
     // Runs the schema statements from `position` when `schemaVersion` is below 1 and raises
     // it to 1 (in the database too). Stops at the first failing statement, after calling

@@ -4,6 +4,9 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/ImageFileReader.h"
 #include "Platform/UI/ImageView.h"
+#include "Platform/UI/Screen.h"
+#include "Utility/UI/InterfaceOrientation.h"
+#include "Utility/UI/Legacy.h"
 #include "View/Launch/LaunchImageStore.h"
 
 #include <QFileInfo>
@@ -33,6 +36,15 @@ Metadata Metadata::fromSharedData()
     // Stored as a 32-bit float on the device; read it back the same way.
     metadata.scale = double(shared.value(SharedData::LaunchScaleKey).toFloat());
     metadata.orientation = shared.value(SharedData::LaunchOrientationKey).toInt();
+    return metadata;
+}
+
+Metadata Metadata::ofMainScreen()
+{
+    Metadata metadata;
+    metadata.bounds = Legacy::boundsRotatedWithStatusBar();
+    metadata.scale = double(float(pt::Screen::main().scale()));
+    metadata.orientation = int(StatusBar::orientation());
     return metadata;
 }
 

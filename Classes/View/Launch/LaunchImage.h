@@ -23,6 +23,8 @@ struct Metadata
     int orientation = 0; // the platform's interface orientation, 0 when none was known
 
     static Metadata fromSharedData();
+    // The same values read from the main screen now, as start-up stores them.
+    static Metadata ofMainScreen();
 };
 
 // The size part of a launch image's name: "WxH" (swapped when the image is for the other

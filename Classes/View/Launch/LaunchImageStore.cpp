@@ -131,13 +131,17 @@ void prefetch(const Metadata &metadata, qreal devicePixelRatio)
     const bool landscapeSide = metadata.orientation == 3 || metadata.orientation == 4;
     const QString name = imageName(metadata, landscapeSide ? 4 : 1);
     const QSize pixels = shownPixels(metadata, landscapeSide, devicePixelRatio);
+    CacheKey key{name, pixels, devicePixelRatio};
+    // Start-up asks as early as it can and again in its turn: the decode under way serves both.
+    if (prefetched() && prefetched()->key == key)
+        return;
     static const bool discardsAtQuit = [] {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &discardUntakenPrefetch);
         qAddPostRoutine(&discardUntakenPrefetch);
         return true;
     }();
     Q_UNUSED(discardsAtQuit);
-    prefetched() = Prefetch{CacheKey{name, pixels, devicePixelRatio},
+    prefetched() = Prefetch{std::move(key),
                             std::async(std::launch::async, decodeCovering, bundlePath(name),
                                        pixels, devicePixelRatio)};
 }
