@@ -61,26 +61,30 @@ bool SqlStatement::bind(const QVariantList &values)
 
 namespace {
 
-bool isNumeric(int type)
+// How a value is bound.
+enum class BoundAs { Null, Integer, Real, Blob, String, OtherText };
+
+BoundAs boundAs(const QVariant &value)
 {
-    switch (type) {
+    switch (value.isValid() ? value.typeId() : QMetaType::UnknownType) {
     case QMetaType::UnknownType:
+        return BoundAs::Null;
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        return BoundAs::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
-        return true;
+        return BoundAs::Real;
+    case QMetaType::QByteArray:
+        return BoundAs::Blob;
+    case QMetaType::QString:
+        return BoundAs::String;
     default:
-        return false;
+        return BoundAs::OtherText; // a URL, say: bound as its text
     }
-}
-
-int typeOf(const QVariant &value)
-{
-    return value.isValid() ? value.typeId() : QMetaType::UnknownType;
 }
 
 } // namespace
@@ -99,17 +103,23 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
     }
     // Texts other than strings (URLs, say) are converted once, here; strings are read in place.
     QStringList converted;
-    QVarLengthArray<int, 32> types(count);
+    QVarLengthArray<BoundAs, 32> kinds(count);
     qsizetype room = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QVariant &value = values[i];
-        const int type = types[i] = typeOf(value);
-        if (type == QMetaType::QByteArray)
+        switch (kinds[i] = boundAs(value)) {
+        case BoundAs::Blob:
             room += static_cast<const QByteArray *>(value.constData())->size();
-        else if (type == QMetaType::QString)
+            break;
+        case BoundAs::String:
             room += static_cast<const QString *>(value.constData())->size() * 3;
-        else if (!isNumeric(type))
+            break;
+        case BoundAs::OtherText:
             room += converted.emplace_back(value.toString()).size() * 3;
+            break;
+        default:
+            break;
+        }
     }
     // Every text and blob goes into one buffer, which SQLite reads in place until the next
     // bind: one allocation per statement at most, none once the buffer has grown. Every
@@ -122,23 +132,17 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
         const QVariant &value = values[i];
         const int index = i + 1;
         int code = SQLITE_OK;
-        const int type = types[i];
-        switch (type) {
-        case QMetaType::UnknownType:
+        switch (kinds[i]) {
+        case BoundAs::Null:
             code = sqlite3_bind_null(m_statement, index);
             break;
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
+        case BoundAs::Integer:
             code = sqlite3_bind_int64(m_statement, index, value.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case BoundAs::Real:
             code = sqlite3_bind_double(m_statement, index, value.toDouble());
             break;
-        case QMetaType::QByteArray: {
+        case BoundAs::Blob: {
             const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
             std::memcpy(out, bytes.constData(), size_t(bytes.size()));
             code = sqlite3_bind_blob64(m_statement, index, out, sqlite3_uint64(bytes.size()),
@@ -146,8 +150,9 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
             out += bytes.size();
             break;
         }
-        default: {
-            const QString &text = type == QMetaType::QString
+        case BoundAs::String:
+        case BoundAs::OtherText: {
+            const QString &text = kinds[i] == BoundAs::String
                                       ? *static_cast<const QString *>(value.constData())
                                       : converted.at(nextConverted++);
             char *end = utf8.appendToBuffer(out, text);
