@@ -126,7 +126,7 @@ PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVar
                                                                       const QString &propertyName)
 {
     ensureDateFields();
-    if (!isEmptyValue(value) && isSetUpDateField(propertyName))
+    if (isSetUpDateField(propertyName) && !isEmptyValue(value))
         return dateTextForValue(value);
     return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
 }
@@ -136,7 +136,7 @@ PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QV
                                                                         const QString &propertyName)
 {
     ensureDateFields();
-    if (!isEmptyValue(storedValue) && isSetUpDateField(propertyName))
+    if (isSetUpDateField(propertyName) && !isEmptyValue(storedValue))
         return dateForText(storedValue);
     return pt::Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(storedValue,
                                                                                  propertyName);
