@@ -36,6 +36,14 @@ Error wrongType(const char *expected, const QJsonValue &json)
 Result<std::optional<QJsonValue>> valueAtKeyPath(const QJsonObject &root, const QString &path,
                                                  const QStringList &keys)
 {
+    // Most paths are one key: read it straight from the object, without wrapping the object in
+    // a value and unwrapping it again.
+    if (keys.size() == 1) {
+        QJsonValue value = root.value(keys.first());
+        if (value.isUndefined())
+            return std::optional<QJsonValue>();
+        return std::optional<QJsonValue>(std::move(value));
+    }
     QJsonValue current = root;
     for (const QString &key : keys) {
         if (current.isUndefined() || current.isNull())

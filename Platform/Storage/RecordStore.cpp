@@ -133,9 +133,12 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
     if (const auto refused = PrivateFiles::prepareFile(path))
         return failed(SQLITE_CANTOPEN, refused->message);
     sqlite3 *handle = nullptr;
-    const int code =
-        sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // Only the database queue ever uses the connection, one block at a time: SQLite's own
+    // connection mutex would be taken and released around every call for nothing.
+    const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                         SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
     if (code != SQLITE_OK) {
         sqlite3_close_v2(handle);
         return failed(code, QString::fromUtf8(sqlite3_errstr(code)));

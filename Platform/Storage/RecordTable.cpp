@@ -48,11 +48,13 @@ QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
     if (!reader.metacall)
         return metaProperties.at(column).readOnGadget(&record);
     QVariant value(reader.type);
+    // Asked once: data() also marks the variant as holding a value.
+    void *storage = value.data();
     int status = -1; // as QMetaProperty::read passes it
-    void *argv[] = {value.data(), &value, &status};
+    void *argv[] = {storage, &value, &status};
     reader.metacall(reinterpret_cast<QObject *>(const_cast<Record *>(&record)),
                     QMetaObject::ReadProperty, reader.index, argv);
-    if (status == -1 && argv[0] != value.data()) // a getter that handed back a reference
+    if (status == -1 && argv[0] != storage) // a getter that handed back a reference
         return QVariant(reader.type, argv[0]);
     return value;
 }

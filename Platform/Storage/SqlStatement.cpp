@@ -1,5 +1,8 @@
 #include "Platform/Storage/SqlStatement.h"
 
+#include <QStringEncoder>
+#include <QVarLengthArray>
+#include <cstring>
 #include <sqlite3.h>
 #include <utility>
 
@@ -56,6 +59,36 @@ bool SqlStatement::bind(const QVariantList &values)
     return bind(values.constData(), values.size());
 }
 
+namespace {
+
+// How a value is bound.
+enum class BoundAs { Null, Integer, Real, Blob, String, OtherText };
+
+BoundAs boundAs(const QVariant &value)
+{
+    switch (value.isValid() ? value.typeId() : QMetaType::UnknownType) {
+    case QMetaType::UnknownType:
+        return BoundAs::Null;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return BoundAs::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return BoundAs::Real;
+    case QMetaType::QByteArray:
+        return BoundAs::Blob;
+    case QMetaType::QString:
+        return BoundAs::String;
+    default:
+        return BoundAs::OtherText; // a URL, say: bound as its text
+    }
+}
+
+} // namespace
+
 bool SqlStatement::bind(const QVariant *values, qsizetype count)
 {
     if (!m_statement)
@@ -68,38 +101,64 @@ bool SqlStatement::bind(const QVariant *values, qsizetype count)
                             .arg(count)};
         return false;
     }
-    // Every parameter is bound anew below; the bytes of the last binding may go only now.
-    m_boundBytes.clear();
-    m_boundBytes.reserve(count);
+    // Texts other than strings (URLs, say) are converted once, here; strings are read in place.
+    QStringList converted;
+    QVarLengthArray<BoundAs, 32> kinds(count);
+    qsizetype room = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QVariant &value = values[i];
+        switch (kinds[i] = boundAs(value)) {
+        case BoundAs::Blob:
+            room += static_cast<const QByteArray *>(value.constData())->size();
+            break;
+        case BoundAs::String:
+            room += static_cast<const QString *>(value.constData())->size() * 3;
+            break;
+        case BoundAs::OtherText:
+            room += converted.emplace_back(value.toString()).size() * 3;
+            break;
+        default:
+            break;
+        }
+    }
+    // Every text and blob goes into one buffer, which SQLite reads in place until the next
+    // bind: one allocation per statement at most, none once the buffer has grown. Every
+    // parameter is bound anew below, so the bytes of the last binding may go only now.
+    m_boundBytes.resize(room);
+    char *out = m_boundBytes.data();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    qsizetype nextConverted = 0;
     for (int i = 0; i < count; ++i) {
         const QVariant &value = values[i];
         const int index = i + 1;
         int code = SQLITE_OK;
-        switch (value.isValid() ? value.typeId() : QMetaType::UnknownType) {
-        case QMetaType::UnknownType:
+        switch (kinds[i]) {
+        case BoundAs::Null:
             code = sqlite3_bind_null(m_statement, index);
             break;
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
+        case BoundAs::Integer:
             code = sqlite3_bind_int64(m_statement, index, value.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case BoundAs::Real:
             code = sqlite3_bind_double(m_statement, index, value.toDouble());
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray &bytes = m_boundBytes.emplace_back(value.toByteArray());
-            code = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
-                                       sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+        case BoundAs::Blob: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+            code = sqlite3_bind_blob64(m_statement, index, out, sqlite3_uint64(bytes.size()),
+                                       SQLITE_STATIC);
+            out += bytes.size();
             break;
         }
-        default: {
-            const QByteArray &text = m_boundBytes.emplace_back(value.toString().toUtf8());
-            code = sqlite3_bind_text64(m_statement, index, text.constData(),
-                                       sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+        case BoundAs::String:
+        case BoundAs::OtherText: {
+            const QString &text = kinds[i] == BoundAs::String
+                                      ? *static_cast<const QString *>(value.constData())
+                                      : converted.at(nextConverted++);
+            char *end = utf8.appendToBuffer(out, text);
+            code = sqlite3_bind_text64(m_statement, index, out, sqlite3_uint64(end - out),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+            out = end;
             break;
         }
         }

@@ -56,8 +56,9 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     Error m_error;
-    // The bytes of the bound texts and blobs, which SQLite reads in place until the next bind.
-    QList<QByteArray> m_boundBytes;
+    // The bytes of the bound texts and blobs, one after the other, which SQLite reads in place
+    // until the next bind.
+    QByteArray m_boundBytes;
 };
 
 } // namespace pt

@@ -56,6 +56,11 @@ QVariant fromProperty(const QVariant &value)
     if (!value.isValid())
         return {};
     const int id = value.typeId();
+    // The common columns are their own stored form: handed on without a conversion or a copy.
+    if (id == QMetaType::QString)
+        return static_cast<const QString *>(value.constData())->isNull() ? QVariant() : value;
+    if (id == QMetaType::LongLong || id == QMetaType::Double)
+        return value;
     if (id == QMetaType::Bool)
         return qint64(value.toBool() ? 1 : 0);
     if (id == QMetaType::ULongLong || id == QMetaType::ULong)

@@ -12,7 +12,7 @@ namespace pt::bench {
 
 namespace {
 
-// One prepared insert, finalized with the object.
+// One prepared statement (an insert, or a delete of orphans), finalized with the object.
 class Insert
 {
 public:
@@ -58,6 +58,22 @@ QByteArray idText(const QJsonValue &value)
     return QByteArray::number(value.toInteger());
 }
 
+// A JSON array of identifiers (digits, underscores and letters: nothing to escape).
+class IdList
+{
+public:
+    void append(const QByteArray &identifier)
+    {
+        m_json += m_json.size() > 1 ? ",\"" : "\"";
+        m_json += identifier;
+        m_json += '"';
+    }
+    QByteArray json() const { return m_json + ']'; }
+
+private:
+    QByteArray m_json = "[";
+};
+
 } // namespace
 
 struct BareClassDetailStore::Statements
@@ -76,7 +92,15 @@ struct BareClassDetailStore::Statements
                        "routineIdentifier, position, shade, divider, createdAt, updatedAt) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
           column(db, "INSERT INTO EssentialsExerciseColumn (identifier, exerciseIdentifier, "
-                     "position, value, createdAt, updatedAt) VALUES (?, ?, ?, ?, ?, ?)")
+                     "position, value, createdAt, updatedAt) VALUES (?, ?, ?, ?, ?, ?)"),
+          orphanRoutines(db, "DELETE FROM EssentialsRoutine WHERE classIdentifier = ? AND "
+                             "identifier NOT IN (SELECT value FROM json_each(?))"),
+          orphanExercises(db, "DELETE FROM EssentialsExercise WHERE routineIdentifier IN "
+                              "(SELECT value FROM json_each(?)) AND identifier NOT IN "
+                              "(SELECT value FROM json_each(?))"),
+          orphanColumns(db, "DELETE FROM EssentialsExerciseColumn WHERE exerciseIdentifier IN "
+                            "(SELECT value FROM json_each(?)) AND identifier NOT IN "
+                            "(SELECT value FROM json_each(?))")
     {
     }
     Insert classRow;
@@ -84,6 +108,10 @@ struct BareClassDetailStore::Statements
     Insert guide;
     Insert exercise;
     Insert column;
+    // What the server no longer lists goes, one statement per table, as the engine does.
+    Insert orphanRoutines;
+    Insert orphanExercises;
+    Insert orphanColumns;
 };
 
 BareClassDetailStore::BareClassDetailStore(const QByteArray &path)
@@ -135,18 +163,25 @@ bool BareClassDetailStore::insert(const QJsonObject &detail, int *rows)
         return inserted;
     };
     const QByteArray classId = idText(detail.value("id"));
+    IdList routineIds;
+    IdList exerciseIds;
+    IdList columnIds;
     const QJsonArray routines = detail.value("routines").toArray();
     for (qsizetype r = 0; ok && r < routines.size(); ++r) {
         const QJsonObject routine = routines.at(r).toObject();
         const QByteArray routineId = idText(routine.value("id"));
+        routineIds.append(routineId);
         ok = insertGuide("routine_" + routineId, routine.value("guide"));
         const QJsonArray exercises = routine.value("exercises").toArray();
         for (qsizetype e = 0; ok && e < exercises.size(); ++e) {
             const QJsonObject exercise = exercises.at(e).toObject();
             const QByteArray exerciseId = idText(exercise.value("id"));
+            exerciseIds.append(exerciseId);
             const QJsonArray columns = exercise.value("exercise_cols").toArray();
             for (qsizetype c = 0; ok && c < columns.size(); ++c) {
-                ok = s.column.text(exerciseId + '_' + QByteArray::number(c))
+                const QByteArray columnId = exerciseId + '_' + QByteArray::number(c);
+                columnIds.append(columnId);
+                ok = s.column.text(columnId)
                          .text(exerciseId)
                          .integer(c)
                          .text(columns.at(c))
@@ -180,6 +215,11 @@ bool BareClassDetailStore::insert(const QJsonObject &detail, int *rows)
                        .run();
         written += ok;
     }
+    const QByteArray listedRoutines = routineIds.json();
+    const QByteArray listedExercises = exerciseIds.json();
+    ok = ok && s.orphanRoutines.text(classId).text(listedRoutines).run() &&
+         s.orphanExercises.text(listedRoutines).text(listedExercises).run() &&
+         s.orphanColumns.text(listedExercises).text(columnIds.json()).run();
     ok = ok && insertGuide("class_" + classId, detail.value("guide"));
     const QJsonObject playlist = detail.value("playlist").toObject();
     ok = ok && s.classRow.text(classId)

@@ -357,6 +357,42 @@ private Q_SLOTS:
         QCOMPARE(loaded->save(), SaveResult::NoChanges);
     }
 
+    // One statement bound again and again keeps each binding's texts and blobs intact, whether
+    // the next binding needs more room or less, whatever the characters' UTF-8 length.
+    void reboundStatementsStoreEachBindingsBytes()
+    {
+        const QList<QVariantList> bindings{
+            {QStringLiteral("a"), QByteArray("\x00\x01", 2), QUrl(QStringLiteral("https://x/y"))},
+            {QStringLiteral("Größe ☃ 🏋️ ").repeated(200), QByteArray(5000, '\xfe'),
+             QUrl(QStringLiteral("https://example.com/a b?c=ü"))},
+            {QStringLiteral(""), QByteArray(""), QVariant()},
+            {QStringLiteral("𝄞").repeated(3), QVariant(), QStringLiteral("plain")},
+        };
+        QList<QVariantList> read;
+        RecordStore::inDatabase([&](Database &db) {
+            QVERIFY(db.execute(QStringLiteral("CREATE TABLE Bound (n INTEGER, a, b, c)")));
+            SqlStatement insert =
+                db.prepare(QStringLiteral("INSERT INTO Bound VALUES (?, ?, ?, ?)"));
+            for (qsizetype i = 0; i < bindings.size(); ++i) {
+                QVERIFY(insert.bind(QVariantList{i} + bindings.at(i)));
+                QVERIFY(insert.run());
+            }
+            SqlStatement select =
+                db.prepare(QStringLiteral("SELECT a, b, c FROM Bound ORDER BY n"));
+            while (select.step() == SqlStatement::Step::Row)
+                read.append({select.value(0), select.value(1), select.value(2)});
+        });
+        QCOMPARE(read.size(), bindings.size());
+        for (qsizetype i = 0; i < bindings.size(); ++i) {
+            const QVariantList &bound = bindings.at(i);
+            QCOMPARE(read.at(i).at(0).toString(), bound.at(0).toString());
+            QCOMPARE(read.at(i).at(1).toByteArray(), bound.at(1).toByteArray());
+            QCOMPARE(read.at(i).at(1).isValid(), bound.at(1).isValid());
+            QCOMPARE(read.at(i).at(2).toString(), bound.at(2).toString());
+            QCOMPARE(read.at(i).at(2).isValid(), bound.at(2).isValid());
+        }
+    }
+
     void emptyValuesAreStoredAsNull_data()
     {
         QTest::addColumn<QString>("column");

@@ -8,10 +8,17 @@
 namespace {
 
 // The stored text has whole seconds; stamping whole seconds keeps memory equal to the row.
+// The rows saved within one second share the stamp built for the first of them.
 QDateTime now()
 {
-    const QDateTime current = QDateTime::currentDateTimeUtc();
-    return QDateTime::fromSecsSinceEpoch(current.toSecsSinceEpoch(), Qt::UTC);
+    thread_local qint64 second = -1;
+    thread_local QDateTime stamp;
+    const qint64 current = QDateTime::currentSecsSinceEpoch();
+    if (current != second) {
+        stamp = QDateTime::fromSecsSinceEpoch(current, Qt::UTC);
+        second = current;
+    }
+    return stamp;
 }
 
 bool isEmptyValue(const QVariant &value)
@@ -93,6 +100,20 @@ QStringList PTBaseRecord::listedDateFields() const
 bool PTBaseRecord::isListedDateField(const QString &propertyName) const
 {
     auto lock = fieldLock();
+    return isSetUpDateField(propertyName);
+}
+
+void PTBaseRecord::ensureDateFields()
+{
+    if (m_dateFieldsSetUp.load(std::memory_order_acquire))
+        return;
+    auto lock = fieldLock();
+    setupDateFields();
+    m_dateFieldsSetUp.store(true, std::memory_order_release);
+}
+
+bool PTBaseRecord::isSetUpDateField(const QString &propertyName) const
+{
     const QStringList &listed = _dateFields.isEmpty() ? defaultDateFields : _dateFields;
     // Asked for every column of every row saved or read: QString's == tells most names apart by
     // their length, where QStringList::contains compares each name character by character.
@@ -104,8 +125,8 @@ QVariant
 PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
                                                                       const QString &propertyName)
 {
-    setupDateFields();
-    if (!isEmptyValue(value) && isListedDateField(propertyName))
+    ensureDateFields();
+    if (isSetUpDateField(propertyName) && !isEmptyValue(value))
         return dateTextForValue(value);
     return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
 }
@@ -114,8 +135,8 @@ QVariant
 PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
                                                                         const QString &propertyName)
 {
-    setupDateFields();
-    if (!isEmptyValue(storedValue) && isListedDateField(propertyName))
+    ensureDateFields();
+    if (isSetUpDateField(propertyName) && !isEmptyValue(storedValue))
         return dateForText(storedValue);
     return pt::Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(storedValue,
                                                                                  propertyName);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <atomic>
 
 // Base of the content records: stamps createdAt and updatedAt, and stores the date properties
 // its subclass lists as ISO-8601 text in UTC ("2015-03-01T12:34:56Z"), which keeps text order
@@ -24,8 +25,9 @@ public:
     bool shouldInsert() override;
     bool shouldUpdate() override;
 
-    // Runs before every conversion. The base fills defaultDateFields when no list is set;
-    // subclasses set _dateFields to their own list when it is not yet set.
+    // Runs before the first conversion, under the record's lock. The base fills
+    // defaultDateFields when no list is set; subclasses set _dateFields to their own list when
+    // it is not yet set. The lists stay as they are from then on.
     virtual void setupDateFields();
 
     QVariant
@@ -48,6 +50,13 @@ protected:
     QStringList defaultDateFields;
 
 private:
+    // Sets the lists up once; afterwards the conversions read them without the lock.
+    void ensureDateFields();
+    bool isSetUpDateField(const QString &propertyName) const;
+
     QDateTime m_createdAt;
     QDateTime m_updatedAt;
+    // Whether setupDateFields ran; set under the field lock, read on any thread (the database
+    // queue converts, any thread may save).
+    std::atomic_bool m_dateFieldsSetUp{false};
 };

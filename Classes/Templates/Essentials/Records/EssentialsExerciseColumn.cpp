@@ -1,5 +1,6 @@
 #include "Templates/Essentials/Records/EssentialsExerciseColumn.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 
@@ -30,14 +31,15 @@ QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifie
     // A column of no exercise has no key, so that saving it fails instead of storing "_0".
     if (exerciseIdentifier.isEmpty())
         return {};
-    // Written into one allocation: the record layer asks for the key of every column it saves.
+    // Written in place into one allocation: the sync derives the key of every column it saves.
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), position).ptr;
-    QString identifier;
-    identifier.reserve(exerciseIdentifier.size() + 1 + (end - digits));
-    identifier += exerciseIdentifier;
-    identifier += QLatin1Char('_');
-    identifier += QLatin1StringView(digits, end - digits);
+    const qsizetype length = exerciseIdentifier.size();
+    QString identifier(length + 1 + (end - digits), Qt::Uninitialized);
+    QChar *out = identifier.data();
+    std::copy_n(exerciseIdentifier.constData(), length, out);
+    out[length] = QLatin1Char('_');
+    std::copy(std::begin(digits), end, out + length + 1);
     return identifier;
 }
 

@@ -168,13 +168,16 @@ void EssentialsExerciseService::recache(const EssentialsExercisePtr &saved,
                                         const QString &storedRoutineIdentifier,
                                         pt::SaveResult result)
 {
-    m_cache.remove(exerciseKey(saved->identifier()));
-    m_listCache.remove(listKey(saved->routineIdentifier()));
+    const QString key = exerciseKey(saved->identifier());
+    const QString routine = saved->routineIdentifier();
+    m_listCache.remove(listKey(routine));
     // An exercise that moved to another routine leaves the old routine's list as well.
-    if (!storedRoutineIdentifier.isEmpty())
+    if (!storedRoutineIdentifier.isEmpty() && storedRoutineIdentifier != routine)
         m_listCache.remove(listKey(storedRoutineIdentifier));
     if (essentials::isSuccess(result))
-        essentials::cacheUntilRollback(m_cache, exerciseKey(saved->identifier()), saved);
+        essentials::cacheUntilRollback(m_cache, key, saved); // replaces the entry
+    else
+        m_cache.remove(key);
 }
 
 pt::SaveResult
