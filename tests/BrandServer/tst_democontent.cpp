@@ -2,6 +2,7 @@
 // fixtures name answers, and the catalogue holds what a member's tour through the screens needs.
 #include "DemoAddresses.h"
 #include "tools/brand-server/BrandServer.h"
+#include "tools/brand-server/EssentialsCatalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,46 @@ private Q_SLOTS:
         }
         for (const QJsonValue &retired : listOf(m_server, "essentials", "archived"))
             QVERIFY(programs.contains(retired[QStringLiteral("program_id")].toInteger()));
+    }
+
+    // A generated catalogue (scripts/run with PT_DEMO_CLASSES) is larger than the playlist
+    // fixture: every class that names a playlist can still fetch it, in the class's mode, with a
+    // track per routine where the two are paired; a playlist no class names is refused.
+    void generatedClassesFetchTheirPlaylists()
+    {
+        BrandServer server;
+        const QJsonObject catalogue = EssentialsCatalogue::generate(130);
+        server.fixtures().set(QStringLiteral("essentials"), catalogue);
+        QVERIFY(server.start());
+        httplib::Client client("127.0.0.1", server.port());
+        int fetched = 0;
+        for (const QJsonValue &value : catalogue[QStringLiteral("classes")].toArray()) {
+            const QJsonObject detail = value.toObject();
+            const QByteArray name = detail[QStringLiteral("name")].toString().toUtf8();
+            const QJsonObject playlistRef = detail[QStringLiteral("playlist")].toObject();
+            if (playlistRef.isEmpty())
+                continue;
+            const qint64 playlistId = playlistRef[QStringLiteral("id")].toInteger();
+            const auto reply = client.Get("/playlists/" + std::to_string(playlistId));
+            QVERIFY2(reply && reply->status == 200, name);
+            const QJsonObject answer =
+                QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object();
+            QVERIFY2(answer[QStringLiteral("result")].toBool(), name);
+            const QJsonObject playlist = answer[QStringLiteral("response")].toObject();
+            QCOMPARE(playlist[QStringLiteral("id")].toInteger(), playlistId);
+            QCOMPARE(playlist[QStringLiteral("mode")], playlistRef[QStringLiteral("mode")]);
+            QVERIFY2(!playlist[QStringLiteral("tracks")].toArray().isEmpty(), name);
+            if (playlist[QStringLiteral("mode")] == QStringLiteral("INTEGRATED"))
+                QCOMPARE(playlist[QStringLiteral("tracks")].toArray().size(),
+                         detail[QStringLiteral("routines")].toArray().size());
+            ++fetched;
+        }
+        QVERIFY(fetched > 100);
+        const auto unnamed = client.Get("/playlists/5000");
+        QVERIFY(unnamed && unnamed->status == 200);
+        QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(unnamed->body))
+                     .object()[QStringLiteral("result")],
+                 QJsonValue(false));
     }
 
     // What a person is shown on the tour: for every template a complete class whose music
