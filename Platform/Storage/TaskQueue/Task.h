@@ -51,6 +51,9 @@ class TaskCompletion
 {
 public:
     void operator()(TaskResult result) const;
+    // The same report made on a worker: recording a result waits for the disk, which a handler
+    // answering on the main thread must not make the member wait for once per task.
+    void inBackground(TaskResult result) const;
 
 private:
     friend class detail::TaskQueueCore;

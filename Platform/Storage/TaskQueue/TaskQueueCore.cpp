@@ -1,5 +1,6 @@
 #include "Platform/Storage/TaskQueue/TaskQueueCore.h"
 
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Storage/TaskQueue/TaskQueueLog.h"
 #include "Platform/Storage/TaskQueue/TaskWorker.h"
 
@@ -36,6 +37,11 @@ struct TaskCompletion::State
 void TaskCompletion::operator()(TaskResult result) const
 {
     m_state->report(result);
+}
+
+void TaskCompletion::inBackground(TaskResult result) const
+{
+    Dispatch::global([state = m_state, result] { state->report(result); });
 }
 
 namespace detail {

@@ -262,14 +262,15 @@ pt::TaskQueue::Handler EssentialsSyncService::fetchDetailTaskHandler()
                 completion(pt::TaskResult::Abandoned);
                 return;
             }
+            // The sync answers on the main thread.
             performClassDetailSync(identifier)
                 .then([identifier, completion] {
                     qCDebug(lcSync).noquote() << SyncLog::completed.arg(identifier);
-                    completion(pt::TaskResult::Done);
+                    completion.inBackground(pt::TaskResult::Done);
                 })
                 .catchError([identifier, completion] {
                     qCDebug(lcSync).noquote() << SyncLog::unableToComplete.arg(identifier);
-                    completion(pt::TaskResult::Failed);
+                    completion.inBackground(pt::TaskResult::Failed);
                 });
         } catch (const std::exception &exception) {
             logException(exception);
