@@ -4,6 +4,7 @@
 #include "Platform/Storage/SqlValue.h"
 #include "Platform/Storage/StorageLogging.h"
 
+#include <QDateTime>
 #include <QMetaProperty>
 
 namespace pt {
@@ -29,6 +30,46 @@ QStringList tableColumns(Database &database, const QString &table)
     return columns;
 }
 
+// The getter's value as a variant of the property's type. A variant made from the type would
+// construct its value through the type's interface and then have the getter's value assigned
+// over it; a value on the stack is wrapped in one step.
+template <typename T>
+QVariant readTyped(const RecordTable::ColumnReader &reader, Record &record)
+{
+    T value{};
+    int status = -1; // as QMetaProperty::read passes it
+    void *argv[] = {&value, nullptr, &status};
+    reader.metacall(reinterpret_cast<QObject *>(&record), QMetaObject::ReadProperty, reader.index,
+                    argv);
+    if (status == -1 && argv[0] != &value) // a getter that handed back a reference
+        return QVariant(reader.type, argv[0]);
+    return QVariant(value); // each listed type has a constructor that builds the variant in place
+}
+
+using TypedRead = QVariant (*)(const RecordTable::ColumnReader &, Record &);
+
+TypedRead typedReadOf(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::QString:
+        return &readTyped<QString>;
+    case QMetaType::ULongLong:
+        return &readTyped<qulonglong>;
+    case QMetaType::LongLong:
+        return &readTyped<qlonglong>;
+    case QMetaType::Int:
+        return &readTyped<int>;
+    case QMetaType::Bool:
+        return &readTyped<bool>;
+    case QMetaType::Double:
+        return &readTyped<double>;
+    case QMetaType::QDateTime:
+        return &readTyped<QDateTime>;
+    default:
+        return nullptr;
+    }
+}
+
 // Records are gadgets: their properties are read through the declaring class's static
 // metacall. A property of type QVariant is read into the variant itself; it keeps the general path.
 RecordTable::ColumnReader readerOf(const QMetaProperty &property)
@@ -37,7 +78,8 @@ RecordTable::ColumnReader readerOf(const QMetaProperty &property)
     if (!declaring || !declaring->d.static_metacall ||
         property.metaType() == QMetaType::fromType<QVariant>())
         return {};
-    return {declaring->d.static_metacall, property.relativePropertyIndex(), property.metaType()};
+    return {declaring->d.static_metacall, property.relativePropertyIndex(), property.metaType(),
+            typedReadOf(property.metaType())};
 }
 
 } // namespace
@@ -47,6 +89,8 @@ QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
     const ColumnReader &reader = readers.at(column);
     if (!reader.metacall)
         return metaProperties.at(column).readOnGadget(&record);
+    if (reader.readTyped)
+        return reader.readTyped(reader, const_cast<Record &>(record));
     QVariant value(reader.type);
     // Asked once: data() also marks the variant as holding a value.
     void *storage = value.data();
