@@ -4,7 +4,6 @@
 
 #include <QMarginsF>
 #include <QSize>
-#include <functional>
 
 namespace pt {
 
@@ -13,10 +12,13 @@ class CollectionLayout
 {
 public:
     virtual ~CollectionLayout() = default;
-    // Frames of every item, section after section (frames holds one empty list per section),
-    // and the height of the content. Linear in the number of items.
-    virtual qreal layOut(const QList<int> &itemsPerSection, qreal width,
-                         ListFrames::Frames &frames) = 0;
+    // Frames of the items (counts per section, numbered through all sections) and the height of
+    // the content. The answer starts at the first item whose frame may have changed since the
+    // last answer, the items before it keeping theirs; the first answer, and the first after
+    // forget(), starts at 0.
+    virtual LaidOutFrames layOut(const QList<int> &itemsPerSection, qreal width) = 0;
+    // The next answer starts at 0 (the frames it gave before are no longer kept anywhere).
+    virtual void forget() {}
 };
 
 // Items of one size in rows, left to right.
@@ -27,36 +29,19 @@ public:
     qreal spacing = 0;
     QMarginsF contentInsets;
 
-    qreal layOut(const QList<int> &itemsPerSection, qreal width,
-                 ListFrames::Frames &frames) override;
-};
-
-// A quilt: a grid of blocks in columns, each item covering a number of blocks (2 by 2 for
-// a large tile) and inset within them; every item takes the first free place, row by row.
-class QuiltLayout : public CollectionLayout
-{
-public:
-    QSizeF blockSize{100, 150};
-    QMarginsF contentInsets; // around the whole quilt (the screens use 10 at top and bottom)
-    std::function<QSize(const IndexPath &)> blocksForItem;     // 1 by 1 when unset
-    std::function<QMarginsF(const IndexPath &)> insetsForItem; // none when unset
-
-    qreal layOut(const QList<int> &itemsPerSection, qreal width,
-                 ListFrames::Frames &frames) override;
+    LaidOutFrames layOut(const QList<int> &itemsPerSection, qreal width) override;
+    void forget() override { m_placed = {}; }
 
 private:
-    // The last layout, kept so that one whose items all ask for the same blocks and insets
-    // as before (a tile replaced in place) answers the same frames without placing anything.
+    // What the last answer was laid out for: sections before the first whose count changed
+    // keep their frames.
     struct Placed
     {
         QList<int> itemsPerSection;
         qreal width = -1;
-        QSizeF blockSize;
+        QSizeF itemSize;
+        qreal spacing = 0;
         QMarginsF contentInsets;
-        std::vector<QSize> spans;
-        std::vector<QMarginsF> insets;
-        ListFrames::Frames frames;
-        qreal height = 0;
     } m_placed;
 };
 
@@ -72,7 +57,7 @@ public:
     CollectionLayout *collectionLayout() const { return m_layout.get(); }
 
 protected:
-    qreal layOutItems(qreal width, const QList<int> &counts, ListFrames::Frames &frames) override;
+    LaidOutFrames layOutItems(qreal width, const QList<int> &counts) override;
 
 private:
     std::unique_ptr<CollectionLayout> m_layout;

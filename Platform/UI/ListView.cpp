@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <cmath>
+#include <numeric>
 
 namespace pt {
 
@@ -267,14 +268,12 @@ void ListView::relayout()
 void ListView::layOut()
 {
     const qreal width = viewport()->width();
-    ListFrames::Frames frames(m_counts.size());
-    const qreal height = layOutItems(width, m_counts, frames);
-    // Most updates of a long list leave its frames as they were (a tile replaced in place):
-    // the index over them is kept then.
-    if (!m_frames.sameFrames(frames))
-        m_frames = ListFrames(std::move(frames));
+    // Most updates of a long list leave most frames as they were (a tile replaced in place, one
+    // added): only the frames from the first that changed are replaced and indexed again.
+    const LaidOutFrames laid = layOutItems(width, m_counts);
+    m_frames.replaceFrom(m_counts, laid.from, laid.frames);
     m_laidOutWidth = width;
-    m_content->resize(int(width), int(std::ceil(height)));
+    m_content->resize(int(width), int(std::ceil(laid.height)));
     updateVisibleCells();
 }
 
@@ -564,25 +563,27 @@ void ListView::forgetAccessibleItems()
     m_accessibleItems.clear();
 }
 
-qreal TableView::layOutItems(qreal width, const QList<int> &counts, ListFrames::Frames &frames)
+LaidOutFrames TableView::layOutItems(qreal width, const QList<int> &counts)
 {
     if (m_heights.size() != counts.size()) {
         m_heights = QList<QList<qreal>>(counts.size());
     }
+    LaidOutFrames laid;
+    laid.frames.reserve(std::accumulate(counts.cbegin(), counts.cend(), size_t(0)));
     qreal y = 0;
     for (int s = 0; s < counts.size(); ++s) {
         QList<qreal> &heights = m_heights[s];
         if (heights.size() != counts[s])
             heights = QList<qreal>(counts[s], -1);
-        frames[s].reserve(counts[s]);
         for (int r = 0; r < counts[s]; ++r) {
             if (heights[r] < 0)
                 heights[r] = measure({s, r}, width, y);
-            frames[s].append(QRectF(0, y, width, heights[r]));
+            laid.frames.emplace_back(0, y, width, heights[r]);
             y += heights[r];
         }
     }
-    return y;
+    laid.height = y;
+    return laid;
 }
 
 qreal TableView::measure(const IndexPath &path, qreal width, qreal top)

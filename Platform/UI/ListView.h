@@ -138,10 +138,10 @@ public:
     const ListFrames &frames() const { return m_frames; }
 
 protected:
-    // Frames of every item for the width (per section, counts as numberOfItems() answers)
-    // and the height of the content.
-    virtual qreal layOutItems(qreal width, const QList<int> &counts,
-                              ListFrames::Frames &frames) = 0;
+    // Frames of the items for the width (counts per section as numberOfItems() answers) and
+    // the height of the content: from the answer's first item on, those before it keeping the
+    // frames they have.
+    virtual LaidOutFrames layOutItems(qreal width, const QList<int> &counts) = 0;
     // The rows are about to change, by a reload (no diff) or a batch update: subclasses carry
     // over what they keep per row.
     virtual void rowsWillChange(const RowDiff *diff, const QList<int> &counts)
@@ -213,7 +213,7 @@ public:
     static constexpr qreal kDefaultRowHeight = 44;
 
 protected:
-    qreal layOutItems(qreal width, const QList<int> &counts, ListFrames::Frames &frames) override;
+    LaidOutFrames layOutItems(qreal width, const QList<int> &counts) override;
     void rowsWillChange(const RowDiff *diff, const QList<int> &counts) override;
     void forgetMeasurements() override { m_heights.clear(); }
 

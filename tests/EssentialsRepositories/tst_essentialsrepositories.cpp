@@ -245,6 +245,46 @@ private Q_SLOTS:
         QCOMPARE(*summaries.earliestReleaseDateForClassSummary(), day(3));
     }
 
+    // The listings read from the table show what the stored records hold, in their order:
+    // artwork with characters a URL encodes, none at all, and a title changed by a later save.
+    void listingsFollowTheStoredSummaries()
+    {
+        auto &summaries = EssentialsClassSummaryService::shared();
+        auto listed = [&summaries] {
+            QStringList rows;
+            for (const EssentialsClassSummaryListing &listing : summaries.listings())
+                rows.append(listing.identifier + '|' + listing.artworkURL.toString() + '|' +
+                            listing.title);
+            return rows;
+        };
+        auto recorded = [&summaries] {
+            QStringList rows;
+            for (const EssentialsClassSummaryPtr &stored : summaries.summaries())
+                rows.append(stored->identifier() + '|' + stored->artworkURL().toString() + '|' +
+                            stored->title());
+            return rows;
+        };
+        QVERIFY(summaries.listings().isEmpty());
+
+        auto encoded = summary("1", day(3), day(20));
+        encoded->setArtworkURL(QUrl(QStringLiteral("http://127.0.0.1:1/art work/ü.png?size=2 x")));
+        QCOMPARE(summaries.saveSummary(encoded), SaveResult::Succeeded);
+        QCOMPARE(summaries.saveSummary(summary("2", day(5), day(20))), SaveResult::Succeeded);
+        auto plain = summary("3", day(4), day(20));
+        plain->setArtworkURL(QUrl(QStringLiteral("http://127.0.0.1:1/c3.png")));
+        QCOMPARE(summaries.saveSummary(plain), SaveResult::Succeeded);
+        QCOMPARE(listed(), recorded());
+        QCOMPARE(summaries.listings().value(0).artworkURL, QUrl()); // class 2 has none
+        QCOMPARE(summaries.listings().value(2).artworkURL, encoded->artworkURL());
+
+        auto renamed = summary("3", day(4), day(21));
+        renamed->setTitle(QStringLiteral("Renamed"));
+        renamed->setArtworkURL(plain->artworkURL());
+        QCOMPARE(summaries.saveSummary(renamed), SaveResult::Succeeded);
+        QCOMPARE(listed(), recorded());
+        QCOMPARE(summaries.listings().value(1).title, QStringLiteral("Renamed"));
+    }
+
     void incompleteClassesAreListed()
     {
         for (const auto &[id, complete] : {std::pair{"1", true}, {"2", false}, {"3", false}}) {

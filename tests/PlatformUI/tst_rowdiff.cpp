@@ -1,5 +1,6 @@
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/ListView.h"
+#include "Platform/UI/QuiltLayout.h"
 #include "Platform/UI/RowDataModel.h"
 
 #include <QScrollBar>
@@ -63,6 +64,23 @@ public:
         return cell;
     }
 };
+
+// Lays the quilt out as a view does, its answer applied onto the frames it gave before.
+qreal layOutInto(QuiltLayout &quilt, ListFrames &frames, const QList<int> &counts, qreal width)
+{
+    const LaidOutFrames laid = quilt.layOut(counts, width);
+    frames.replaceFrom(counts, laid.from, laid.frames);
+    return laid.height;
+}
+
+// Every item 1 by 1 but one row of each section, with the same insets all round.
+std::function<QuiltSectionShapes(int, int)> largeRow(int row, qreal inset = 0)
+{
+    return [row, inset](int, int) {
+        const QMarginsF insets(inset, inset, inset, inset);
+        return QuiltSectionShapes{{QSize(1, 1), insets}, {{row, {QSize(2, 2), insets}}}};
+    };
+}
 
 QStringList cellNames(const ListView &view)
 {
@@ -268,19 +286,33 @@ private Q_SLOTS:
     {
         QuiltLayout quilt;
         quilt.blockSize = QSizeF(100, 100);
-        quilt.blocksForItem = [](const IndexPath &p) {
-            return p.row == 2 ? QSize(2, 2) : QSize(1, 1);
-        };
-        ListFrames::Frames frames(1);
-        quilt.layOut({5}, 300, frames);
+        quilt.shapesForSection = largeRow(2);
+        ListFrames index;
+        layOutInto(quilt, index, {5}, 300);
         // Rows: 0 1 3 / 2 2 4 / 2 2 .
-        QCOMPARE(frames[0][3], QRectF(200, 0, 100, 100));
-        QCOMPARE(frames[0][2], QRectF(0, 100, 200, 200));
-        const ListFrames index(frames);
+        QCOMPARE(index.frame({0, 3}), QRectF(200, 0, 100, 100));
+        QCOMPARE(index.frame({0, 2}), QRectF(0, 100, 200, 200));
         QCOMPARE(index.itemsMeeting(0, 50), (QList<IndexPath>{{0, 0}, {0, 1}, {0, 3}}));
         QCOMPARE(index.itemsMeeting(150, 160), (QList<IndexPath>{{0, 2}, {0, 4}}));
         QCOMPARE(index.itemsMeeting(250, 260), (QList<IndexPath>{{0, 2}}));
         QCOMPARE(index.itemAt(QPointF(250, 50)), std::optional<IndexPath>(IndexPath{0, 3}));
+
+        // Grown one item at a time, then shrunk, the index answers as one built at once.
+        QuiltLayout growing;
+        growing.blockSize = quilt.blockSize;
+        growing.shapesForSection = quilt.shapesForSection;
+        ListFrames grown;
+        for (const int count : {1, 2, 3, 4, 5, 4, 3, 5}) {
+            layOutInto(growing, grown, {count}, 300);
+            QuiltLayout once;
+            once.blockSize = quilt.blockSize;
+            once.shapesForSection = quilt.shapesForSection;
+            ListFrames whole;
+            layOutInto(once, whole, {count}, 300);
+            QCOMPARE(grown.sections(), whole.sections());
+            for (const qreal top : {0, 50, 150, 250})
+                QCOMPARE(grown.itemsMeeting(top, top + 10), whole.itemsMeeting(top, top + 10));
+        }
     }
 
     void emptyOldModelReloads()
@@ -300,12 +332,10 @@ private Q_SLOTS:
         QuiltLayout quilt;
         quilt.blockSize = QSizeF(100, 150);
         quilt.contentInsets = QMarginsF(0, 10, 0, 10);
-        quilt.blocksForItem = [](const IndexPath &p) {
-            return p.row == 0 ? QSize(2, 2) : QSize(1, 1);
-        };
-        quilt.insetsForItem = [](const IndexPath &) { return QMarginsF(3, 3, 3, 3); };
-        ListFrames::Frames frames(1);
-        const qreal height = quilt.layOut({4}, 320, frames);
+        quilt.shapesForSection = largeRow(0, 3);
+        ListFrames index;
+        const qreal height = layOutInto(quilt, index, {4}, 320);
+        const ListFrames::Frames frames = index.sections();
         QCOMPARE(frames[0].value(0), QRectF(13, 13, 194, 294));
         QCOMPARE(frames[0].value(1), QRectF(213, 13, 94, 144));
         QCOMPARE(frames[0].value(2), QRectF(213, 163, 94, 144));
@@ -314,12 +344,13 @@ private Q_SLOTS:
 
         // Laid out again, the same items keep their frames; an item that asks for other
         // blocks moves the others.
-        ListFrames::Frames again(1);
-        quilt.layOut({4}, 320, again);
-        QCOMPARE(again, frames);
-        quilt.blocksForItem = [](const IndexPath &) { return QSize(1, 1); };
-        ListFrames::Frames small(1);
-        QCOMPARE(quilt.layOut({4}, 320, small), 10 + 2 * 150 + 10.0);
+        QCOMPARE(layOutInto(quilt, index, {4}, 320), height);
+        QCOMPARE(index.sections(), frames);
+        quilt.shapesForSection = [](int, int) {
+            return QuiltSectionShapes{{QSize(1, 1), QMarginsF(3, 3, 3, 3)}, {}};
+        };
+        QCOMPARE(layOutInto(quilt, index, {4}, 320), 10 + 2 * 150 + 10.0);
+        const ListFrames::Frames small = index.sections();
         QCOMPARE(small[0].value(1), QRectF(113, 13, 94, 144));
         QCOMPARE(small[0].value(3), QRectF(13, 163, 94, 144));
     }

@@ -33,6 +33,23 @@ QList<EssentialsClassSummaryPtr> EssentialsClassSummaryService::summaries()
         QStringLiteral("releaseDate DESC"));
 }
 
+QList<EssentialsClassSummaryListing> EssentialsClassSummaryService::listings()
+{
+    QList<EssentialsClassSummaryListing> listings;
+    pt::RecordStore::inDatabase([&listings](pt::Database &database) {
+        pt::SqlStatement statement =
+            database.prepare(QStringLiteral("SELECT identifier, artworkURL, title FROM "
+                                            "EssentialsClassSummary ORDER BY releaseDate DESC"));
+        while (statement.step() == pt::SqlStatement::Step::Row) {
+            const QVariant artwork = statement.value(1);
+            listings.append({statement.value(0).toString(),
+                             artwork.isValid() ? QUrl(artwork.toString()) : QUrl(),
+                             statement.value(2).toString()});
+        }
+    });
+    return listings;
+}
+
 EssentialsClassSummaryPtr
 EssentialsClassSummaryService::summaryWithIdentifier(const QString &identifier)
 {

@@ -9,6 +9,14 @@
 
 class EssentialsService;
 
+// What a list of classes shows of a stored summary.
+struct EssentialsClassSummaryListing
+{
+    QString identifier;
+    QUrl artworkURL;
+    QString title;
+};
+
 // The class list: summaries cached under "summary_<id>", saved and deleted by the summary
 // sync, and the two anchors it pages from. Inserted and updated summaries have their artwork
 // prefetched when the settings ask for it; a deleted summary's artwork leaves the image cache.
@@ -19,6 +27,9 @@ public:
 
     // Every stored summary, newest release first, read from the store each time.
     QList<EssentialsClassSummaryPtr> summaries();
+    // The same summaries' listings, in the same order, read from the table's three columns
+    // without making a record (and parsing its dates) per summary.
+    QList<EssentialsClassSummaryListing> listings();
     EssentialsClassSummaryPtr summaryWithIdentifier(const QString &identifier);
     pt::SaveResult saveSummary(const EssentialsClassSummaryPtr &summary);
     pt::SaveResult deleteSummary(const EssentialsClassSummaryPtr &summary);

@@ -2,6 +2,7 @@
 
 #include "App/SharedData.h"
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Services/Config/ConfigService.h"
@@ -106,8 +107,13 @@ pt::TaskQueue::Handler EssentialsService::fetchArtworkTaskHandler()
             }
             loader->load(QUrl(text), pt::ImagePriority::Low,
                          [completion](const QImage &image, bool, std::optional<pt::Error> error) {
-                             completion(error || image.isNull() ? pt::TaskResult::Failed
-                                                                : pt::TaskResult::Done);
+                             // The loader answers on the main thread; recording the result
+                             // syncs the queue's file to disk, which the main thread must
+                             // not wait for once per artwork of a large catalogue.
+                             const pt::TaskResult result = error || image.isNull()
+                                                               ? pt::TaskResult::Failed
+                                                               : pt::TaskResult::Done;
+                             pt::Dispatch::global([completion, result] { completion(result); });
                          });
         } catch (const std::exception &exception) {
             // A C++ exception carries no user info; the task's URL stays out of the log.

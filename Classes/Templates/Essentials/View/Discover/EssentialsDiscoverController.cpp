@@ -7,6 +7,7 @@
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/CollectionView.h"
 #include "Platform/UI/NavigationController.h"
+#include "Platform/UI/QuiltLayout.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/Storyboard.h"
 #include "Services/Account/AccountService.h"
@@ -35,6 +36,15 @@ pt::BarButtonItem *makeItem(const QString &title, const QString &name, QObject *
     auto *item = new pt::BarButtonItem(title, parent);
     item->setObjectName(name);
     return item;
+}
+
+// Tiles are one allocation each, too many to free on the main thread: a worker frees them.
+// Inside the block, not with it: the block itself may well die on this thread, when the worker
+// is done with it before the hand-over returns.
+void freeOnWorker(EssentialsDiscoverTiles::Rebuilt tiles)
+{
+    auto doomed = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(std::move(tiles));
+    pt::Dispatch::global([doomed = std::move(doomed)]() mutable { doomed.reset(); });
 }
 
 } // namespace
@@ -138,12 +148,13 @@ std::unique_ptr<pt::QuiltLayout> EssentialsDiscoverController::createQuiltLayout
     auto layout = std::make_unique<pt::QuiltLayout>();
     layout->blockSize = EssentialsDiscoverCellSizeHelper::blockSizeForDevice();
     layout->contentInsets = QMarginsF(0, kContentInset, 0, kContentInset);
-    layout->blocksForItem = [this](const pt::IndexPath &path) {
-        // The row first: the layout asks for every tile, the cell kind matters for one.
-        return path.row == 0 && isDiscoverTile(path) ? QSize(2, 2) : QSize(1, 1);
-    };
-    layout->insetsForItem = [](const pt::IndexPath &) {
-        return QMarginsF(kTileInset, kTileInset, kTileInset, kTileInset);
+    // The first tile of a section takes 2 by 2 blocks, every other row 1 by 1; all are inset.
+    layout->shapesForSection = [this](int section, int itemCount) {
+        const QMarginsF insets(kTileInset, kTileInset, kTileInset, kTileInset);
+        pt::QuiltSectionShapes shapes{{QSize(1, 1), insets}, {}};
+        if (itemCount > 0 && isDiscoverTile({section, 0}))
+            shapes.exceptions.append({0, {QSize(2, 2), insets}});
+        return shapes;
     };
     return layout;
 }
@@ -221,10 +232,12 @@ void EssentialsDiscoverController::populateWithExistingSummaries()
     const QPointer<EssentialsDiscoverController> self(this);
     pt::Dispatch::global([self, shown, summaries] {
         auto rebuilt = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
-            EssentialsDiscoverTiles::rebuild(summaries->summaries(), shown));
+            EssentialsDiscoverTiles::rebuild(summaries->listings(), shown));
         pt::Dispatch::main([self, rebuilt] {
             if (self)
                 self->showTiles(std::move(*rebuilt));
+            else
+                freeOnWorker(std::move(*rebuilt)); // the screen went meanwhile
         });
     });
 }
@@ -255,12 +268,7 @@ void EssentialsDiscoverController::showTiles(EssentialsDiscoverTiles::Rebuilt re
     else
         m_collectionView->performBatchUpdates(rebuilt.diff);
     m_reloadOnNextRebuild = false;
-    // The old tiles are freed on a worker: one allocation each, too many for the main thread.
-    // Inside the block, not with it: the block itself may well die on this thread, when the
-    // worker is done with it before the hand-over returns.
-    auto doomed = std::make_shared<EssentialsDiscoverTiles::Rebuilt>(
-        EssentialsDiscoverTiles::Rebuilt{std::move(previous), std::move(rebuilt.diff)});
-    pt::Dispatch::global([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+    freeOnWorker({std::move(previous), std::move(rebuilt.diff)});
     // Kept tiles take their class's new title (the title is no part of a tile's identity).
     for (const pt::IndexPath &path : m_collectionView->indexPathsForVisibleItems()) {
         if (auto *cell =

@@ -4,13 +4,13 @@
 
 namespace EssentialsDiscoverTiles {
 
-QList<pt::RowItem> tilesForSummaries(const QList<EssentialsClassSummaryPtr> &summaries)
+QList<pt::RowItem> tilesForSummaries(const QList<EssentialsClassSummaryListing> &summaries)
 {
     QList<pt::RowItem> tiles;
     tiles.reserve(summaries.size());
-    for (const EssentialsClassSummaryPtr &summary : summaries) {
-        const EssentialsDiscoverCellModel model{summary->identifier(), summary->artworkURL(),
-                                                summary->title()};
+    for (const EssentialsClassSummaryListing &summary : summaries) {
+        const EssentialsDiscoverCellModel model{summary.identifier, summary.artworkURL,
+                                                summary.title};
         tiles.append(pt::RowItem{QString::number(model.hash()), QString(),
                                  EssentialsDiscoverCell::cellIdentifier,
                                  QVariant::fromValue(model)});
@@ -18,7 +18,8 @@ QList<pt::RowItem> tilesForSummaries(const QList<EssentialsClassSummaryPtr> &sum
     return tiles;
 }
 
-Rebuilt rebuild(const QList<EssentialsClassSummaryPtr> &summaries, const pt::RowDataModel &shown)
+Rebuilt rebuild(const QList<EssentialsClassSummaryListing> &summaries,
+                const pt::RowDataModel &shown)
 {
     Rebuilt rebuilt;
     rebuilt.tiles = pt::RowDataModel(tilesForSummaries(summaries));

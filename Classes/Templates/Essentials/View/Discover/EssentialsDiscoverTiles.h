@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/UI/RowDataModel.h"
-#include "Templates/Essentials/Records/EssentialsClassSummary.h"
+#include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 
 // The discover grid's tiles made from the stored summaries, off the main thread: one tile per
 // summary in the order given, identified by its model's hash.
@@ -13,7 +13,8 @@ struct Rebuilt
     pt::RowDiff diff; // from the tiles shown before
 };
 
-QList<pt::RowItem> tilesForSummaries(const QList<EssentialsClassSummaryPtr> &summaries);
-Rebuilt rebuild(const QList<EssentialsClassSummaryPtr> &summaries, const pt::RowDataModel &shown);
+QList<pt::RowItem> tilesForSummaries(const QList<EssentialsClassSummaryListing> &summaries);
+Rebuilt rebuild(const QList<EssentialsClassSummaryListing> &summaries,
+                const pt::RowDataModel &shown);
 
 } // namespace EssentialsDiscoverTiles
