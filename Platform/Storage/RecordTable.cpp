@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QMetaProperty>
+#include <utility>
 
 namespace pt {
 
@@ -30,44 +31,49 @@ QStringList tableColumns(Database &database, const QString &table)
     return columns;
 }
 
+// Reads the column's property into `storage` as QMetaProperty::read does. Answers where the
+// value is: `storage`, or the referenced value of a getter that handed back a reference.
+void *readProperty(const RecordTable::ColumnReader &reader, const Record &record, void *storage,
+                   QVariant *variant)
+{
+    int status = -1; // as QMetaProperty::read passes it
+    void *argv[] = {storage, variant, &status};
+    reader.metacall(reinterpret_cast<QObject *>(const_cast<Record *>(&record)),
+                    QMetaObject::ReadProperty, reader.index, argv);
+    return status == -1 ? argv[0] : storage;
+}
+
 // The getter's value as a variant of the property's type. A variant made from the type would
 // construct its value through the type's interface and then have the getter's value assigned
 // over it; a value on the stack is wrapped in one step.
 template <typename T>
-QVariant readTyped(const RecordTable::ColumnReader &reader, Record &record)
+QVariant readTyped(const RecordTable::ColumnReader &reader, const Record &record)
 {
     T value{};
-    int status = -1; // as QMetaProperty::read passes it
-    void *argv[] = {&value, nullptr, &status};
-    reader.metacall(reinterpret_cast<QObject *>(&record), QMetaObject::ReadProperty, reader.index,
-                    argv);
-    if (status == -1 && argv[0] != &value) // a getter that handed back a reference
-        return QVariant(reader.type, argv[0]);
+    const void *read = readProperty(reader, record, &value, nullptr);
+    if (read != &value)
+        return QVariant(reader.type, read);
     return QVariant(value); // each listed type has a constructor that builds the variant in place
 }
 
-using TypedRead = QVariant (*)(const RecordTable::ColumnReader &, Record &);
+using TypedRead = QVariant (*)(const RecordTable::ColumnReader &, const Record &);
 
 TypedRead typedReadOf(QMetaType type)
 {
-    switch (type.id()) {
-    case QMetaType::QString:
-        return &readTyped<QString>;
-    case QMetaType::ULongLong:
-        return &readTyped<qulonglong>;
-    case QMetaType::LongLong:
-        return &readTyped<qlonglong>;
-    case QMetaType::Int:
-        return &readTyped<int>;
-    case QMetaType::Bool:
-        return &readTyped<bool>;
-    case QMetaType::Double:
-        return &readTyped<double>;
-    case QMetaType::QDateTime:
-        return &readTyped<QDateTime>;
-    default:
-        return nullptr;
+    static const std::pair<int, TypedRead> typedReads[] = {
+        {QMetaType::QString, &readTyped<QString>},
+        {QMetaType::ULongLong, &readTyped<qulonglong>},
+        {QMetaType::LongLong, &readTyped<qlonglong>},
+        {QMetaType::Int, &readTyped<int>},
+        {QMetaType::Bool, &readTyped<bool>},
+        {QMetaType::Double, &readTyped<double>},
+        {QMetaType::QDateTime, &readTyped<QDateTime>},
+    };
+    for (const auto &[id, read] : typedReads) {
+        if (id == type.id())
+            return read;
     }
+    return nullptr;
 }
 
 // Records are gadgets: their properties are read through the declaring class's static
@@ -90,17 +96,12 @@ QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
     if (!reader.metacall)
         return metaProperties.at(column).readOnGadget(&record);
     if (reader.readTyped)
-        return reader.readTyped(reader, const_cast<Record &>(record));
+        return reader.readTyped(reader, record);
     QVariant value(reader.type);
     // Asked once: data() also marks the variant as holding a value.
     void *storage = value.data();
-    int status = -1; // as QMetaProperty::read passes it
-    void *argv[] = {storage, &value, &status};
-    reader.metacall(reinterpret_cast<QObject *>(const_cast<Record *>(&record)),
-                    QMetaObject::ReadProperty, reader.index, argv);
-    if (status == -1 && argv[0] != storage) // a getter that handed back a reference
-        return QVariant(reader.type, argv[0]);
-    return value;
+    const void *read = readProperty(reader, record, storage, &value);
+    return read == storage ? value : QVariant(reader.type, read);
 }
 
 std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaObject &meta)

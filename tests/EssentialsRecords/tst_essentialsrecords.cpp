@@ -65,16 +65,18 @@ QList<ColumnReading> readColumns(const pt::RecordPtr &record)
         const QVariant key = table->metaProperties.first().readOnGadget(record.get());
         for (qsizetype i = 0; i < table->columns.size(); ++i) {
             const QString &column = table->columns.at(i);
-            ColumnReading reading{column, table->metaProperties.at(i).readOnGadget(record.get()),
-                                  table->readColumn(*record, i), {}, {}};
-            const QVariant hooked =
-                record->serializedDatabaseRepresentationOfValueForPropertyNamed(reading.property,
-                                                                                column);
+            ColumnReading reading{column,
+                                  table->metaProperties.at(i).readOnGadget(record.get()),
+                                  table->readColumn(*record, i),
+                                  {},
+                                  {}};
+            const QVariant hooked = record->serializedDatabaseRepresentationOfValueForPropertyNamed(
+                reading.property, column);
             reading.serialized =
                 pt::SqlValue::isStoredForm(hooked) ? hooked : pt::SqlValue::fromProperty(hooked);
-            pt::SqlStatement statement = db.prepare(
-                QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
-                    .arg(column, table->name, table->columns.first()));
+            pt::SqlStatement statement =
+                db.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
+                               .arg(column, table->name, table->columns.first()));
             if (statement.bind({key}) && statement.step() == pt::SqlStatement::Step::Row)
                 reading.stored = statement.value(0);
             readings.append(reading);
@@ -173,13 +175,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<pt::RecordPtr>("record");
 
-        QTest::newRow("exercise with shade and divider") << pt::RecordPtr(
-            [] {
-                auto record = exercise(QStringLiteral("100"), QColor(QStringLiteral("#336699")));
-                record->setPosition(7);
-                record->setDivider(true);
-                return record;
-            }());
+        QTest::newRow("exercise with shade and divider") << pt::RecordPtr([] {
+            auto record = exercise(QStringLiteral("100"), QColor(QStringLiteral("#336699")));
+            record->setPosition(7);
+            record->setDivider(true);
+            return record;
+        }());
         QTest::newRow("exercise without shade")
             << pt::RecordPtr(exercise(QStringLiteral("101"), QColor()));
         QTest::newRow("exercise column") << pt::RecordPtr([] {
