@@ -4,7 +4,9 @@
 #include "Platform/Storage/SqlValue.h"
 #include "Platform/Storage/StorageLogging.h"
 
+#include <QDateTime>
 #include <QMetaProperty>
+#include <utility>
 
 namespace pt {
 
@@ -29,6 +31,51 @@ QStringList tableColumns(Database &database, const QString &table)
     return columns;
 }
 
+// Reads the column's property into `storage` as QMetaProperty::read does. Answers where the
+// value is: `storage`, or the referenced value of a getter that handed back a reference.
+void *readProperty(const RecordTable::ColumnReader &reader, const Record &record, void *storage,
+                   QVariant *variant)
+{
+    int status = -1; // as QMetaProperty::read passes it
+    void *argv[] = {storage, variant, &status};
+    reader.metacall(reinterpret_cast<QObject *>(const_cast<Record *>(&record)),
+                    QMetaObject::ReadProperty, reader.index, argv);
+    return status == -1 ? argv[0] : storage;
+}
+
+// The getter's value as a variant of the property's type. A variant made from the type would
+// construct its value through the type's interface and then have the getter's value assigned
+// over it; a value on the stack is wrapped in one step.
+template <typename T>
+QVariant readTyped(const RecordTable::ColumnReader &reader, const Record &record)
+{
+    T value{};
+    const void *read = readProperty(reader, record, &value, nullptr);
+    if (read != &value)
+        return QVariant(reader.type, read);
+    return QVariant(value); // each listed type has a constructor that builds the variant in place
+}
+
+using TypedRead = QVariant (*)(const RecordTable::ColumnReader &, const Record &);
+
+TypedRead typedReadOf(QMetaType type)
+{
+    static const std::pair<int, TypedRead> typedReads[] = {
+        {QMetaType::QString, &readTyped<QString>},
+        {QMetaType::ULongLong, &readTyped<qulonglong>},
+        {QMetaType::LongLong, &readTyped<qlonglong>},
+        {QMetaType::Int, &readTyped<int>},
+        {QMetaType::Bool, &readTyped<bool>},
+        {QMetaType::Double, &readTyped<double>},
+        {QMetaType::QDateTime, &readTyped<QDateTime>},
+    };
+    for (const auto &[id, read] : typedReads) {
+        if (id == type.id())
+            return read;
+    }
+    return nullptr;
+}
+
 // Records are gadgets: their properties are read through the declaring class's static
 // metacall. A property of type QVariant is read into the variant itself; it keeps the general path.
 RecordTable::ColumnReader readerOf(const QMetaProperty &property)
@@ -37,7 +84,8 @@ RecordTable::ColumnReader readerOf(const QMetaProperty &property)
     if (!declaring || !declaring->d.static_metacall ||
         property.metaType() == QMetaType::fromType<QVariant>())
         return {};
-    return {declaring->d.static_metacall, property.relativePropertyIndex(), property.metaType()};
+    return {declaring->d.static_metacall, property.relativePropertyIndex(), property.metaType(),
+            typedReadOf(property.metaType())};
 }
 
 } // namespace
@@ -47,16 +95,13 @@ QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
     const ColumnReader &reader = readers.at(column);
     if (!reader.metacall)
         return metaProperties.at(column).readOnGadget(&record);
+    if (reader.readTyped)
+        return reader.readTyped(reader, record);
     QVariant value(reader.type);
     // Asked once: data() also marks the variant as holding a value.
     void *storage = value.data();
-    int status = -1; // as QMetaProperty::read passes it
-    void *argv[] = {storage, &value, &status};
-    reader.metacall(reinterpret_cast<QObject *>(const_cast<Record *>(&record)),
-                    QMetaObject::ReadProperty, reader.index, argv);
-    if (status == -1 && argv[0] != storage) // a getter that handed back a reference
-        return QVariant(reader.type, argv[0]);
-    return value;
+    const void *read = readProperty(reader, record, storage, &value);
+    return read == storage ? value : QVariant(reader.type, read);
 }
 
 std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaObject &meta)

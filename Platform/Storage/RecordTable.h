@@ -34,6 +34,10 @@ struct RecordTable
         void (*metacall)(QObject *, QMetaObject::Call, int, void **) = nullptr;
         int index = -1;
         QMetaType type;
+        // Reads the property into a value of its own type on the stack and wraps that, where
+        // the type is one the columns commonly have; null for the others, which are read into
+        // a variant made from the type.
+        QVariant (*readTyped)(const ColumnReader &, const Record &) = nullptr;
     };
     QList<ColumnReader> readers;
     SqlStatement insert;

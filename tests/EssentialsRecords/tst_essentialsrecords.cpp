@@ -1,4 +1,6 @@
 #include "EssentialsTestDatabase.h"
+#include "Platform/Storage/RecordTable.h"
+#include "Platform/Storage/SqlValue.h"
 #include "PlatformStorage/SaveResultPrinting.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
@@ -40,6 +42,47 @@ EssentialsClassPtr detail(const QString &id)
     record->setServerCreatedAt(utc(2015, 2, 1));
     record->setServerUpdatedAt(utc(2015, 2, 2));
     return record;
+}
+
+// One column of a saved record: its property as the meta-property reads it and as the record
+// layer reads it, the value the general path stores for it and what the row holds.
+struct ColumnReading
+{
+    QString column;
+    QVariant property;
+    QVariant layerRead;
+    QVariant serialized;
+    QVariant stored;
+};
+
+QList<ColumnReading> readColumns(const pt::RecordPtr &record)
+{
+    QList<ColumnReading> readings;
+    RecordStore::inDatabase([&](pt::Database &db) {
+        const auto table = pt::RecordTable::load(db, *record->recordMetaObject());
+        if (!table)
+            return;
+        const QVariant key = table->metaProperties.first().readOnGadget(record.get());
+        for (qsizetype i = 0; i < table->columns.size(); ++i) {
+            const QString &column = table->columns.at(i);
+            ColumnReading reading{column,
+                                  table->metaProperties.at(i).readOnGadget(record.get()),
+                                  table->readColumn(*record, i),
+                                  {},
+                                  {}};
+            const QVariant hooked = record->serializedDatabaseRepresentationOfValueForPropertyNamed(
+                reading.property, column);
+            reading.serialized =
+                pt::SqlValue::isStoredForm(hooked) ? hooked : pt::SqlValue::fromProperty(hooked);
+            pt::SqlStatement statement =
+                db.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
+                               .arg(column, table->name, table->columns.first()));
+            if (statement.bind({key}) && statement.step() == pt::SqlStatement::Step::Row)
+                reading.stored = statement.value(0);
+            readings.append(reading);
+        }
+    });
+    return readings;
 }
 
 EssentialsExercisePtr exercise(const QString &id, const QColor &shade)
@@ -123,6 +166,83 @@ private Q_SLOTS:
         QCOMPARE(read->shade().isValid(), expected.isValid());
         if (expected.isValid())
             QCOMPARE(read->shade().rgba(), expected.rgba());
+    }
+
+    // The layer reads the common column types straight into a value of the property's type;
+    // every column of the sync's tables must read, and so store, exactly as the general
+    // meta-property path would have it: same value, same type.
+    void columnsReadAndStoreAsTheGeneralPathHasThem_data()
+    {
+        QTest::addColumn<pt::RecordPtr>("record");
+
+        QTest::newRow("exercise with shade and divider") << pt::RecordPtr([] {
+            auto record = exercise(QStringLiteral("100"), QColor(QStringLiteral("#336699")));
+            record->setPosition(7);
+            record->setDivider(true);
+            return record;
+        }());
+        QTest::newRow("exercise without shade")
+            << pt::RecordPtr(exercise(QStringLiteral("101"), QColor()));
+        QTest::newRow("exercise column") << pt::RecordPtr([] {
+            auto record = RecordStore::make<EssentialsExerciseColumn>();
+            record->setExerciseIdentifier(QStringLiteral("100"));
+            record->setPosition(2);
+            record->setValue(QStringLiteral("12 reps \u00e0 droite"));
+            return record;
+        }());
+        QTest::newRow("exercise column without a value") << pt::RecordPtr([] {
+            auto record = RecordStore::make<EssentialsExerciseColumn>();
+            record->setExerciseIdentifier(QStringLiteral("100"));
+            record->setPosition(0);
+            return record;
+        }());
+        QTest::newRow("routine") << pt::RecordPtr([] {
+            auto record = RecordStore::make<EssentialsRoutine>();
+            record->setIdentifier(QStringLiteral("10"));
+            record->setClassIdentifier(QStringLiteral("1"));
+            record->setPosition(quint64(1) << 40);
+            record->setTitle(QStringLiteral("Round 1"));
+            record->setTotalTimeSeconds(300);
+            record->setVideoURL(QUrl(QStringLiteral("https://cdn.pulsetide.test/v 1.mp4")));
+            return record;
+        }());
+        QTest::newRow("routine without descriptions or video") << pt::RecordPtr([] {
+            auto record = RecordStore::make<EssentialsRoutine>();
+            record->setIdentifier(QStringLiteral("11"));
+            record->setClassIdentifier(QStringLiteral("1"));
+            record->setTitle(QStringLiteral("Round 2"));
+            return record;
+        }());
+        QTest::newRow("guide") << pt::RecordPtr([] {
+            auto record = RecordStore::make<EssentialsGuide>();
+            record->setIdentifier(EssentialsGuide::routineGuideIdentifier(QStringLiteral("10")));
+            record->setTitle(QStringLiteral("Tips"));
+            record->setBody(QStringLiteral("Go"));
+            return record;
+        }());
+        QTest::newRow("class with dates") << pt::RecordPtr([] {
+            auto record = detail(QStringLiteral("1"));
+            record->setComplete(true);
+            record->setTotalTimeSeconds(2700);
+            return record;
+        }());
+        QTest::newRow("incomplete class without playlist or artwork")
+            << pt::RecordPtr(detail(QStringLiteral("2")));
+    }
+
+    void columnsReadAndStoreAsTheGeneralPathHasThem()
+    {
+        QFETCH(pt::RecordPtr, record);
+        QCOMPARE(RecordStore::save(record), SaveResult::Succeeded);
+        const QList<ColumnReading> readings = readColumns(record);
+        QVERIFY(!readings.isEmpty());
+        for (const ColumnReading &reading : readings) {
+            const QByteArray where = reading.column.toUtf8();
+            QVERIFY2(reading.layerRead.metaType() == reading.property.metaType(), where);
+            QVERIFY2(reading.layerRead == reading.property, where);
+            QVERIFY2(reading.stored.metaType() == reading.serialized.metaType(), where);
+            QVERIFY2(reading.stored == reading.serialized, where);
+        }
     }
 
     void columnIdentifierFollowsExerciseAndPosition()

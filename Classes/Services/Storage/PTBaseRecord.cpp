@@ -86,9 +86,11 @@ bool PTBaseRecord::shouldUpdate()
 
 void PTBaseRecord::setupDateFields()
 {
+    // Built once and shared: every record sets its list up, and a sync makes thousands.
+    static const QStringList stamps{QStringLiteral("createdAt"), QStringLiteral("updatedAt")};
     auto lock = fieldLock();
     if (_dateFields.isEmpty() && defaultDateFields.isEmpty())
-        defaultDateFields = {QStringLiteral("createdAt"), QStringLiteral("updatedAt")};
+        defaultDateFields = stamps;
 }
 
 QStringList PTBaseRecord::listedDateFields() const

@@ -3,8 +3,11 @@
 #include <QStringList>
 
 // The dates of the class records kept as ISO-8601 text, so that SQL orders them by time.
+// Built once and shared: every record sets its list up, and a sync makes thousands of records.
 inline QStringList essentialsClassDateFields()
 {
-    return {QStringLiteral("releaseDate"), QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
-            QStringLiteral("serverCreatedAt"), QStringLiteral("serverUpdatedAt")};
+    static const QStringList fields{QStringLiteral("releaseDate"), QStringLiteral("createdAt"),
+                                    QStringLiteral("updatedAt"), QStringLiteral("serverCreatedAt"),
+                                    QStringLiteral("serverUpdatedAt")};
+    return fields;
 }
