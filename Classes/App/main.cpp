@@ -20,6 +20,7 @@
 #include "Platform/UI/MailComposer.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Brand/BrandService.h"
+#include "Services/Storage/SchemaImage.h"
 #include "Services/Storage/StorageService.h"
 #include "View/Launch/LaunchImage.h"
 #include "View/Launch/LaunchImageStore.h"
@@ -99,6 +100,8 @@ int main(int argc, char *argv[])
     LaunchImage::prefetch(LaunchImage::Metadata::ofMainScreen(), app.devicePixelRatio());
     BrandService::registerBundleFontsInBackground();
 
+    // A first start puts the new database in place whole instead of running its statements.
+    StorageService::useSchemaImage(SchemaImage::image());
     SingleInstance instance(home);
     // Once the folder is ours alone and no other instance uses it, the database opens (a new
     // one gets its schema) on its own queue while start-up records the launch and loads the
