@@ -13,6 +13,7 @@
 #include "Platform/Core/DataFolder.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkInformationBackend.h"
+#include "Platform/Core/VersionHistory.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
@@ -149,6 +150,9 @@ int main(int argc, char *argv[])
     // Nothing that needs it starts once termination has begun.
     QObject::connect(&application, &pt::Application::willTerminate, &application,
                      [] { pt::NetworkInformationBackend::hold(); });
+    // The launch's record waits for the first frame too: its write would hold the user
+    // defaults, which start-up reads on the main thread, while the disk syncs.
+    pt::VersionHistory::holdWrites();
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
@@ -184,6 +188,7 @@ int main(int argc, char *argv[])
                                &application, [&application] { application.terminate(); });
         }
         pt::NetworkInformationBackend::release();
+        pt::VersionHistory::releaseWrites();
     });
     const int code = app.exec();
     // Task handlers run on a worker of their own: the one still running returns before the
