@@ -27,7 +27,9 @@ struct Entry
 Entry entryAt(const QByteArray &path)
 {
     Entry entry;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) != 0) {
         entry.missing = errno == ENOENT;
         return entry;
@@ -71,8 +73,7 @@ std::optional<QString> writeWhole(const QByteArray &path, const QByteArray &byte
     if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
         return failed(errno);
     for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
