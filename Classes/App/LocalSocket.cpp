@@ -199,7 +199,8 @@ void LocalServer::close()
 void LocalServer::acceptPending()
 {
     while (m_descriptor >= 0) {
-        const int accepted = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int accepted =
+            ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (accepted < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
