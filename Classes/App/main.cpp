@@ -144,7 +144,8 @@ int main(int argc, char *argv[])
     // The first screen shows no network state: reachability reports and transfers wait for
     // the network information backend, which loads once that screen is up.
     pt::NetworkInformationBackend::hold();
-    // Nor does the network module open before that screen: a request sent for it waits.
+    // Nor does the network module open before that screen: a request sent for it waits on
+    // its worker (downloads never do: they wait for the network information, released later).
     pt::holdNetworkModule();
     // Nothing that needs them starts once termination has begun.
     QObject::connect(&application, &pt::Application::willTerminate, &application, [] {
