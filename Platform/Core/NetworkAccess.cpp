@@ -52,6 +52,8 @@ bool mayOpen()
 
 } // namespace
 
+NetworkAccess::~NetworkAccess() = default;
+
 void holdNetworkModule()
 {
     setGate(Gate::Held);

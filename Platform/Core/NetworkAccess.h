@@ -93,7 +93,9 @@ class NetworkAccess : public QObject
 {
 public:
     using QObject::QObject;
-    ~NetworkAccess() override = default;
+    // Out of line, so that the program holds the class's type information, which the module
+    // takes from it (FirstUseModules.dynamic-list).
+    ~NetworkAccess() override;
 
     virtual TransferReply *send(const TransferRequest &request) = 0;
 };
