@@ -1,9 +1,8 @@
 #include "Platform/Net/NetworkThread.h"
 
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/NetLogging.h"
-
-#include "Platform/Core/NetworkAccess.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -6,7 +6,6 @@
 #include "Platform/Net/ImageLoader/ImageLoaderLog.h"
 #include "Platform/Net/ImageLoader/ImageLoaderState.h"
 
-
 namespace pt::detail {
 
 namespace {
