@@ -102,10 +102,9 @@ protected:
 
 } // namespace
 
-DispatchQueue::DispatchQueue(QString label) : m_label(std::move(label))
-{
-    m_worker = std::thread([this] { run(); });
-}
+// The worker thread starts with the first block: many queues (a session's delegate queue) see
+// none in a whole run, and a thread made and joined for nothing costs the start and the end.
+DispatchQueue::DispatchQueue(QString label) : m_label(std::move(label)) {}
 
 DispatchQueue::~DispatchQueue()
 {
@@ -114,6 +113,7 @@ DispatchQueue::~DispatchQueue()
         m_stopping = true;
     }
     m_wake.notify_all();
+    // No block can come any more, so m_worker no longer changes.
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -123,8 +123,20 @@ void DispatchQueue::async(Block block)
     {
         std::lock_guard lock(m_mutex);
         m_blocks.push_back(std::move(block));
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_one();
+}
+
+void DispatchQueue::waitForQueued()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_worker.joinable())
+            return; // nothing was ever queued
+    }
+    sync([] {});
 }
 
 void DispatchQueue::sync(const Block &block)

@@ -30,6 +30,9 @@ public:
     // Runs the block and waits for it; inline when the caller already runs on this queue,
     // so a block may call back into its own queue without deadlocking.
     void sync(const Block &block);
+    // Returns once every block queued before the call has run; at once when none ever was,
+    // without starting the worker.
+    void waitForQueued();
     bool isCurrent() const;
     const QString &label() const { return m_label; }
 
@@ -40,11 +43,11 @@ private:
     void run();
 
     const QString m_label;
-    std::mutex m_mutex; // guards m_blocks and m_stopping; touched by callers and the worker
+    std::mutex m_mutex; // guards m_blocks, m_stopping and m_worker's start; callers and the worker
     std::condition_variable m_wake;
     std::deque<Block> m_blocks;
     bool m_stopping = false;
-    std::thread m_worker;
+    std::thread m_worker; // started by the first async
 };
 
 namespace Dispatch {

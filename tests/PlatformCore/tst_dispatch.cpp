@@ -1,6 +1,7 @@
 #include "Platform/Core/Dispatch.h"
 #include "Support/TestSupport.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <atomic>
@@ -23,6 +24,32 @@ private Q_SLOTS:
         QCOMPARE(int(seen.size()), 100);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
         QCOMPARE(queue.label(), QStringLiteral("test.serial"));
+    }
+
+    // The worker thread comes with the first block: a queue that never gets one makes no
+    // thread and ends at once, and waiting on it starts nothing.
+    void queueStartsItsThreadWithItsFirstBlock()
+    {
+        const auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                .size();
+        };
+        const auto before = threads();
+        {
+            DispatchQueue idle(QStringLiteral("test.idle"));
+            idle.waitForQueued();
+            QCOMPARE(threads(), before);
+        }
+        DispatchQueue queue(QStringLiteral("test.lazy"));
+        std::atomic_bool ran{false};
+        queue.async([&] {
+            QThread::msleep(20);
+            ran = true;
+        });
+        QCOMPARE(threads(), before + 1);
+        queue.waitForQueued();
+        QVERIFY(ran);
     }
 
     void syncRunsInlineOnItsOwnQueue()
