@@ -4,6 +4,7 @@
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordTable.h"
 #include "Platform/Storage/SqlValue.h"
+#include "Platform/Storage/SqliteProcess.h"
 #include "Platform/Storage/StorageLogging.h"
 
 #include <QFileInfo>
@@ -54,6 +55,7 @@ class Store final : public TransactionListener
 public:
     Store()
     {
+        configureSqliteProcess();
 #ifdef Q_OS_LINUX
         // Named so that profiles and thread lists tell the database queue apart.
         queue.async([] { pthread_setname_np(pthread_self(), "pt.database"); });

@@ -14,6 +14,7 @@
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Platform/Storage/SqliteProcess.h"
 #include "Services/API/APIHelper.h"
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Storage/StorageService.h"
@@ -438,6 +439,8 @@ BENCHMARK(BM_ClassDetailFloor)
 
 int main(int argc, char **argv)
 {
+    // Before any connection of either side: the engine and the floor run with the same settings.
+    pt::configureSqliteProcess();
     QCoreApplication app(argc, argv);
     // Page lines would only measure the console.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
