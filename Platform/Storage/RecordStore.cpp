@@ -93,7 +93,10 @@ public:
         m_journal.restore(m_identities);
     }
 
-    DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database")};
+    // Callers wait for nearly every block (reads, saves, a class tree's transaction): a block
+    // runs on the caller's thread when the queue is idle, beside the records it just made.
+    DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database"),
+                        DispatchQueue::SyncBlocks::OnCallerWhenIdle};
     std::unique_ptr<Database> database;
     IdentityMap m_identities;
 

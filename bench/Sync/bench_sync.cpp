@@ -173,10 +173,9 @@ pt::bench::ThreadCpuMeter engineThreads()
 {
     pt::bench::ThreadCpuMeter meter;
     meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
-    int database = 0;
-    pt::RecordStore::databaseQueue().sync(
-        [&database] { database = pt::bench::ThreadCpuMeter::currentThreadId(); });
-    meter.addThread(kDatabase, database);
+    // The queue's worker; blocks a caller waits for may also run on the caller's thread.
+    for (const int database : pt::bench::ThreadCpuMeter::threadsNamed("pt.database"))
+        meter.addThread(kDatabase, database);
     for (const int network : pt::bench::ThreadCpuMeter::threadsNamed("pt.network"))
         meter.addThread(kNetwork, network);
     return meter;
