@@ -2,13 +2,15 @@
 
 #include "App/InstanceLock.h"
 #include "App/InstanceSocket.h"
+#include "App/LocalSocket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,15 +72,14 @@ bool SingleInstance::listen()
 {
     if (m_socketPath.isEmpty())
         return false;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server = new LocalServer(this);
     // This process owns the folder, so a socket already there was left by a dead owner.
-    QLocalServer::removeServer(m_socketPath);
+    LocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
         qCWarning(lcInstance) << "Cannot listen for later instances:" << m_server->errorString();
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    connect(m_server, &LocalServer::newConnection, this, &SingleInstance::acceptConnection);
     return true;
 }
 
@@ -90,11 +91,11 @@ SingleInstance::Outcome SingleInstance::handOver(const QUrl &url)
                                      "is no private folder for its socket")
                           .arg(folder));
     }
-    QLocalSocket socket;
+    int socket = -1;
     const QDeadlineTimer deadline(kConnectAttemptsMs);
     for (;;) {
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(500))
+        socket = LocalSocket::connectTo(m_socketPath);
+        if (socket >= 0)
             break;
         if (deadline.hasExpired()) {
             return refuse(
@@ -103,29 +104,30 @@ SingleInstance::Outcome SingleInstance::handOver(const QUrl &url)
         }
         QThread::msleep(100);
     }
+    const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
     // Checked on the connected socket itself, so the answer is about this very listener.
-    if (!InstanceSocket::peerIsThisUser(socket.socketDescriptor())) {
-        socket.abort();
+    if (!InstanceSocket::peerIsThisUser(socket)) {
         return refuse(QStringLiteral("the socket of the instance using the data folder %1 "
                                      "belongs to another user; nothing was handed over")
                           .arg(folder));
     }
-    socket.write((url.isValid() ? url.toEncoded() : QByteArray()) + '\n');
-    socket.flush();
     QByteArray answer;
-    const QDeadlineTimer answerDeadline(kAnswerWaitMs);
-    while (!answer.endsWith('\n') && socket.state() == QLocalSocket::ConnectedState &&
-           !answerDeadline.hasExpired()) {
-        socket.waitForReadyRead(int(std::max<qint64>(1, answerDeadline.remainingTime())));
-        answer += socket.readAll();
+    if (LocalSocket::writeAll(socket, (url.isValid() ? url.toEncoded() : QByteArray()) + '\n')) {
+        const QDeadlineTimer answerDeadline(kAnswerWaitMs);
+        while (!answer.endsWith('\n') && answer.size() <= kAcknowledgement.size() &&
+               !answerDeadline.hasExpired()) {
+            const QByteArray more = LocalSocket::readSome(
+                socket, int(std::max<qint64>(1, answerDeadline.remainingTime())));
+            if (more.isEmpty())
+                break; // the owner closed the connection, or did not answer in time
+            answer += more;
+        }
     }
-    answer += socket.readAll();
     if (answer != kAcknowledgement) {
         return refuse(
             QStringLiteral("the instance using the data folder %1 did not take the request")
                 .arg(folder));
     }
-    socket.disconnectFromServer();
     return Outcome::HandedOver;
 }
 
@@ -135,38 +137,35 @@ SingleInstance::Outcome SingleInstance::refuse(const QString &reason)
     return Outcome::Refused;
 }
 
-void SingleInstance::acceptConnections()
+void SingleInstance::acceptConnection(LocalConnection *socket)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // The folder keeps others out already; a connection from another user is still not
-        // a sender we take links from.
-        if (!InstanceSocket::peerIsThisUser(socket->socketDescriptor())) {
-            qCWarning(lcInstance) << "Refused a connection from another user";
-            socket->abort();
-            continue;
-        }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+    connect(socket, &LocalConnection::disconnected, socket, &QObject::deleteLater);
+    // The folder keeps others out already; a connection from another user is still not
+    // a sender we take links from.
+    if (!InstanceSocket::peerIsThisUser(socket->descriptor())) {
+        qCWarning(lcInstance) << "Refused a connection from another user";
+        socket->close();
+        return;
     }
+    connect(socket, &LocalConnection::readyRead, this, [this, socket] { readRequest(socket); });
 }
 
-void SingleInstance::readRequest(QLocalSocket *socket)
+void SingleInstance::readRequest(LocalConnection *socket)
 {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > kMaxRequestBytes)
-            socket->abort();
+            socket->close();
         return;
     }
     // One request per connection.
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    disconnect(socket, &LocalConnection::readyRead, this, nullptr);
     const QByteArray line = socket->readLine().trimmed();
     if (line.size() > kMaxRequestBytes) {
-        socket->abort();
+        socket->close();
         return;
     }
     socket->write(kAcknowledgement);
-    socket->flush();
-    socket->disconnectFromServer();
+    socket->close();
     if (!line.isEmpty()) {
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty()) {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class InstanceLock;
+class LocalConnection;
+class LocalServer;
 
 // One live instance per data folder. The instance that owns the folder holds a lock file in
 // it for the whole run and listens on a local socket in a folder only its user can enter
@@ -46,12 +46,12 @@ private:
     bool listen();
     Outcome handOver(const QUrl &url);
     Outcome refuse(const QString &reason);
-    void acceptConnections();
-    void readRequest(QLocalSocket *socket);
+    void acceptConnection(LocalConnection *socket);
+    void readRequest(LocalConnection *socket);
 
     QString m_home;
     QString m_socketPath;
     QString m_refusal;
     std::unique_ptr<InstanceLock> m_lock;
-    QLocalServer *m_server = nullptr;
+    LocalServer *m_server = nullptr;
 };

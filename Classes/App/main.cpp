@@ -12,6 +12,7 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DataFolder.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
@@ -143,13 +144,19 @@ int main(int argc, char *argv[])
     // The first screen shows no network state: reachability reports and transfers wait for
     // the network information backend, which loads once that screen is up.
     pt::NetworkInformationBackend::hold();
-    // Nothing that needs it starts once termination has begun.
-    QObject::connect(&application, &pt::Application::willTerminate, &application,
-                     [] { pt::NetworkInformationBackend::hold(); });
+    // Nor does the network module open before that screen: a request sent for it waits on
+    // its worker (downloads never do: they wait for the network information, released later).
+    pt::holdNetworkModule();
+    // Nothing that needs them starts once termination has begun.
+    QObject::connect(&application, &pt::Application::willTerminate, &application, [] {
+        pt::NetworkInformationBackend::hold();
+        pt::refuseNetworkModule();
+    });
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
         QObject::disconnect(&application, nullptr, &delegate, nullptr);
+        pt::refuseNetworkModule();
         StartupFailure::Options failure;
         failure.exitAfterSeconds = options.exitAfterSeconds;
         failure.beforeExit = [&options] {
@@ -180,9 +187,14 @@ int main(int argc, char *argv[])
             QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
                                &application, [&application] { application.terminate(); });
         }
-        pt::NetworkInformationBackend::release();
+        // The network a turn later, so that an exit due now comes first and opens nothing.
+        QTimer::singleShot(0, &application, [] {
+            pt::releaseNetworkModule();
+            pt::NetworkInformationBackend::release();
+        });
     });
     const int code = app.exec();
+    pt::refuseNetworkModule();
     // Task handlers run on a worker of their own: the one still running returns before the
     // services it uses go with the process's statics.
     pt::TaskQueue::stopAll();

@@ -1,7 +1,8 @@
 #include "Platform/Core/NetworkInformationBackend.h"
 
+#include "Platform/Core/NetworkAccess.h"
+
 #include <QCoreApplication>
-#include <QNetworkInformation>
 #include <QPointer>
 
 #include <utility>
@@ -40,10 +41,8 @@ void loadNow()
     if (s.held && !s.loaded)
         return;
     if (!s.loaded) {
-        const bool loaded =
-            QNetworkInformation::loadDefaultBackend()
-            || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-        s.backend = loaded ? QNetworkInformation::instance() : nullptr;
+        const NetworkModule *module = networkModule();
+        s.backend = module ? module->loadNetworkInformation() : nullptr;
         s.loaded = true;
     }
     // Taken first: a callback may ask again.
@@ -74,13 +73,10 @@ void NetworkInformationBackend::whenLoaded(QObject *context, Ready ready)
 void NetworkInformationBackend::watch(QObject *context, Ready changed)
 {
     whenLoaded(context, [context, changed = std::move(changed)](QNetworkInformation *backend) {
-        if (backend) {
-            const auto again = [changed, backend] { changed(backend); };
-            QObject::connect(backend, &QNetworkInformation::reachabilityChanged, context, again);
-            QObject::connect(backend, &QNetworkInformation::transportMediumChanged, context,
-                             again);
-            QObject::connect(backend, &QNetworkInformation::isMeteredChanged, context, again);
-        }
+        // A backend comes from the network module, which is therefore open.
+        if (const NetworkModule *module = backend ? networkModule() : nullptr)
+            module->watchNetworkInformation(backend, context,
+                                            [changed, backend] { changed(backend); });
         changed(backend);
     });
 }

@@ -1,17 +1,18 @@
 #include "Platform/Core/Reachability.h"
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
 
-#include <QHostAddress>
-#include <QNetworkInformation>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace pt {
 
@@ -37,23 +38,29 @@ QString hostWithoutPort(const QString &host)
     return url.isValid() && !url.host().isEmpty() ? url.host() : host;
 }
 
+// 127.0.0.0/8, ::1 and IPv4 loopback mapped into IPv6: read here, without the network
+// module, so that watching our own machine loads nothing.
 bool isLoopback(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
+// Without the network module nothing can be reached.
 bool anyInterfaceConnected()
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    return std::any_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface &i) {
-        const auto flags = i.flags();
-        return flags.testFlag(QNetworkInterface::IsUp)
-               && flags.testFlag(QNetworkInterface::IsRunning)
-               && !flags.testFlag(QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty();
-    });
+    const NetworkModule *module = networkModule();
+    return module && module->anyInterfaceConnected();
 }
 
 } // namespace
@@ -131,17 +138,18 @@ Reachability::Status Reachability::measure()
     if (m_loopbackHost)
         return ReachableViaWiFi;
 
-    const QNetworkInformation *info = m_backend;
-    const auto reach = info ? info->reachability() : QNetworkInformation::Reachability::Unknown;
-    if (reach != QNetworkInformation::Reachability::Unknown) {
+    // A backend comes from the network module, which is therefore open.
+    using Reach = NetworkInformationReading::Reach;
+    const NetworkModule *module = m_backend ? networkModule() : nullptr;
+    const NetworkInformationReading info =
+        module ? module->readNetworkInformation(m_backend) : NetworkInformationReading{};
+    if (info.reachability != Reach::Unknown) {
         if (m_probeTimer)
             m_probeTimer->stop();
-        switch (reach) {
-        case QNetworkInformation::Reachability::Online:
-        case QNetworkInformation::Reachability::Site:
-            return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular
-                       ? ReachableViaCellular
-                       : ReachableViaWiFi;
+        switch (info.reachability) {
+        case Reach::Online:
+        case Reach::Site:
+            return info.cellular ? ReachableViaCellular : ReachableViaWiFi;
         default:
             return NotReachable;
         }

@@ -1,16 +1,15 @@
 #include "Platform/Net/NetworkThread.h"
 
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/NetLogging.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSemaphore>
-#include <QSslError>
 #include <QTimer>
 
 namespace pt::detail {
@@ -51,34 +50,35 @@ QByteArray serialisedBody(const QJsonValue &value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-HttpError::Code transportCode(QNetworkReply::NetworkError error)
+HttpError::Code transportCode(TransferError error)
 {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
+    case TransferError::ConnectionRefused:
         return HttpError::ConnectionRefused;
-    case QNetworkReply::HostNotFoundError:
+    case TransferError::HostNotFound:
         return HttpError::HostNotFound;
-    case QNetworkReply::TimeoutError:
+    case TransferError::TimedOut:
         return HttpError::TimedOut;
-    case QNetworkReply::OperationCanceledError:
+    case TransferError::Cancelled:
         return HttpError::Cancelled;
-    case QNetworkReply::SslHandshakeFailedError:
+    case TransferError::TlsHandshakeFailed:
         return HttpError::TlsFailed;
-    case QNetworkReply::RemoteHostClosedError:
+    case TransferError::RemoteHostClosed:
         return HttpError::ConnectionClosed;
-    case QNetworkReply::ProtocolUnknownError:
+    case TransferError::ProtocolUnknown:
         return HttpError::InvalidUrl;
     default:
         return HttpError::NetworkFailed;
     }
 }
 
-// Content (2xx) and server (4xx) error classes of QNetworkReply still mean that a complete
-// HTTP response arrived; everything else is a transport failure even when a status was read.
-bool isHttpLevelError(QNetworkReply::NetworkError error)
+// Content (2xx) and server (4xx) error classes still mean that a complete HTTP response
+// arrived; everything else is a transport failure even when a status was read.
+bool isHttpLevelError(TransferError error)
 {
-    return error == QNetworkReply::NoError || (error >= 201 && error <= 299) ||
-           (error >= 401 && error <= 499);
+    const int code = int(error);
+    return error == TransferError::None || (code >= 201 && code <= 299) ||
+           (code >= 401 && code <= 499);
 }
 
 bool isRedirect(int status)
@@ -103,12 +103,23 @@ public:
 
 private:
     void send(const std::shared_ptr<Job> &job);
-    void finished(const std::shared_ptr<Job> &job, QNetworkReply *reply);
-    void followRedirect(const std::shared_ptr<Job> &job, QNetworkReply *reply, int status);
+    void finished(const std::shared_ptr<Job> &job, TransferReply *reply);
+    void followRedirect(const std::shared_ptr<Job> &job, TransferReply *reply, int status);
     void fail(const std::shared_ptr<Job> &job, HttpError::Code code, const QString &message = {});
+    // Made on the first request, on this thread; nullptr when the network cannot be had.
+    NetworkAccess *access();
 
-    QNetworkAccessManager m_manager;
+    NetworkAccess *m_access = nullptr; // child of this
 };
+
+NetworkAccess *NetworkWorker::access()
+{
+    if (!m_access) {
+        if (const NetworkModule *module = networkModule())
+            m_access = module->makeNetworkAccess(this);
+    }
+    return m_access;
+}
 
 void NetworkWorker::start(std::shared_ptr<Job> job)
 {
@@ -123,74 +134,57 @@ void NetworkWorker::start(std::shared_ptr<Job> job)
 
 void NetworkWorker::send(const std::shared_ptr<Job> &job)
 {
+    NetworkAccess *network = access();
+    if (!network) {
+        fail(job, HttpError::NetworkFailed, QStringLiteral("The network is not available"));
+        return;
+    }
     const HttpRequest &request = job->request;
-    QNetworkRequest networkRequest(request.url);
+    TransferRequest transfer;
+    transfer.url = request.url;
     // Redirects are followed by hand so that sensitive headers can be dropped per hop.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::ManualRedirectPolicy);
+    transfer.redirects = TransferRequest::Redirects::Manual;
     for (const auto &[name, value] : request.headers.entries())
-        networkRequest.setRawHeader(name, value);
-
-    QByteArray body;
+        transfer.headers.emplaceBack(name, value);
     if (request.jsonBody) {
-        body = serialisedBody(*request.jsonBody);
-        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
-                                 QByteArrayLiteral("application/json"));
+        transfer.body = serialisedBody(*request.jsonBody);
+        transfer.contentType = QByteArrayLiteral("application/json");
     }
-
-    QNetworkReply *reply = nullptr;
-    switch (request.method) {
-    case HttpMethod::Get:
-        reply = m_manager.get(networkRequest);
-        break;
-    case HttpMethod::Head:
-        reply = m_manager.head(networkRequest);
-        break;
-    case HttpMethod::Post:
-        reply = m_manager.post(networkRequest, body);
-        break;
-    case HttpMethod::Put:
-        reply = m_manager.put(networkRequest, body);
-        break;
-    case HttpMethod::Delete:
-        reply = m_manager.sendCustomRequest(networkRequest, QByteArrayLiteral("DELETE"), body);
-        break;
-    }
+    transfer.method = httpMethodName(request.method);
+    TransferReply *reply = network->send(transfer);
 
     // An inactivity time-out: any progress in either direction restarts it.
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->setInterval(request.timeout);
-    const auto restart = [timer] { timer->start(); };
-    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
-    connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    connect(reply, &TransferReply::progressed, timer, [timer] { timer->start(); });
     connect(timer, &QTimer::timeout, reply, [job, reply] {
         job->timedOut = true;
         reply->abort();
     });
     timer->start();
 
-    connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError> &errors) {
+    connect(reply, &TransferReply::tlsErrors, reply, [reply](int count) {
         // Not ignored: the reply fails with a handshake error after this.
-        qCWarning(lcNet) << "TLS errors:" << errors.size() << "for host" << reply->url().host();
+        qCWarning(lcNet) << "TLS errors:" << count << "for host" << reply->url().host();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, job, reply] { finished(job, reply); });
+    connect(reply, &TransferReply::finished, this, [this, job, reply] { finished(job, reply); });
 }
 
-void NetworkWorker::finished(const std::shared_ptr<Job> &job, QNetworkReply *reply)
+void NetworkWorker::finished(const std::shared_ptr<Job> &job, TransferReply *reply)
 {
     reply->deleteLater();
     if (job->timedOut) {
         fail(job, HttpError::TimedOut);
         return;
     }
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || !isHttpLevelError(error)) {
+    const TransferError error = reply->error();
+    const std::optional<int> statusAttribute = reply->httpStatus();
+    if (!statusAttribute || !isHttpLevelError(error)) {
         fail(job, transportCode(error));
         return;
     }
-    const int status = statusAttribute.toInt();
+    const int status = *statusAttribute;
     if (isRedirect(status) && reply->hasRawHeader(QByteArrayLiteral("Location"))) {
         followRedirect(job, reply, status);
         return;
@@ -207,7 +201,7 @@ void NetworkWorker::finished(const std::shared_ptr<Job> &job, QNetworkReply *rep
     job->completion(std::move(response));
 }
 
-void NetworkWorker::followRedirect(const std::shared_ptr<Job> &job, QNetworkReply *reply,
+void NetworkWorker::followRedirect(const std::shared_ptr<Job> &job, TransferReply *reply,
                                    int status)
 {
     if (++job->redirects > job->request.maxRedirects) {
@@ -266,6 +260,16 @@ NetworkThread::NetworkThread()
     setObjectName(QStringLiteral("pt.network"));
     start();
     m_ready.acquire(); // enqueue() may be called right after shared() returns
+    // Ended with the application object, not with the statics: the network module is opened
+    // after this thread starts, so its statics go first, and the thread's replies and
+    // per-thread data must go while the module is whole.
+    qAddPostRoutine([] { shared().stop(); });
+}
+
+void NetworkThread::stop()
+{
+    quit();
+    wait();
 }
 
 NetworkThread::~NetworkThread()
@@ -289,6 +293,11 @@ void NetworkThread::enqueue(HttpRequest request, Completion completion)
     job->request = std::move(request);
     job->completion = std::move(completion);
     NetworkWorker *worker = m_worker.load();
+    if (!worker) {
+        job->completion(
+            HttpError::make(HttpError::Cancelled, QStringLiteral("The application is ending")));
+        return;
+    }
     QMetaObject::invokeMethod(
         worker, [worker, job] { worker->start(job); }, Qt::QueuedConnection);
 }

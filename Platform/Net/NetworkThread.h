@@ -24,8 +24,11 @@ public:
     static NetworkThread &shared();
     ~NetworkThread() override;
 
-    // `request.timeout` must already be resolved (non-zero).
+    // `request.timeout` must already be resolved (non-zero). Once the thread has ended, the
+    // completion is called at once with a cancellation.
     void enqueue(HttpRequest request, Completion completion);
+    // Ends the thread and waits for it; requests still queued are dropped.
+    void stop();
 
 protected:
     void run() override;

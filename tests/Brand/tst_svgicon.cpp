@@ -158,6 +158,9 @@ private Q_SLOTS:
         QTest::newRow("not xml") << QByteArray("M0 0 L10 10");
         QTest::newRow("another root") << QByteArray("<html><path d=\"M0 0h1v1z\"/></html>");
         QTest::newRow("cut short") << QByteArray("<svg viewBox=\"0 0 1 1\"><path d=\"M0 0h1v1z\"");
+        // Not well-formed after its paths: still no picture, not the paths read so far.
+        QTest::newRow("tags that do not match")
+            << QByteArray("<svg viewBox=\"0 0 1 1\"><g><path d=\"M0 0h1v1z\"/></svg>");
     }
 
     // The back indicator comes from the bundle: a hostile picture draws what it can, or

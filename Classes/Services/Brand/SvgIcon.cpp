@@ -4,33 +4,17 @@
 
 #include <QPainter>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <cmath>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <memory>
 
 namespace {
 
-struct DocumentDeleter
+// By its local name, whatever namespace it is in.
+QString attribute(const QXmlStreamAttributes &attributes, QLatin1String name)
 {
-    void operator()(xmlDoc *document) const { xmlFreeDoc(document); }
-};
-using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
-
-bool isNamed(const xmlNode *node, const char *name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-}
-
-QString attribute(const xmlNode *node, const char *name)
-{
-    for (const xmlAttr *attr = node->properties; attr; attr = attr->next) {
-        if (xmlStrcmp(attr->name, BAD_CAST name) != 0)
-            continue;
-        xmlChar *value = xmlNodeListGetString(node->doc, attr->children, 1);
-        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(value));
-        xmlFree(value);
-        return text;
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.name() == name)
+            return attribute.value().toString();
     }
     return {};
 }
@@ -63,22 +47,14 @@ QRectF viewBox(const QString &text)
     return box.isValid() ? box : QRectF();
 }
 
-void collectPaths(const xmlNode *node, QList<QPainterPath> &paths)
+QPainterPath pathOf(const QXmlStreamAttributes &attributes)
 {
-    for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (isNamed(node, "path")) {
-            QPainterPath path = SvgPathData::parse(attribute(node, "d"));
-            if (attribute(node, "fill-rule") == QLatin1String("evenodd"))
-                path.setFillRule(Qt::OddEvenFill);
-            else
-                path.setFillRule(Qt::WindingFill);
-            if (!path.isEmpty())
-                paths.append(path);
-        }
-        collectPaths(node->children, paths);
-    }
+    QPainterPath path = SvgPathData::parse(attribute(attributes, QLatin1String("d")));
+    if (attribute(attributes, QLatin1String("fill-rule")) == QLatin1String("evenodd"))
+        path.setFillRule(Qt::OddEvenFill);
+    else
+        path.setFillRule(Qt::WindingFill);
+    return path;
 }
 
 } // namespace
@@ -97,24 +73,35 @@ QRectF Picture::extent() const
 
 std::optional<Picture> read(const QByteArray &svg)
 {
-    // NONET and no entity substitution: a picture from the bundle never reaches further.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    Document document(
-        xmlReadMemory(svg.constData(), int(svg.size()), "icon.svg", nullptr, options));
-    if (!document)
-        return std::nullopt;
-    const xmlNode *root = xmlDocGetRootElement(document.get());
-    if (!root || !isNamed(root, "svg"))
-        return std::nullopt;
-
+    // Read with Qt's own reader, which loads nothing from outside the text: a picture from
+    // the bundle never reaches further. Only a well-formed document is a picture.
+    QXmlStreamReader reader(svg);
     Picture picture;
-    picture.viewBox = viewBox(attribute(root, "viewBox"));
-    if (picture.viewBox.isEmpty()) {
-        const QSizeF size(length(attribute(root, "width")), length(attribute(root, "height")));
-        if (!size.isEmpty())
-            picture.viewBox = QRectF(QPointF(0, 0), size);
+    bool rootSeen = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (!rootSeen) {
+            rootSeen = true;
+            if (reader.name() != QLatin1String("svg"))
+                return std::nullopt;
+            picture.viewBox = viewBox(attribute(attributes, QLatin1String("viewBox")));
+            if (picture.viewBox.isEmpty()) {
+                const QSizeF size(length(attribute(attributes, QLatin1String("width"))),
+                                  length(attribute(attributes, QLatin1String("height"))));
+                if (!size.isEmpty())
+                    picture.viewBox = QRectF(QPointF(0, 0), size);
+            }
+        } else if (reader.name() == QLatin1String("path")) {
+            // In document order, wherever they are nested.
+            QPainterPath path = pathOf(attributes);
+            if (!path.isEmpty())
+                picture.paths.append(path);
+        }
     }
-    collectPaths(root->children, picture.paths);
+    if (reader.hasError() || !rootSeen)
+        return std::nullopt;
     return picture;
 }
 

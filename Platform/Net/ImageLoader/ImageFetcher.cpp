@@ -1,25 +1,22 @@
 #include "Platform/Net/ImageLoader/ImageFetcher.h"
 
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Net/ImageLoader/ImageBody.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/Net/ImageLoader/ImageLoaderLog.h"
 #include "Platform/Net/ImageLoader/ImageLoaderState.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 namespace pt::detail {
 
 namespace {
 
-QNetworkRequest::Priority requestPriority(int priority)
+TransferRequest::Priority requestPriority(int priority)
 {
     if (priority < ImagePriority::Normal)
-        return QNetworkRequest::LowPriority;
+        return TransferRequest::Priority::Low;
     if (priority > ImagePriority::Normal)
-        return QNetworkRequest::HighPriority;
-    return QNetworkRequest::NormalPriority;
+        return TransferRequest::Priority::High;
+    return TransferRequest::Priority::Normal;
 }
 
 constexpr qint64 kReadAheadBytes = 256 * 1024;
@@ -53,14 +50,13 @@ ImageFetcher::~ImageFetcher()
     }
 }
 
-QNetworkAccessManager &ImageFetcher::network()
+NetworkAccess *ImageFetcher::network()
 {
     if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        // Never from https down to http.
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (const NetworkModule *module = networkModule())
+            m_network = module->makeNetworkAccess(this);
     }
-    return *m_network;
+    return m_network;
 }
 
 void ImageFetcher::fetch(const QString &key, const QUrl &url, int priority)
@@ -77,17 +73,27 @@ void ImageFetcher::fetch(const QString &key, const QUrl &url, int priority)
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setPriority(requestPriority(priority));
-    request.setTransferTimeout(int(m_timeout.count()));
-    QNetworkReply *reply = network().get(request);
+    NetworkAccess *access = network();
+    if (!access) {
+        m_state->finishJob(key, {}, true,
+                           Error{QStringLiteral("network"), int(TransferError::Unknown),
+                                 QStringLiteral("The image could not be downloaded")});
+        return;
+    }
+    TransferRequest request;
+    request.url = url;
+    // Never from https down to http.
+    request.redirects = TransferRequest::Redirects::NoLessSafe;
+    request.priority = requestPriority(priority);
+    request.transferTimeoutMs = int(m_timeout.count());
+    TransferReply *reply = access->send(request);
     // The network layer reads ahead only this far before the body is taken out.
     reply->setReadBufferSize(kReadAheadBytes);
     m_downloads.insert(key, Download{reply, url, priority, false, m_state->maxBodyBytes()});
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
+    QObject::connect(reply, &TransferReply::metaDataChanged, this,
                      [this, key] { headersArrived(key); });
-    QObject::connect(reply, &QNetworkReply::readyRead, this, [this, key] { bodyArrived(key); });
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, key] { finished(key); });
+    QObject::connect(reply, &TransferReply::readyRead, this, [this, key] { bodyArrived(key); });
+    QObject::connect(reply, &TransferReply::finished, this, [this, key] { finished(key); });
 }
 
 void ImageFetcher::headersArrived(const QString &key)
@@ -96,10 +102,8 @@ void ImageFetcher::headersArrived(const QString &key)
     if (download == m_downloads.end() || download->tooLarge)
         return;
     // A length announced past the limit is refused before any of the body is read.
-    bool known = false;
-    const qint64 length =
-        download->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && length > download->maxBodyBytes)
+    const std::optional<qint64> length = download->reply->contentLength();
+    if (length && *length > download->maxBodyBytes)
         refuseTooLarge(*download);
 }
 
@@ -143,7 +147,7 @@ void ImageFetcher::dropIfUnwanted(const QString &key)
 void ImageFetcher::finished(const QString &key)
 {
     const Download download = m_downloads.take(key);
-    QNetworkReply *reply = download.reply;
+    TransferReply *reply = download.reply;
     reply->deleteLater();
 
     if (download.abortedByUs) {
@@ -159,8 +163,8 @@ void ImageFetcher::finished(const QString &key)
         return;
     }
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+    const int status = reply->httpStatus().value_or(0);
+    if (reply->error() != TransferError::None || status >= 400) {
         // Reply error texts quote the whole URL; the error names the failure only.
         const Error error = status >= 400
                                 ? Error{QStringLiteral("http"), status,

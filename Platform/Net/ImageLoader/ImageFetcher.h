@@ -7,8 +7,10 @@
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace pt {
+class NetworkAccess;
+class TransferReply;
+} // namespace pt
 
 namespace pt::detail {
 
@@ -30,7 +32,7 @@ public:
 private:
     struct Download
     {
-        QNetworkReply *reply = nullptr; // child of the network manager
+        TransferReply *reply = nullptr; // child of the network access point
         QUrl url;
         int priority = 0;
         bool abortedByUs = false;
@@ -45,11 +47,12 @@ private:
     // Stops a download whose answer passes the limit; it then finishes as TooLarge.
     void refuseTooLarge(Download &download);
     void finished(const QString &key);
-    QNetworkAccessManager &network();
+    // Made on the first download; nullptr when the network cannot be had.
+    NetworkAccess *network();
 
     const std::shared_ptr<ImageLoaderState> m_state;
     const std::chrono::milliseconds m_timeout;
-    QNetworkAccessManager *m_network = nullptr; // child of this, made on this thread
+    NetworkAccess *m_network = nullptr; // child of this, made on this thread
     QHash<QString, Download> m_downloads;
 };
 

@@ -1,9 +1,9 @@
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
 
 #include <QCoreApplication>
-#include <QNetworkInformation>
 #include <QThread>
 
 namespace pt {
@@ -54,19 +54,18 @@ SystemNetworkMonitor::SystemNetworkMonitor(QObject *parent) : NetworkMonitor(par
 
 void SystemNetworkMonitor::evaluate()
 {
-    const QNetworkInformation *info = m_backend;
-    if (!info) {
+    // A backend comes from the network module, which is therefore open.
+    const NetworkModule *module = m_backend ? networkModule() : nullptr;
+    if (!module) {
         update(Medium::Wifi);
         return;
     }
-    if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
+    const NetworkInformationReading info = module->readNetworkInformation(m_backend);
+    if (info.reachability == NetworkInformationReading::Reach::Disconnected) {
         update(Medium::None);
         return;
     }
-    const bool cellular =
-        info->transportMedium() == QNetworkInformation::TransportMedium::Cellular ||
-        (info->supports(QNetworkInformation::Feature::Metered) && info->isMetered());
-    update(cellular ? Medium::Cellular : Medium::Wifi);
+    update(info.cellular || info.metered ? Medium::Cellular : Medium::Wifi);
 }
 
 FakeNetworkMonitor::FakeNetworkMonitor(std::optional<Medium> medium, QObject *parent)

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/DurableFiles.h"
+#include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/UrlError.h"
@@ -11,9 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -25,7 +23,7 @@ struct SessionWorker::Transfer
     UrlSessionTaskPtr task;
     QString partialName;
     std::unique_ptr<QFile> file;
-    QNetworkReply *reply = nullptr; // deleted later by stopReply
+    TransferReply *reply = nullptr; // deleted later by stopReply
     QTimer *idle = nullptr;         // child of the worker
     qint64 offset = 0;              // bytes of the partial file this response continues
     qint64 received = 0;            // bytes in the partial file
@@ -41,25 +39,25 @@ struct SessionWorker::Transfer
 
 namespace {
 
-Error errorForReply(QNetworkReply::NetworkError error)
+Error errorForReply(TransferError error)
 {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
+    case TransferError::ConnectionRefused:
         return UrlError::make(UrlError::CannotConnectToHost);
-    case QNetworkReply::HostNotFoundError:
+    case TransferError::HostNotFound:
         return UrlError::make(UrlError::CannotFindHost);
-    case QNetworkReply::TimeoutError:
+    case TransferError::TimedOut:
         return UrlError::make(UrlError::TimedOut);
-    case QNetworkReply::SslHandshakeFailedError:
+    case TransferError::TlsHandshakeFailed:
         return UrlError::make(UrlError::SecureConnectionFailed);
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
+    case TransferError::NetworkSessionFailed:
+    case TransferError::TemporaryNetworkFailure:
         return UrlError::make(UrlError::NotConnectedToInternet);
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::ProtocolUnknownError:
+    case TransferError::ProtocolFailure:
+    case TransferError::ProtocolInvalidOperation:
+    case TransferError::TooManyRedirects:
+    case TransferError::InsecureRedirect:
+    case TransferError::ProtocolUnknown:
         return UrlError::make(UrlError::BadServerResponse);
     default:
         return UrlError::make(UrlError::NetworkConnectionLost);
@@ -233,11 +231,16 @@ void SessionWorker::pump()
 
 void SessionWorker::begin(Transfer &transfer)
 {
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(this);
-        m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
     const quint64 id = transfer.task->taskIdentifier();
+    if (!m_manager) {
+        const NetworkModule *module = networkModule();
+        if (!module) {
+            fail(id, UrlError::make(UrlError::NotConnectedToInternet,
+                                    QStringLiteral("the network is not available")));
+            return;
+        }
+        m_manager = module->makeNetworkAccess(this);
+    }
     AppPaths::ensureDirectory(m_partialDirectory);
     if (transfer.partialName.isEmpty())
         transfer.partialName = QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
@@ -262,19 +265,21 @@ void SessionWorker::begin(Transfer &transfer)
         return;
     }
 
-    QNetworkRequest request(transfer.task->originalRequestUrl());
+    TransferRequest request;
+    request.url = transfer.task->originalRequestUrl();
+    request.redirects = TransferRequest::Redirects::NoLessSafe;
     // Byte offsets must count the bytes as stored, so no content coding may apply.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setMaximumRedirectsAllowed(10);
+    request.headers.emplaceBack("Accept-Encoding", "identity");
+    request.maximumRedirects = 10;
     if (ranged) {
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(transfer.offset) + '-');
-        request.setRawHeader("If-Range", transfer.validator);
+        request.headers.emplaceBack("Range", "bytes=" + QByteArray::number(transfer.offset) + '-');
+        request.headers.emplaceBack("If-Range", transfer.validator);
     }
     transfer.headersChecked = false;
-    transfer.reply = m_manager->get(request);
+    transfer.reply = m_manager->send(request);
     transfer.active = true;
-    connect(transfer.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
-    connect(transfer.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+    connect(transfer.reply, &TransferReply::readyRead, this, [this, id] { onReadyRead(id); });
+    connect(transfer.reply, &TransferReply::finished, this, [this, id] { onFinished(id); });
     transfer.idle->start();
     qCDebug(lcUrlSession) << "transfer" << id << loggableUrl(transfer.task->originalRequestUrl())
                           << "from" << transfer.offset;
@@ -283,8 +288,8 @@ void SessionWorker::begin(Transfer &transfer)
 SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
 {
     const quint64 id = transfer.task->taskIdentifier();
-    QNetworkReply *reply = transfer.reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    TransferReply *reply = transfer.reply;
+    const int status = reply->httpStatus().value_or(0);
     // Only a ranged request leaves an offset above 0 once begun.
     const bool ranged = transfer.offset > 0;
     if (status == 416 && ranged && !transfer.retriedWithoutRange) {
@@ -317,8 +322,7 @@ SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
     const QByteArray validator = !etag.isEmpty() && !etag.startsWith("W/") ? etag : lastModified;
     if (!validator.isEmpty() && !validator.contains('\r') && !validator.contains('\n'))
         transfer.validator = validator;
-    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 contentLength = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
+    const qint64 contentLength = reply->contentLength().value_or(-1);
 
     if (status == 206) {
         qint64 first = -1, last = -1, total = -1;
@@ -395,10 +399,10 @@ void SessionWorker::onFinished(quint64 id)
     Transfer *transfer = find(id);
     if (!transfer || !transfer->reply)
         return;
-    QNetworkReply *reply = transfer->reply;
-    const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    TransferReply *reply = transfer->reply;
+    const bool hasStatus = reply->httpStatus().has_value();
     if (!transfer->headersChecked) {
-        if (reply->error() != QNetworkReply::NoError && !hasStatus) {
+        if (reply->error() != TransferError::None && !hasStatus) {
             fail(id, errorForReply(reply->error()));
             return;
         }
@@ -407,7 +411,7 @@ void SessionWorker::onFinished(quint64 id)
     }
     if (!writeAvailable(*transfer))
         return;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != TransferError::None) {
         fail(id, errorForReply(reply->error()));
         return;
     }
@@ -433,9 +437,9 @@ void SessionWorker::stopReply(Transfer &transfer)
         // Qt reports an HTTP error status (404, 500, 416) by itself once the response ends;
         // aborting such a reply first makes it set a second error and warn. It, and a reply
         // that failed or finished already, is only let go: deleting it ends the transfer.
-        QNetworkReply *reply = transfer.reply;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!reply->isFinished() && reply->error() == QNetworkReply::NoError && status < 400)
+        TransferReply *reply = transfer.reply;
+        const int status = reply->httpStatus().value_or(0);
+        if (!reply->isFinished() && reply->error() == TransferError::None && status < 400)
             reply->abort();
         reply->deleteLater();
         transfer.reply = nullptr;

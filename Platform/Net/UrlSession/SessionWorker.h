@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
 class QTimer;
 
 namespace pt {
 
+class NetworkAccess;
 class NetworkMonitor;
 class UrlSession;
 
@@ -73,7 +73,7 @@ private:
     UrlSession &m_session;
     NetworkMonitor &m_monitor;
     const QString m_partialDirectory;
-    QNetworkAccessManager *m_manager = nullptr; // child of this, made on the session's thread
+    NetworkAccess *m_manager = nullptr; // child of this, made on the session's thread
     std::map<quint64, std::unique_ptr<Transfer>> m_transfers;
     std::vector<quint64> m_order; // transfers in the order they were started
     bool m_pumpScheduled = false;
