@@ -127,16 +127,22 @@ EssentialsGuideAPIModelV1::JSONTransformerForKey(QByteArrayView key)
     return PTBaseAPIModel::JSONTransformerForKey(key);
 }
 
-EssentialsGuidePtr EssentialsGuideAPIModelV1::guideModel() const
+EssentialsGuidePtr essentials::guideRecord(const QString &title, const QString &body,
+                                           const QUrl &artwork, const QUrl &video)
 {
-    if (name.isNull() && body.isNull() && artwork.isEmpty() && video.isEmpty())
+    if (title.isNull() && body.isNull() && artwork.isEmpty() && video.isEmpty())
         return nullptr;
     auto guide = std::make_shared<EssentialsGuide>();
-    guide->setTitle(name);
+    guide->setTitle(title);
     guide->setBody(body);
     guide->setArtworkURL(artwork);
     guide->setVideoURL(video);
     return guide;
+}
+
+EssentialsGuidePtr EssentialsGuideAPIModelV1::guideModel() const
+{
+    return essentials::guideRecord(name, body, artwork, video);
 }
 
 // Exercise

@@ -92,14 +92,7 @@ EssentialsGuidePtr guide(const QJsonValue &json)
     const QString body = text(fields, QLatin1StringView("description"));
     const QUrl artwork = url(fields, QLatin1StringView("artwork_url"));
     const QUrl video = url(fields, QLatin1StringView("video_url"));
-    if (title.isNull() && body.isNull() && artwork.isEmpty() && video.isEmpty())
-        return nullptr; // an empty guide object is no guide
-    auto guide = std::make_shared<EssentialsGuide>();
-    guide->setTitle(title);
-    guide->setBody(body);
-    guide->setArtworkURL(artwork);
-    guide->setVideoURL(video);
-    return guide;
+    return essentials::guideRecord(title, body, artwork, video);
 }
 
 void readStyle(const QJsonObject &fields, EssentialsExercise &exercise)
