@@ -14,6 +14,7 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
+#include "Platform/Core/VersionHistory.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
@@ -21,6 +22,7 @@
 #include "Platform/UI/MailComposer.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Brand/BrandService.h"
+#include "Services/Storage/SchemaImage.h"
 #include "Services/Storage/StorageService.h"
 #include "View/Launch/LaunchImage.h"
 #include "View/Launch/LaunchImageStore.h"
@@ -100,6 +102,8 @@ int main(int argc, char *argv[])
     LaunchImage::prefetch(LaunchImage::Metadata::ofMainScreen(), app.devicePixelRatio());
     BrandService::registerBundleFontsInBackground();
 
+    // A first start puts the new database in place whole instead of running its statements.
+    StorageService::useSchemaImage(SchemaImage::image());
     SingleInstance instance(home);
     // Once the folder is ours alone and no other instance uses it, the database opens (a new
     // one gets its schema) on its own queue while start-up records the launch and loads the
@@ -152,6 +156,9 @@ int main(int argc, char *argv[])
         pt::NetworkInformationBackend::hold();
         pt::refuseNetworkModule();
     });
+    // The launch's record waits for the first frame too: its write would hold the user
+    // defaults, which start-up reads on the main thread, while the disk syncs.
+    pt::VersionHistory::holdWrites();
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
@@ -187,6 +194,7 @@ int main(int argc, char *argv[])
             QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
                                &application, [&application] { application.terminate(); });
         }
+        pt::VersionHistory::releaseWrites();
         // The network a turn later, so that an exit due now comes first and opens nothing.
         QTimer::singleShot(0, &application, [] {
             pt::releaseNetworkModule();

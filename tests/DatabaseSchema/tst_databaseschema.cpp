@@ -1,5 +1,6 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Services/Storage/SchemaImage.h"
 #include "Services/Storage/StorageService.h"
 #include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
@@ -180,6 +181,27 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeContents(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The settings a connection reads from the file or starts with, as SQLite states them.
+QStringList settingsOf(const Inspector &inspector)
+{
+    QStringList settings;
+    for (const char *pragma : {"page_size", "encoding", "auto_vacuum", "journal_mode",
+                               "synchronous", "user_version", "application_id", "freelist_count",
+                               "page_count"}) {
+        settings.append(QString::fromLatin1(pragma) + QLatin1Char('=') +
+                        inspector.strings(QStringLiteral("PRAGMA ") + QLatin1String(pragma))
+                            .value(0));
+    }
+    return settings;
+}
+
 } // namespace
 
 class TestDatabaseSchema : public QObject
@@ -196,6 +218,7 @@ private Q_SLOTS:
     void cleanup()
     {
         StorageService::close();
+        StorageService::useSchemaImage({});
         SystemLog::setCapture({});
         m_home.reset();
     }
@@ -431,6 +454,115 @@ private Q_SLOTS:
         const Inspector inspector(StorageService::databasePath());
         QCOMPARE(inspector.schema(), goldenSchema());
         QCOMPARE(inspector.userVersion(), 1);
+    }
+
+    // A first start copies the schema image into place instead of running the statements: the
+    // file is the one they make, byte for byte, with the same schema, version and settings.
+    void theSchemaImageIsTheDatabaseTheStatementsMake()
+    {
+        const QString byStatements = m_home->documents() + QStringLiteral("/statements.sqlite3");
+        QVERIFY(StorageService::createByStatements(byStatements));
+        const NewDatabaseFile::DatabaseImage image = SchemaImage::image();
+        QCOMPARE(image.bytes(), contents(byStatements));
+        QCOMPARE(image.size, contents(byStatements).size());
+
+        StorageService::useSchemaImage(image);
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        const QString path = StorageService::databasePath();
+        QCOMPARE(contents(path), contents(byStatements));
+        const Inspector copied(path);
+        QCOMPARE(copied.schema(), goldenSchema());
+        QCOMPARE(settingsOf(copied), settingsOf(Inspector(byStatements)));
+        QCOMPARE(QFileInfo(path).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
+    }
+
+    // What a first start stopped part-way leaves (a file created before anything was written,
+    // a copy cut short, a half-written copy beside the database, a first open's journal) is a
+    // fresh start the next time, never a database refused as damaged.
+    void aFirstStartStoppedPartWayStartsAfresh_data()
+    {
+        QTest::addColumn<int>("databaseBytes"); // -1: no file
+        QTest::addColumn<int>("stagedBytes");   // -1: no copy beside it
+        QTest::addColumn<bool>("journalBeside");
+        QTest::addColumn<bool>("begunAhead");
+        QTest::newRow("nothing yet") << -1 << -1 << false << false;
+        QTest::newRow("nothing yet, opened ahead") << -1 << -1 << false << true;
+        QTest::newRow("an empty file") << 0 << -1 << false << false;
+        QTest::newRow("a copy cut after its first page") << 4096 << -1 << false << false;
+        QTest::newRow("a copy cut mid-page") << 10000 << -1 << false << true;
+        QTest::newRow("a half-written copy beside it") << -1 << 60000 << false << false;
+        QTest::newRow("an empty file and a half-written copy") << 0 << 4096 << false << true;
+        QTest::newRow("an empty file and a first open's journal") << 0 << -1 << true << false;
+    }
+    void aFirstStartStoppedPartWayStartsAfresh()
+    {
+        QFETCH(int, databaseBytes);
+        QFETCH(int, stagedBytes);
+        QFETCH(bool, journalBeside);
+        QFETCH(bool, begunAhead);
+        const NewDatabaseFile::DatabaseImage image = SchemaImage::image();
+        const QByteArray imageBytes = image.bytes();
+        const QString path = StorageService::databasePath();
+        QVERIFY(QDir().mkpath(m_home->documents()));
+        if (databaseBytes >= 0)
+            writeContents(path, imageBytes.left(databaseBytes));
+        if (stagedBytes >= 0)
+            writeContents(path + QStringLiteral(".new"), imageBytes.left(stagedBytes));
+        if (journalBeside) {
+            // A journal's header as SQLite begins one, and nothing after it.
+            writeContents(path + QStringLiteral("-journal"), QByteArray(512, '\0'));
+        }
+
+        StorageService::useSchemaImage(image);
+        if (begunAhead)
+            StorageService::beginOpening();
+        pt::Error error;
+        QVERIFY2(StorageService().open(&error), qPrintable(error.message));
+        StorageService::close();
+        QCOMPARE(contents(path).size(), imageBytes.size());
+        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+        const Inspector inspector(path);
+        QCOMPARE(inspector.schema(), goldenSchema());
+        QCOMPARE(inspector.userVersion(), 1);
+    }
+
+    // The image stands in only for a database that is not there: one with the member's data,
+    // or one too damaged to read, is opened (or refused) as it is.
+    void anExistingDatabaseIsNeverReplacedByTheImage_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("the member's database") << false;
+        QTest::newRow("a damaged database") << true;
+    }
+    void anExistingDatabaseIsNeverReplacedByTheImage()
+    {
+        QFETCH(bool, damaged);
+        const QString path = StorageService::databasePath();
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        QVERIFY(Inspector(path).execute(QStringLiteral(
+            "INSERT INTO Program (identifier, ordinal, name, masterTemplate, templateKey, "
+            "customerTemplateIdentifier) VALUES ('1', 0, 'Core', 'ESSENTIALS', 'k', '2')")));
+        QByteArray before = contents(path);
+        if (damaged) {
+            // Shorter than the image, and not a copy of it: a database cut short.
+            before = before.left(3 * 4096);
+            writeContents(path, before);
+        }
+
+        StorageService::useSchemaImage(SchemaImage::image());
+        const bool opened = StorageService().open();
+        StorageService::close();
+        QCOMPARE(opened, !damaged);
+        if (damaged) {
+            QCOMPARE(contents(path), before);
+        } else {
+            QCOMPARE(Inspector(path).strings(QStringLiteral("SELECT name FROM Program")),
+                     QStringList{QStringLiteral("Core")});
+        }
     }
 
     void closeMayBeCalledMoreThanOnce()

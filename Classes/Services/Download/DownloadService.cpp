@@ -121,6 +121,7 @@ void DownloadService::resumeWithDownload(const DownloadPtr &download)
     const auto session = sessionForSessionName(download->session());
     if (!session)
         return;
+    m_anyTaskMade = true;
     auto task = session->downloadTaskWithUrl(download->url());
     DownloadLog::restartingDownload(download->session(), download->url());
     task->resume();
@@ -235,6 +236,11 @@ void DownloadService::settlePendingMoves()
     for (int round = 0; round < 2; ++round) {
         for (const auto &session : std::as_const(sessions))
             session->delegateQueue().sync([] {});
+        // Task lists arrive on the delegate queues, so every move the termination asked for
+        // has begun by now. A run that never made or moved a task has none under way: the
+        // hops after the first would carry nothing.
+        if (round == 0 && !m_anyTaskMade)
+            return;
         for (const auto &session : std::as_const(sessions))
             session->waitForSessionThread();
     }
@@ -293,6 +299,7 @@ void DownloadService::beginDownloadingFilesForRequests(const QList<DownloadReque
         m_tables.insertDownload(download);
         m_tables.insertProgress(progress);
         const auto session = sessionForSessionName(sessionName);
+        m_anyTaskMade = true;
         auto task = session->downloadTaskWithUrl(request.url);
         DownloadLog::startingDownload(sessionName, request.url);
         task->resume();
@@ -504,6 +511,7 @@ void DownloadService::migrateTaskForDownloadToSession(const DownloadPtr &downloa
 
 void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target)
 {
+    m_anyTaskMade = true;
     task->cancelByProducingResumeData([this, task, target](const QByteArray &resumeData) {
         const auto session = sessionForSessionName(target);
         if (!session)

@@ -144,6 +144,9 @@ private:
     // Set when the termination wait is over, either way; the database is closed after it.
     // Written on the main thread, read by the delegate queues before they save or delete rows.
     std::atomic_bool m_terminated{false};
+    // Whether this run has made a task or begun moving one between sessions: set on the main
+    // thread or a delegate queue, read by the termination on the main thread.
+    std::atomic_bool m_anyTaskMade{false};
     // Tasks whose body was refused when it came (its size is not the catalogue's): their
     // completion takes the failure path. Added and removed on the task's delegate queue.
     mutable std::mutex m_refusedMutex; // guards m_refused; the four delegate queues

@@ -4,7 +4,11 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Platform/Storage/StorageLogging.h"
+#include "Services/Storage/NewDatabaseFile.h"
 #include "Services/Storage/SchemaV1.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -72,18 +76,63 @@ bool buildSchema(pt::Database &database, int &schemaVersion)
     return true;
 }
 
+// Guards g_schemaImage: set on the main thread before the first open, read on the database
+// queue.
+std::mutex g_schemaImageMutex;
+NewDatabaseFile::DatabaseImage g_schemaImage;
+// Whether beginOpening() queued the image's installation ahead of the open that follows; set
+// and taken on the main thread.
+std::atomic<bool> g_openingBegun{false};
+
+// On the database queue, ahead of the open: a database that does not exist yet starts as the
+// schema image. The open that follows finds schema version 1 and runs no statement.
+void installSchemaImageIfNew(const QString &path)
+{
+    NewDatabaseFile::DatabaseImage image;
+    {
+        std::lock_guard lock(g_schemaImageMutex);
+        image = g_schemaImage;
+    }
+    if (image.size <= 0)
+        return;
+    if (const auto failure = NewDatabaseFile::installIfNew(path, image)) {
+        // The statements still make it, as they would without an image.
+        qCWarning(lcStorage) << "The new database is made by its statements:" << *failure;
+    }
+}
+
 } // namespace
 
 bool StorageService::open(pt::Error *error)
 {
     const QString path = databasePath();
     pt::SystemLog::write(QStringLiteral("DB path: %1").arg(path));
+    // An open begun ahead put the image in place first, on the database queue.
+    if (!g_openingBegun.exchange(false))
+        installSchemaImageIfNew(path);
     return pt::RecordStore::open(path, buildSchema, error);
 }
 
 void StorageService::beginOpening()
 {
-    pt::RecordStore::beginOpen(databasePath(), buildSchema);
+    const QString path = databasePath();
+    g_openingBegun = true;
+    // The queue runs them in turn: the image is in place before the open looks at the file.
+    pt::RecordStore::databaseQueue().async([path] { installSchemaImageIfNew(path); });
+    pt::RecordStore::beginOpen(path, buildSchema);
+}
+
+void StorageService::useSchemaImage(const NewDatabaseFile::DatabaseImage &image)
+{
+    std::lock_guard lock(g_schemaImageMutex);
+    g_schemaImage = image;
+}
+
+bool StorageService::createByStatements(const QString &path, pt::Error *error)
+{
+    const bool created = pt::RecordStore::open(path, buildSchema, error);
+    pt::RecordStore::close();
+    return created;
 }
 
 int StorageService::createSchemaV1SchemaVersionFailedAtCurrentPos(pt::Database &database,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/Storage/NewDatabaseFile.h"
+
 #include <QString>
 #include <functional>
 
@@ -23,6 +25,15 @@ public:
     // Starts that open on the database queue ahead of time; the open() that follows answers
     // what it found. Building a new file's schema then overlaps the start-up steps before it.
     static void beginOpening();
+
+    // The file that the schema statements make in a new database, made ahead (at build time):
+    // a new database is then this file copied into place instead of the statements run. The
+    // image has to come from createByStatements(). An empty one (the default) is not used.
+    static void useSchemaImage(const NewDatabaseFile::DatabaseImage &image);
+    // Makes a new database file at `path` by running the schema statements, and closes it
+    // again: what a schema image is made from. False (with `error`) when the open or the schema
+    // fails.
+    static bool createByStatements(const QString &path, pt::Error *error = nullptr);
 
     // Runs the schema statements from `position` when `schemaVersion` is below 1 and raises
     // it to 1 (in the database too). Stops at the first failing statement, after calling
