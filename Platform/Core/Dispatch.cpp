@@ -102,9 +102,13 @@ protected:
 
 } // namespace
 
-// The worker thread starts with the first block: many queues (a session's delegate queue) see
-// none in a whole run, and a thread made and joined for nothing costs the start and the end.
-DispatchQueue::DispatchQueue(QString label) : m_label(std::move(label)) {}
+// The worker thread starts with the first queued block: many queues (a session's delegate
+// queue) see none in a whole run, and a thread made and joined for nothing costs the start and
+// the end.
+DispatchQueue::DispatchQueue(QString label, SyncBlocks syncBlocks)
+    : m_label(std::move(label)), m_syncBlocks(syncBlocks)
+{
+}
 
 DispatchQueue::~DispatchQueue()
 {
@@ -133,8 +137,8 @@ void DispatchQueue::waitForQueued()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_worker.joinable())
-            return; // nothing was ever queued
+        if (!m_worker.joinable() && !m_running)
+            return; // nothing was ever queued, and no block runs inline
     }
     sync([] {});
 }
@@ -145,6 +149,19 @@ void DispatchQueue::sync(const Block &block)
         block();
         return;
     }
+    if (m_syncBlocks == SyncBlocks::OnCallerWhenIdle) {
+        bool taken = false;
+        {
+            std::lock_guard lock(m_mutex);
+            // Queued blocks go first, in their order; the worker waits while this one runs.
+            if (!m_running && m_blocks.empty() && !m_stopping)
+                taken = m_running = true;
+        }
+        if (taken) {
+            runInline(block);
+            return;
+        }
+    }
     std::promise<void> done;
     auto finished = done.get_future();
     async([&block, &done] {
@@ -152,6 +169,27 @@ void DispatchQueue::sync(const Block &block)
         done.set_value();
     });
     finished.wait();
+}
+
+void DispatchQueue::runInline(const Block &block)
+{
+    // Released however the block ends: a queue left running would stall every later block.
+    struct Release
+    {
+        DispatchQueue &queue;
+        const DispatchQueue *previous;
+        ~Release()
+        {
+            tl_currentQueue = previous;
+            {
+                std::lock_guard lock(queue.m_mutex);
+                queue.m_running = false;
+            }
+            queue.m_wake.notify_all();
+        }
+    } release{*this, tl_currentQueue};
+    tl_currentQueue = this;
+    block();
 }
 
 bool DispatchQueue::isCurrent() const
@@ -171,13 +209,16 @@ void DispatchQueue::run()
         Block block;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_blocks.empty(); });
+            m_wake.wait(lock, [this] { return !m_running && (m_stopping || !m_blocks.empty()); });
             if (m_blocks.empty())
                 return; // stopping and drained
             block = std::move(m_blocks.front());
             m_blocks.pop_front();
+            m_running = true;
         }
         block();
+        std::lock_guard lock(m_mutex);
+        m_running = false;
     }
 }
 

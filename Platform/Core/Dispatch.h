@@ -21,17 +21,26 @@ using Block = std::function<void()>;
 class DispatchQueue
 {
 public:
-    explicit DispatchQueue(QString label);
+    // Where a sync() block from another thread runs.
+    enum class SyncBlocks {
+        OnWorker,         // always on the queue's worker, the caller waiting
+        OnCallerWhenIdle, // on the caller's thread when nothing runs or waits on the queue
+    };
+
+    explicit DispatchQueue(QString label, SyncBlocks syncBlocks = SyncBlocks::OnWorker);
     ~DispatchQueue(); // runs what is queued, then joins the worker
     DispatchQueue(const DispatchQueue &) = delete;
     DispatchQueue &operator=(const DispatchQueue &) = delete;
 
     void async(Block block);
     // Runs the block and waits for it; inline when the caller already runs on this queue,
-    // so a block may call back into its own queue without deadlocking.
+    // so a block may call back into its own queue without deadlocking. With OnCallerWhenIdle a
+    // block also runs inline, as the queue's one running block, when the queue is idle: the
+    // caller waits for it anyway, and handing it to the worker would only add a wake-up and a
+    // move of everything it touches to another processor's caches.
     void sync(const Block &block);
-    // Returns once every block queued before the call has run; at once when none ever was,
-    // without starting the worker.
+    // Returns once every block queued before the call, and one running inline, has run; at
+    // once, without starting the worker, when none ever was queued and none runs.
     void waitForQueued();
     bool isCurrent() const;
     const QString &label() const { return m_label; }
@@ -43,11 +52,17 @@ private:
     void run();
 
     const QString m_label;
-    std::mutex m_mutex; // guards m_blocks, m_stopping and m_worker's start; callers and the worker
+    // Runs the block on the calling thread as the queue's running block.
+    void runInline(const Block &block);
+
+    const SyncBlocks m_syncBlocks;
+    // Guards m_blocks, m_stopping, m_running and m_worker's start; callers and the worker.
+    std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Block> m_blocks;
     bool m_stopping = false;
-    std::thread m_worker; // started by the first async
+    bool m_running = false; // a block runs, on the worker or inline on a caller
+    std::thread m_worker;   // started by the first queued block
 };
 
 namespace Dispatch {

@@ -4,6 +4,7 @@
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordTable.h"
 #include "Platform/Storage/SqlValue.h"
+#include "Platform/Storage/SqliteProcess.h"
 #include "Platform/Storage/StorageLogging.h"
 
 #include <QFileInfo>
@@ -54,6 +55,7 @@ class Store final : public TransactionListener
 public:
     Store()
     {
+        configureSqliteProcess();
 #ifdef Q_OS_LINUX
         // Named so that profiles and thread lists tell the database queue apart.
         queue.async([] { pthread_setname_np(pthread_self(), "pt.database"); });
@@ -91,7 +93,10 @@ public:
         m_journal.restore(m_identities);
     }
 
-    DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database")};
+    // Callers wait for nearly every block (reads, saves, a class tree's transaction): a block
+    // runs on the caller's thread when the queue is idle, beside the records it just made.
+    DispatchQueue queue{QStringLiteral("com.pulsetide.RecordStore.database"),
+                        DispatchQueue::SyncBlocks::OnCallerWhenIdle};
     std::unique_ptr<Database> database;
     IdentityMap m_identities;
 

@@ -162,8 +162,11 @@ QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table,
 {
     QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
         table.readColumn(record, column), table.columns.at(column));
-    // Hooks may answer any value; statements and comparisons see only SQLite's forms.
-    return SqlValue::isStoredForm(stored) ? stored : SqlValue::fromProperty(stored);
+    // Hooks may answer any value; statements and comparisons see only SQLite's forms. Returned
+    // on its own rather than through a conditional, which would copy it: one per column saved.
+    if (SqlValue::isStoredForm(stored))
+        return stored;
+    return SqlValue::fromProperty(stored);
 }
 
 void RecordAccess::writeRow(Record &record, const RecordTable &table,

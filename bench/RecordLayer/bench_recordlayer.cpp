@@ -150,10 +150,9 @@ void BM_RecordLayerSave(benchmark::State &state)
     });
     pt::bench::ThreadCpuMeter meter;
     meter.addThread("caller", pt::bench::ThreadCpuMeter::currentThreadId());
-    int database = 0;
-    pt::RecordStore::databaseQueue().sync(
-        [&database] { database = pt::bench::ThreadCpuMeter::currentThreadId(); });
-    meter.addThread("database", database);
+    // The queue's worker; blocks a caller waits for may also run on the caller's thread.
+    for (const int database : pt::bench::ThreadCpuMeter::threadsNamed("pt.database"))
+        meter.addThread("database", database);
     for (auto _ : state) {
         state.PauseTiming();
         openLayerStore(freshPath("layer"));

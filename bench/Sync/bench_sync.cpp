@@ -14,6 +14,7 @@
 #include "Platform/Core/Iso8601.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Platform/Storage/SqliteProcess.h"
 #include "Services/API/APIHelper.h"
 #include "Services/Playlist/PlaylistCache.h"
 #include "Services/Storage/StorageService.h"
@@ -172,10 +173,9 @@ pt::bench::ThreadCpuMeter engineThreads()
 {
     pt::bench::ThreadCpuMeter meter;
     meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
-    int database = 0;
-    pt::RecordStore::databaseQueue().sync(
-        [&database] { database = pt::bench::ThreadCpuMeter::currentThreadId(); });
-    meter.addThread(kDatabase, database);
+    // The queue's worker; blocks a caller waits for may also run on the caller's thread.
+    for (const int database : pt::bench::ThreadCpuMeter::threadsNamed("pt.database"))
+        meter.addThread(kDatabase, database);
     for (const int network : pt::bench::ThreadCpuMeter::threadsNamed("pt.network"))
         meter.addThread(kNetwork, network);
     return meter;
@@ -438,6 +438,8 @@ BENCHMARK(BM_ClassDetailFloor)
 
 int main(int argc, char **argv)
 {
+    // Before any connection of either side: the engine and the floor run with the same settings.
+    pt::configureSqliteProcess();
     QCoreApplication app(argc, argv);
     // Page lines would only measure the console.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));

@@ -4,19 +4,35 @@
 #include <QDir>
 #include <QThread>
 
+#include <array>
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <stdexcept>
 #include <memory>
 #include <thread>
 
 using namespace pt;
 
+Q_DECLARE_METATYPE(pt::DispatchQueue::SyncBlocks)
+
 class TestDispatch : public QObject
 {
     Q_OBJECT
+
+    static void syncModes()
+    {
+        QTest::addColumn<DispatchQueue::SyncBlocks>("mode");
+        QTest::newRow("sync on the worker") << DispatchQueue::SyncBlocks::OnWorker;
+        QTest::newRow("sync on an idle caller") << DispatchQueue::SyncBlocks::OnCallerWhenIdle;
+    }
+
 private Q_SLOTS:
+    void serialQueueRunsInOrder_data() { syncModes(); }
     void serialQueueRunsInOrder()
     {
-        DispatchQueue queue(QStringLiteral("test.serial"));
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        DispatchQueue queue(QStringLiteral("test.serial"), mode);
         std::vector<int> seen;
         for (int i = 0; i < 100; ++i)
             queue.async([&seen, i] { seen.push_back(i); });
@@ -28,8 +44,10 @@ private Q_SLOTS:
 
     // The worker thread comes with the first block: a queue that never gets one makes no
     // thread and ends at once, and waiting on it starts nothing.
+    void queueStartsItsThreadWithItsFirstBlock_data() { syncModes(); }
     void queueStartsItsThreadWithItsFirstBlock()
     {
+        QFETCH(DispatchQueue::SyncBlocks, mode);
         const auto threads = [] {
             return QDir(QStringLiteral("/proc/self/task"))
                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
@@ -37,11 +55,11 @@ private Q_SLOTS:
         };
         const auto before = threads();
         {
-            DispatchQueue idle(QStringLiteral("test.idle"));
+            DispatchQueue idle(QStringLiteral("test.idle"), mode);
             idle.waitForQueued();
             QCOMPARE(threads(), before);
         }
-        DispatchQueue queue(QStringLiteral("test.lazy"));
+        DispatchQueue queue(QStringLiteral("test.lazy"), mode);
         std::atomic_bool ran{false};
         queue.async([&] {
             QThread::msleep(20);
@@ -52,9 +70,11 @@ private Q_SLOTS:
         QVERIFY(ran);
     }
 
+    void syncRunsInlineOnItsOwnQueue_data() { syncModes(); }
     void syncRunsInlineOnItsOwnQueue()
     {
-        DispatchQueue queue(QStringLiteral("test.inline"));
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        DispatchQueue queue(QStringLiteral("test.inline"), mode);
         bool innerRan = false;
         bool onQueue = false;
         queue.sync([&] {
@@ -64,6 +84,134 @@ private Q_SLOTS:
         QVERIFY(onQueue);
         QVERIFY(innerRan);
         QVERIFY(!queue.isCurrent());
+    }
+
+    // Where a sync block from another thread runs on an idle queue; on the queue either way.
+    void syncOnAnIdleQueue_data()
+    {
+        QTest::addColumn<DispatchQueue::SyncBlocks>("mode");
+        QTest::addColumn<bool>("onCaller");
+        QTest::newRow("on the worker") << DispatchQueue::SyncBlocks::OnWorker << false;
+        QTest::newRow("on the caller") << DispatchQueue::SyncBlocks::OnCallerWhenIdle << true;
+    }
+    void syncOnAnIdleQueue()
+    {
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        QFETCH(bool, onCaller);
+        DispatchQueue queue(QStringLiteral("test.idle"), mode);
+        queue.sync([] {}); // the worker has started and is idle
+        std::thread::id ranOn;
+        const DispatchQueue *current = nullptr;
+        queue.sync([&] {
+            ranOn = std::this_thread::get_id();
+            current = DispatchQueue::current();
+        });
+        QCOMPARE(ranOn == std::this_thread::get_id(), onCaller);
+        QCOMPARE(current, &queue);
+        QVERIFY(DispatchQueue::current() == nullptr);
+    }
+
+    // Blocks of a queue never overlap, whoever runs them, and run in the order each caller gave
+    // them: callers on several threads race the queue's own blocks for it.
+    void blocksNeverOverlap_data() { syncModes(); }
+    void blocksNeverOverlap()
+    {
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        DispatchQueue queue(QStringLiteral("test.exclusive"), mode);
+        constexpr int kThreads = 4;
+        constexpr int kRounds = 500;
+        std::atomic_int inside{0};
+        std::atomic_bool overlapped{false};
+        std::atomic_bool reordered{false};
+        std::atomic_int ran{0};
+        std::array<int, kThreads> lastQueued{}; // written only inside the queue's blocks
+        const auto enter = [&] {
+            if (inside.fetch_add(1) != 0)
+                overlapped = true;
+            for (int i = 0; i < 20; ++i)
+                std::this_thread::yield();
+        };
+        const auto leave = [&] {
+            inside.fetch_sub(1);
+            ran.fetch_add(1);
+        };
+        std::vector<std::thread> callers;
+        for (int t = 0; t < kThreads; ++t) {
+            callers.emplace_back([&, t] {
+                const bool queues = t % 2 == 0; // the others only wait, and so find it idle more
+                for (int i = 1; i <= kRounds; ++i) {
+                    if (queues) {
+                        queue.async([&, t, i] {
+                            enter();
+                            lastQueued[t] = i;
+                            leave();
+                        });
+                    }
+                    queue.sync([&, t, i, queues] {
+                        enter();
+                        if (queues && lastQueued[t] != i) // the block queued just before is late
+                            reordered = true;
+                        leave();
+                    });
+                }
+            });
+        }
+        for (std::thread &caller : callers)
+            caller.join();
+        queue.sync([] {});
+        QVERIFY(!overlapped);
+        QVERIFY(!reordered);
+        QCOMPARE(ran.load(), kThreads * kRounds + kThreads / 2 * kRounds);
+    }
+
+    // A sync block waits for the blocks queued before it, even where it could run on its caller.
+    void syncWaitsForEarlierBlocks()
+    {
+        DispatchQueue queue(QStringLiteral("test.order"),
+                            DispatchQueue::SyncBlocks::OnCallerWhenIdle);
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::mutex seenMutex;
+        std::vector<char> seen;
+        const auto note = [&](char name) {
+            std::lock_guard lock(seenMutex);
+            seen.push_back(name);
+        };
+        queue.async([&] {
+            opened.wait();
+            note('a');
+        });
+        queue.async([&] { note('b'); });
+        std::atomic_bool calling{false};
+        std::thread caller([&] {
+            calling = true;
+            queue.sync([&] { note('c'); });
+        });
+        QTRY_VERIFY(calling.load());
+        gate.set_value();
+        caller.join();
+        QCOMPARE(seen, (std::vector<char>{'a', 'b', 'c'}));
+    }
+
+    // A block that throws on its caller's thread hands the exception to the caller and leaves the
+    // queue free for the next blocks.
+    void throwingInlineBlockReleasesTheQueue()
+    {
+        DispatchQueue queue(QStringLiteral("test.throw"),
+                            DispatchQueue::SyncBlocks::OnCallerWhenIdle);
+        queue.sync([] {});
+        bool thrown = false;
+        try {
+            queue.sync([] { throw std::runtime_error("failed"); });
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(!queue.isCurrent());
+        bool after = false;
+        queue.async([&after] { after = true; });
+        queue.sync([] {});
+        QVERIFY(after);
     }
 
     void mainDispatchAndExecuteOnMainThread()

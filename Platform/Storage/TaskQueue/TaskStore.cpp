@@ -1,6 +1,7 @@
 #include "Platform/Storage/TaskQueue/TaskStore.h"
 
 #include "Platform/Core/PrivateFiles.h"
+#include "Platform/Storage/SqliteProcess.h"
 #include "Platform/Storage/TaskQueue/TaskQueueLog.h"
 
 #include <QJsonDocument>
@@ -76,6 +77,7 @@ TaskStore::TaskStore(const QString &path)
         qCWarning(lcTaskQueue) << "Cannot open task queue" << path << m_openError->toString();
         return;
     }
+    configureSqliteProcess();
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         m_openError = Error{QStringLiteral("sqlite"), rc,

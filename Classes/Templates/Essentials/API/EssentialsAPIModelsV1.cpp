@@ -12,19 +12,7 @@ using pt::Result;
 
 const QString kIdentifier = QStringLiteral("identifier");
 
-QString wholeNumberText(const QJsonValue &json)
-{
-    if (!json.isDouble())
-        return {};
-    const QVariant parsed = json.toVariant();
-    if (parsed.typeId() == QMetaType::LongLong)
-        return QString::number(parsed.toLongLong());
-    const double d = json.toDouble();
-    // Beyond 2^53 a double is no longer the number the server sent.
-    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
-        return QString::number(qint64(d));
-    return {};
-}
+using essentials::wholeNumberText;
 
 // The server's ids are numbers; anything else would be kept as a key no server object has.
 JsonTransformer requiredIdentifierTransformer()
@@ -98,6 +86,20 @@ QHash<QString, QString> withServerDates(QHash<QString, QString> paths)
 
 } // namespace
 
+QString essentials::wholeNumberText(const QJsonValue &json)
+{
+    if (!json.isDouble())
+        return {};
+    const QVariant parsed = json.toVariant();
+    if (parsed.typeId() == QMetaType::LongLong)
+        return QString::number(parsed.toLongLong());
+    const double d = json.toDouble();
+    // Beyond 2^53 a double is no longer the number the server sent.
+    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+        return QString::number(qint64(d));
+    return {};
+}
+
 // Guide
 
 QHash<QString, QString> EssentialsGuideAPIModelV1::JSONKeyPathsByPropertyKey()
@@ -125,16 +127,22 @@ EssentialsGuideAPIModelV1::JSONTransformerForKey(QByteArrayView key)
     return PTBaseAPIModel::JSONTransformerForKey(key);
 }
 
-EssentialsGuidePtr EssentialsGuideAPIModelV1::guideModel() const
+EssentialsGuidePtr essentials::guideRecord(const QString &title, const QString &body,
+                                           const QUrl &artwork, const QUrl &video)
 {
-    if (name.isNull() && body.isNull() && artwork.isEmpty() && video.isEmpty())
+    if (title.isNull() && body.isNull() && artwork.isEmpty() && video.isEmpty())
         return nullptr;
     auto guide = std::make_shared<EssentialsGuide>();
-    guide->setTitle(name);
+    guide->setTitle(title);
     guide->setBody(body);
     guide->setArtworkURL(artwork);
     guide->setVideoURL(video);
     return guide;
+}
+
+EssentialsGuidePtr EssentialsGuideAPIModelV1::guideModel() const
+{
+    return essentials::guideRecord(name, body, artwork, video);
 }
 
 // Exercise

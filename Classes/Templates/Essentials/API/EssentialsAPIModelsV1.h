@@ -163,6 +163,15 @@ Q_DECLARE_METATYPE(EssentialsRoutineAPIModelV1)
 
 namespace essentials {
 
+// A JSON number that is a whole number as its decimal text, the form ids are kept in; an empty
+// text for anything else.
+QString wholeNumberText(const QJsonValue &json);
+
+// An unsaved guide with these fields; nothing when all four are absent, as an empty guide
+// object is no guide.
+EssentialsGuidePtr guideRecord(const QString &title, const QString &body, const QUrl &artwork,
+                               const QUrl &video);
+
 // Maps one model and checks what the key map cannot express (a required numeric "id").
 template <typename M> pt::Result<M> mapModel(const QJsonValue &json)
 {

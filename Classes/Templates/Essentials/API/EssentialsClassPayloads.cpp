@@ -1,6 +1,7 @@
 #include "Templates/Essentials/API/EssentialsClassPayloads.h"
 
 #include "Templates/Essentials/API/EssentialsAPIModelsV1.h"
+#include "Templates/Essentials/API/EssentialsRoutineRecordsReader.h"
 
 namespace {
 
@@ -69,6 +70,26 @@ pt::Result<EssentialsClassPtr> classDetail(const QJsonObject &envelope)
 }
 
 pt::Result<EssentialsClassPtr> wholeClassDetail(const QJsonObject &envelope)
+{
+    const QJsonValue responseJson = envelope.value(QStringLiteral("response"));
+    if (!responseJson.isObject())
+        return wholeClassDetailThroughModels(envelope);
+    QJsonObject response = responseJson.toObject();
+    const QString routinesKey = QStringLiteral("routines");
+    auto routines = EssentialsRoutineRecordsReader::read(response.value(routinesKey));
+    if (!routines)
+        return wholeClassDetailThroughModels(envelope);
+    // The class's own fields through its model, which then sees no routines to map.
+    response.remove(routinesKey);
+    auto model = essentials::mapModel<EssentialsClassDetailAPIModelV1>(response);
+    if (!model)
+        return model.error();
+    EssentialsClassPtr detail = model.value().classModel();
+    detail->setRoutines(*routines);
+    return detail;
+}
+
+pt::Result<EssentialsClassPtr> wholeClassDetailThroughModels(const QJsonObject &envelope)
 {
     auto detail = classDetail(envelope);
     if (!detail)

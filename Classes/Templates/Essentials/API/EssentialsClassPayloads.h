@@ -19,6 +19,9 @@ pt::Result<EssentialsClassPtr> classDetail(const QJsonObject &envelope);
 // The detail as the detail fetch takes it: one that had a routine or exercise list dropped is
 // a mapping error. Stored with the empty list, it would lose every stored routine or exercise
 // of that list as orphans and count as current.
+// Its routines come straight from the JSON when they are in the plain forms
+// (EssentialsRoutineRecordsReader), else through the models as wholeClassDetailThroughModels.
 pt::Result<EssentialsClassPtr> wholeClassDetail(const QJsonObject &envelope);
+pt::Result<EssentialsClassPtr> wholeClassDetailThroughModels(const QJsonObject &envelope);
 
 } // namespace EssentialsClassPayloads
