@@ -102,10 +102,12 @@ protected:
 
 } // namespace
 
+// The worker thread starts with the first queued block: many queues (a session's delegate
+// queue) see none in a whole run, and a thread made and joined for nothing costs the start and
+// the end.
 DispatchQueue::DispatchQueue(QString label, SyncBlocks syncBlocks)
     : m_label(std::move(label)), m_syncBlocks(syncBlocks)
 {
-    m_worker = std::thread([this] { run(); });
 }
 
 DispatchQueue::~DispatchQueue()
@@ -115,6 +117,7 @@ DispatchQueue::~DispatchQueue()
         m_stopping = true;
     }
     m_wake.notify_all();
+    // No block can come any more, so m_worker no longer changes.
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -124,8 +127,20 @@ void DispatchQueue::async(Block block)
     {
         std::lock_guard lock(m_mutex);
         m_blocks.push_back(std::move(block));
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
     }
     m_wake.notify_one();
+}
+
+void DispatchQueue::waitForQueued()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_worker.joinable() && !m_running)
+            return; // nothing was ever queued, and no block runs inline
+    }
+    sync([] {});
 }
 
 void DispatchQueue::sync(const Block &block)

@@ -39,6 +39,9 @@ public:
     // caller waits for it anyway, and handing it to the worker would only add a wake-up and a
     // move of everything it touches to another processor's caches.
     void sync(const Block &block);
+    // Returns once every block queued before the call, and one running inline, has run; at
+    // once, without starting the worker, when none ever was queued and none runs.
+    void waitForQueued();
     bool isCurrent() const;
     const QString &label() const { return m_label; }
 
@@ -53,13 +56,13 @@ private:
     void runInline(const Block &block);
 
     const SyncBlocks m_syncBlocks;
-    // Guards m_blocks, m_stopping and m_running; touched by callers and the worker.
+    // Guards m_blocks, m_stopping, m_running and m_worker's start; callers and the worker.
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Block> m_blocks;
     bool m_stopping = false;
     bool m_running = false; // a block runs, on the worker or inline on a caller
-    std::thread m_worker;
+    std::thread m_worker;   // started by the first queued block
 };
 
 namespace Dispatch {

@@ -1,6 +1,7 @@
 #include "Platform/Core/Dispatch.h"
 #include "Support/TestSupport.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <array>
@@ -39,6 +40,34 @@ private Q_SLOTS:
         QCOMPARE(int(seen.size()), 100);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
         QCOMPARE(queue.label(), QStringLiteral("test.serial"));
+    }
+
+    // The worker thread comes with the first block: a queue that never gets one makes no
+    // thread and ends at once, and waiting on it starts nothing.
+    void queueStartsItsThreadWithItsFirstBlock_data() { syncModes(); }
+    void queueStartsItsThreadWithItsFirstBlock()
+    {
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        const auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                .size();
+        };
+        const auto before = threads();
+        {
+            DispatchQueue idle(QStringLiteral("test.idle"), mode);
+            idle.waitForQueued();
+            QCOMPARE(threads(), before);
+        }
+        DispatchQueue queue(QStringLiteral("test.lazy"), mode);
+        std::atomic_bool ran{false};
+        queue.async([&] {
+            QThread::msleep(20);
+            ran = true;
+        });
+        QCOMPARE(threads(), before + 1);
+        queue.waitForQueued();
+        QVERIFY(ran);
     }
 
     void syncRunsInlineOnItsOwnQueue_data() { syncModes(); }

@@ -96,6 +96,13 @@ private:
     int m_overshoots = 0;
 };
 
+// Threads of this process now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
 QByteArray randomBytes(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -194,6 +201,49 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().header("Accept-Encoding"), QByteArray("identity"));
         QVERIFY(partialFiles(m_home->documents() + "/UrlSessions").isEmpty());
+    }
+
+    // A session makes its thread with its first task: one that never gets a task (most of a
+    // run's sessions) answers its queries, ends and is made again without a thread or a
+    // journal of its own; network changes it saw while idle do not hold up its first task.
+    void aSessionStartsItsThreadWithItsFirstTask_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("foreground") << false;
+        QTest::newRow("background") << true;
+    }
+    void aSessionStartsItsThreadWithItsFirstTask()
+    {
+        QFETCH(bool, background);
+        const QString stateDir = m_home->documents() + "/UrlSessions";
+        const int before = threadCount();
+        WarningCounter warnings("QObject");
+        {
+            auto idle = UrlSession::create(configuration(background, true), m_delegate.get());
+            m_monitor->setMedium(NetworkMonitor::Medium::Cellular);
+            m_monitor->setMedium(NetworkMonitor::Medium::Wifi);
+            idle->waitForSessionThread();
+            idle->suspendTasksIntoJournal();
+            QVERIFY(idle->suspendTasks().isEmpty());
+            idle->delegateQueue().waitForQueued();
+            QCOMPARE(threadCount(), before);
+        }
+        QCOMPARE(threadCount(), before);
+        QVERIFY(QDir(stateDir).entryList({QStringLiteral("*.journal.json")}, QDir::Files)
+                    .isEmpty());
+
+        auto session = makeSession(background, true);
+        m_monitor->setMedium(NetworkMonitor::Medium::None);
+        m_monitor->setMedium(NetworkMonitor::Medium::Wifi);
+        QCOMPARE(threadCount(), before);
+        auto task = session->downloadTaskWithUrl(mediaUrl());
+        task->resume();
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{0});
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        QVERIFY(threadCount() > before);
+        m_session.reset();
+        session.reset();
+        QCOMPARE(warnings.count(), 0);
     }
 
     // Resume data carry the partial body to another session, which asks for the rest; how the

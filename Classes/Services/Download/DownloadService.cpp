@@ -219,7 +219,7 @@ void DownloadService::finishTermination()
     // every later one sees it set. The database closes after this returns.
     for (const QString &name : kSessionOrder) {
         if (const auto session = sessionForSessionName(name))
-            session->delegateQueue().sync([] {});
+            session->delegateQueue().waitForQueued();
     }
 }
 
@@ -235,7 +235,7 @@ void DownloadService::settlePendingMoves()
     }
     for (int round = 0; round < 2; ++round) {
         for (const auto &session : std::as_const(sessions))
-            session->delegateQueue().sync([] {});
+            session->delegateQueue().waitForQueued();
         // Task lists arrive on the delegate queues, so every move the termination asked for
         // has begun by now. A run that never made or moved a task has none under way: the
         // hops after the first would carry nothing.

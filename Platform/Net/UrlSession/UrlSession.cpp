@@ -132,7 +132,8 @@ void UrlSession::start()
     SessionWorker *worker = m_worker;
     QObject::connect(monitor, &NetworkMonitor::mediumChanged, worker,
                      [worker] { worker->schedulePump(); });
-    m_thread.start();
+    // The thread starts with the first task handed to it (startThread): most sessions of a
+    // run never get one, and a start or an end need not make and join a thread for each.
     if (m_journal.isEnabled())
         restoreFromJournal();
 }
@@ -142,18 +143,31 @@ UrlSession::~UrlSession()
     // Destroying a session from its own delegate queue would wait for itself.
     Q_ASSERT(!m_delegateQueue->isCurrent());
     m_stopping = true;
-    if (m_thread.isRunning()) {
+    if (threadStarted()) {
         SessionWorker *worker = m_worker;
         QMetaObject::invokeMethod(
             worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
+    } else {
+        // Never handed a task: it holds no transfer, and its thread never ran to delete it.
+        delete m_worker;
     }
+    m_worker = nullptr;
     m_delegateQueue.reset(); // runs the calls already queued
     auto &live = liveSessions();
     std::lock_guard lock(live.mutex);
     if (--live.counts[m_liveKey] <= 0)
         live.counts.remove(m_liveKey);
+}
+
+SessionWorker *UrlSession::startedWorker()
+{
+    std::call_once(m_threadStart, [this] {
+        m_thread.start();
+        m_threadStarted.store(true);
+    });
+    return m_worker;
 }
 
 QString UrlSession::sessionDescription() const
@@ -203,7 +217,7 @@ void UrlSession::resumeTask(const UrlSessionTaskPtr &task)
         if (!task->m_pendingResumeData.isEmpty())
             resume = ResumeData::decode(task->m_pendingResumeData);
     }
-    SessionWorker *worker = m_worker;
+    SessionWorker *worker = startedWorker();
     QMetaObject::invokeMethod(
         worker, [worker, task, resume] { worker->startTask(task, resume); }, Qt::QueuedConnection);
 }
@@ -219,7 +233,7 @@ void UrlSession::cancelTask(const UrlSessionTaskPtr &task,
             task->m_state == UrlSessionTask::State::Suspended)
             task->m_state = UrlSessionTask::State::Canceling;
     }
-    SessionWorker *worker = m_worker;
+    SessionWorker *worker = startedWorker();
     QMetaObject::invokeMethod(
         worker,
         [worker, task, handler = std::move(handler), produceResumeData] {
@@ -261,7 +275,7 @@ void UrlSession::forgetTask(const UrlSessionTaskPtr &task)
 
 QList<SessionJournal::PausedTask> UrlSession::suspendTasks()
 {
-    if (!m_thread.isRunning())
+    if (!threadStarted())
         return {};
     QList<SessionJournal::PausedTask> paused;
     SessionWorker *worker = m_worker;
@@ -275,7 +289,7 @@ QList<SessionJournal::PausedTask> UrlSession::suspendTasks()
 
 void UrlSession::suspendTasksIntoJournal(const QList<SessionJournal::PausedTask> &adopted)
 {
-    if (!m_journal.isEnabled() || !m_thread.isRunning())
+    if (!m_journal.isEnabled() || !threadStarted())
         return;
     const QList<SessionJournal::PausedTask> paused = suspendTasks() + adopted;
     m_journal.setPausedTasks(paused);
@@ -285,7 +299,7 @@ void UrlSession::suspendTasksIntoJournal(const QList<SessionJournal::PausedTask>
 void UrlSession::waitForSessionThread()
 {
     Q_ASSERT(!m_delegateQueue->isCurrent());
-    if (!m_thread.isRunning() || QThread::currentThread() == &m_thread)
+    if (!threadStarted() || QThread::currentThread() == &m_thread)
         return;
     QMetaObject::invokeMethod(
         m_worker, [] {}, Qt::BlockingQueuedConnection);
@@ -295,7 +309,7 @@ void UrlSession::invalidateAndCancel()
 {
     if (m_invalidated.exchange(true))
         return;
-    SessionWorker *worker = m_worker;
+    SessionWorker *worker = startedWorker();
     QMetaObject::invokeMethod(
         worker,
         [this, worker] {

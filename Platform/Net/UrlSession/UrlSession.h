@@ -102,6 +102,10 @@ private:
     void restoreFromJournal();
     void deliverJournaledEvents();
 
+    // The worker, its thread started first when this is the first work handed to it.
+    SessionWorker *startedWorker();
+    bool threadStarted() const { return m_threadStarted.load(); }
+
     UrlSessionTaskPtr makeTask(const QUrl &url);
     void resumeTask(const UrlSessionTaskPtr &task);
     void cancelTask(const UrlSessionTaskPtr &task, UrlSessionTask::ResumeDataHandler handler,
@@ -118,6 +122,8 @@ private:
     std::unique_ptr<DispatchQueue> m_delegateQueue;
     QThread m_thread;
     SessionWorker *m_worker = nullptr; // lives on m_thread, deleted when it finishes
+    std::once_flag m_threadStart;
+    std::atomic_bool m_threadStarted{false};
     SessionJournal m_journal;
     std::atomic_bool m_invalidated{false};
     std::atomic_bool m_stopping{false};
