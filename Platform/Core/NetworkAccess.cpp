@@ -4,7 +4,6 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/Modules.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -71,23 +70,17 @@ void refuseNetworkModule()
 
 const NetworkModule *networkModule()
 {
-    // Kept once found; a module that could not be opened is looked for again next time.
-    static std::atomic<const NetworkModule *> module{nullptr};
-    if (const NetworkModule *known = module.load())
-        return known;
-    if (!mayOpen()) {
+    bool refused = false;
+    const auto *module = Modules::versionedTable<NetworkModule>(
+        kNetworkModule, kNetworkModuleSymbol, kNetworkModuleVersion, [&refused] {
+            refused = !mayOpen();
+            return !refused;
+        });
+    if (refused)
         qCInfo(lcCore) << "The network is not opened any more: the application is ending";
-        return nullptr;
-    }
-    const auto table = reinterpret_cast<NetworkModuleFunction>(
-        Modules::resolve(QString::fromLatin1(kNetworkModule), kNetworkModuleSymbol));
-    const NetworkModule *found = table ? table() : nullptr;
-    if (!found || found->version != kNetworkModuleVersion) {
+    else if (!module)
         qCCritical(lcCore) << "No network: every request fails";
-        return nullptr;
-    }
-    module.store(found);
-    return found;
+    return module;
 }
 
 } // namespace pt
