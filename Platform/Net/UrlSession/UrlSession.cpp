@@ -289,7 +289,9 @@ QList<SessionJournal::PausedTask> UrlSession::suspendTasks()
 
 void UrlSession::suspendTasksIntoJournal(const QList<SessionJournal::PausedTask> &adopted)
 {
-    if (!m_journal.isEnabled() || !threadStarted())
+    // A session that never ran a task has none of its own to pause, but what it adopts from a
+    // foreground session must still be journaled.
+    if (!m_journal.isEnabled() || (!threadStarted() && adopted.isEmpty()))
         return;
     const QList<SessionJournal::PausedTask> paused = suspendTasks() + adopted;
     m_journal.setPausedTasks(paused);
