@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <future>
 #include <memory>
+#include <pthread.h>
 
 #if defined(__SANITIZE_THREAD__)
 #define PT_THREAD_SANITIZER 1
@@ -204,6 +205,8 @@ const DispatchQueue *DispatchQueue::current()
 
 void DispatchQueue::run()
 {
+    // Named after the queue (as far as the system's 15 bytes go) for debuggers and profiles.
+    pthread_setname_np(pthread_self(), m_label.toUtf8().left(15).constData());
     tl_currentQueue = this;
     for (;;) {
         Block block;

@@ -97,10 +97,20 @@ private:
 };
 
 // Threads of this process now.
-int threadCount()
+// Threads of a session named `name`: its own thread and its delegate queue's worker, both named
+// after it (cut to the 15 bytes the system keeps). Other threads of the process come and go with
+// what earlier tests left behind.
+int sessionThreadCount(const QString &name)
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+    const QByteArray prefix = name.toUtf8().left(15);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed().startsWith(prefix))
+            ++count;
+    }
+    return count;
 }
 
 QByteArray randomBytes(int size)
@@ -216,6 +226,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, background);
         const QString stateDir = m_home->documents() + "/UrlSessions";
+        const QString name = background ? QStringLiteral("test.background")
+                                        : QStringLiteral("default");
+        const auto threadCount = [&name] { return sessionThreadCount(name); };
         const int before = threadCount();
         WarningCounter warnings("QObject");
         {
@@ -472,6 +485,34 @@ private Q_SLOTS:
         const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
         QCOMPARE(requests.size(), 1);
         QVERIFY(requests.first().header("Range").startsWith("bytes="));
+        QVERIFY(requests.first().header("Range") != "bytes=0-");
+    }
+
+    // At termination a foreground session's tasks go into its background twin's journal. The
+    // twin may never have had a task of its own, so never made its thread: what it adopts is
+    // journaled all the same and goes on in the next run.
+    void anIdleBackgroundSessionJournalsTheTasksItAdopts()
+    {
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = 200 * 1024});
+        auto foreground = UrlSession::create(configuration(false, true), m_delegate.get());
+        auto twin = UrlSession::create(configuration(true, true), m_delegate.get());
+        auto task = foreground->downloadTaskWithUrl(mediaUrl());
+        task->resume();
+        QTRY_VERIFY(task->countOfBytesReceived() > 0);
+        const QList<SessionJournal::PausedTask> adopted = foreground->suspendTasks();
+        QCOMPARE(adopted.size(), 1);
+        twin->suspendTasksIntoJournal(adopted);
+        foreground.reset();
+        twin.reset();
+        QVERIFY(m_delegate->completions().isEmpty());
+
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_server->clearRequests();
+        twin = UrlSession::create(configuration(true, true), m_delegate.get());
+        QTRY_COMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
+        QCOMPARE(requests.size(), 1);
         QVERIFY(requests.first().header("Range") != "bytes=0-");
     }
 
