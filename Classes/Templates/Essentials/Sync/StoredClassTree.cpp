@@ -48,17 +48,20 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     stored.classRecord = RecordStore::instanceWithPrimaryKey<EssentialsClass>(classIdentifier);
     stored.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(guideIds);
 
+    // Each list is written out once for the queries that bind it.
+    const QVariant listedRoutineIds = RecordStore::textList(routineIds);
+    const QVariant listedExerciseIds = RecordStore::textList(exerciseIds);
     // A class synced for the first time finds nothing below it: the sets that sort what the
     // queries found are made only when they found something.
     const QList<EssentialsRoutinePtr> storedRoutines =
         RecordStore::instancesWhere<EssentialsRoutine>(
             QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
-            {classIdentifier, RecordStore::textList(routineIds)});
+            {classIdentifier, listedRoutineIds});
     const QList<EssentialsExercisePtr> storedExercises =
         RecordStore::instancesWhere<EssentialsExercise>(
             QStringLiteral("routineIdentifier IN ") + kListed +
                 QStringLiteral(" OR identifier IN ") + kListed,
-            {RecordStore::textList(routineIds), RecordStore::textList(exerciseIds)});
+            {listedRoutineIds, listedExerciseIds});
     QSet<QString> listedRoutines;
     if (!storedRoutines.isEmpty() || !storedExercises.isEmpty())
         listedRoutines = QSet<QString>(routineIds.begin(), routineIds.end());
@@ -84,8 +87,7 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     // exercises are all the stored rows that the tree's columns can be.
     QHash<QString, EssentialsExerciseColumnPtr> storedColumns =
         byIdentifier(RecordStore::instancesWhere<EssentialsExerciseColumn>(
-            QStringLiteral("exerciseIdentifier IN ") + kListed,
-            {RecordStore::textList(exerciseIds)}));
+            QStringLiteral("exerciseIdentifier IN ") + kListed, {listedExerciseIds}));
     if (!storedColumns.isEmpty()) {
         for (const EssentialsRoutinePtr &routine : routines) {
             for (const EssentialsExercisePtr &exercise : routine->exercises()) {
