@@ -83,8 +83,9 @@ private:
     void forgetDeleted(const QList<EssentialsExercisePtr> &removed);
     void forgetDeleted(const QList<EssentialsExerciseColumnPtr> &removed);
 
-    static QString exerciseKey(const QString &id) { return QStringLiteral("exercise_") + id; }
-    static QString listKey(const QString &id) { return QStringLiteral("routine_") + id; }
+    // Each cache holds one kind, so the identifier is the key: a save builds no key text.
+    static QString exerciseKey(const QString &id) { return id; }
+    static QString listKey(const QString &routineIdentifier) { return routineIdentifier; }
 
     pt::MemoryCache<QString, EssentialsExercisePtr> m_cache;
     pt::MemoryCache<QString, QList<EssentialsExercisePtr>> m_listCache;
