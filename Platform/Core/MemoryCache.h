@@ -83,6 +83,17 @@ public:
         evictLocked();
     }
 
+    // Room for `more` entries beyond those held, so that a batch of inserts does not grow the
+    // table step by step; never past a count limit.
+    void reserve(qsizetype more)
+    {
+        std::lock_guard lock(m_mutex);
+        qsizetype wanted = m_entries.size() + more;
+        if (m_limits.count > 0)
+            wanted = std::min(wanted, m_limits.count);
+        m_entries.reserve(wanted);
+    }
+
     void remove(const K &key)
     {
         std::lock_guard lock(m_mutex);

@@ -56,6 +56,8 @@ public:
     static QSet<QString>
     identifiersForExerciseColumns(const QList<EssentialsExerciseColumnPtr> &columns);
 
+    // Room in the exercise cache for a class tree's worth of saved exercises.
+    void reserveCache(qsizetype exercises) { m_cache.reserve(exercises); }
     void cacheExercise(const EssentialsExercisePtr &exercise);
     void cacheExercisesForRoutineIdentifier(const QList<EssentialsExercisePtr> &exercises,
                                             const QString &routineIdentifier);
