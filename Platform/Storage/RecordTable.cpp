@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QMetaProperty>
+#include <span>
 #include <utility>
 
 namespace pt {
@@ -76,6 +77,15 @@ QVariant readStored(const RecordTable::ColumnReader &reader, const Record &recor
 
 using TypedRead = QVariant (*)(const RecordTable::ColumnReader &, const Record &);
 
+TypedRead readOfType(QMetaType type, std::span<const std::pair<int, TypedRead>> reads)
+{
+    for (const auto &[id, read] : reads) {
+        if (id == type.id())
+            return read;
+    }
+    return nullptr;
+}
+
 TypedRead storedReadOf(QMetaType type)
 {
     static const std::pair<int, TypedRead> storedReads[] = {
@@ -87,11 +97,7 @@ TypedRead storedReadOf(QMetaType type)
         {QMetaType::Bool, &readStored<bool>},
         {QMetaType::Double, &readStored<double>},
     };
-    for (const auto &[id, read] : storedReads) {
-        if (id == type.id())
-            return read;
-    }
-    return nullptr;
+    return readOfType(type, storedReads);
 }
 
 TypedRead typedReadOf(QMetaType type)
@@ -105,11 +111,7 @@ TypedRead typedReadOf(QMetaType type)
         {QMetaType::Double, &readTyped<double>},
         {QMetaType::QDateTime, &readTyped<QDateTime>},
     };
-    for (const auto &[id, read] : typedReads) {
-        if (id == type.id())
-            return read;
-    }
-    return nullptr;
+    return readOfType(type, typedReads);
 }
 
 // Records are gadgets: their properties are read through the declaring class's static
