@@ -12,6 +12,7 @@
 #include <QMetaProperty>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,6 +39,9 @@ struct RecordTable
         // the type is one the columns commonly have; null for the others, which are read into
         // a variant made from the type.
         QVariant (*readTyped)(const ColumnReader &, const Record &) = nullptr;
+        // Reads the property straight into its stored form (SqlValue::fromProperty's answer),
+        // where that form is the value itself or a number; null for the other types.
+        QVariant (*readStored)(const ColumnReader &, const Record &) = nullptr;
     };
     QList<ColumnReader> readers;
     SqlStatement insert;
@@ -51,6 +55,8 @@ struct RecordTable
     // The column's property of the record, as QMetaProperty::readOnGadget reads it, without
     // finding the declaring class, index and type again for every column of every row.
     QVariant readColumn(const Record &record, qsizetype column) const;
+    // The column's value as the layer's own conversion stores it.
+    QVariant storedColumn(const Record &record, qsizetype column) const;
 };
 
 // Access to a record's layer-owned state and to its properties by column. The caller holds the
@@ -59,6 +65,9 @@ struct RecordAccess
 {
     static std::vector<QVariant> serializeRow(Record &record, const RecordTable &table);
     static QVariant serializeColumn(Record &record, const RecordTable &table, qsizetype column);
+    // `listed`: the record's listsItsConvertedProperties(), asked once per row.
+    static QVariant serializeColumn(Record &record, bool listed, const RecordTable &table,
+                                    qsizetype column);
     static void writeRow(Record &record, const RecordTable &table,
                          const std::vector<QVariant> &stored);
     static QString keyText(const QVariant &storedKey) { return storedKey.toString(); }
@@ -77,13 +86,13 @@ struct RecordAccess
 class IdentityMap
 {
 public:
-    RecordPtr find(const QString &table, const QString &key) const;
+    RecordPtr find(const QString &table, const QString &key);
     void put(const QString &table, const QString &key, const RecordPtr &record);
     // Room for `count` more entries of the table.
     void reserve(const QString &table, qsizetype count);
     // Removes the entry only when it still names this record.
     void removeIf(const QString &table, const QString &key, const Record *record);
-    void clear() { m_tables.clear(); }
+    void clear();
 
 private:
     struct Table
@@ -91,7 +100,21 @@ private:
         QHash<QString, std::weak_ptr<Record>> live;
         int putsSinceSweep = 0;
     };
+    // The table's entries; null when it has none and `create` is false.
+    Table *tableNamed(const QString &table, bool create);
+
     QHash<QString, Table> m_tables;
+    // The tables looked up last, told apart by the storage of the name the caller passed: the
+    // layer passes the name its RecordTable keeps, so a put finds its table with one comparison
+    // instead of hashing the name. Holding the name keeps that storage from being reused for
+    // another text. Emptied whenever m_tables gains a table, which may move its entries.
+    struct RecentTable
+    {
+        QString name;
+        Table *table = nullptr;
+    };
+    std::array<RecentTable, 8> m_recent;
+    size_t m_nextRecent = 0;
 };
 
 // What the open transaction changed, so that a rollback can restore memory and its notices can
