@@ -247,34 +247,17 @@ void RecordAccess::restoreStoredValues(Record &record, const RecordTable &table)
         writeRow(record, table, record.m_storedValues);
 }
 
-IdentityMap::Table *IdentityMap::tableNamed(const QString &table, bool create)
+RecordPtr IdentityMap::find(const QString &table, const QString &key) const
 {
-    for (const RecentTable &recent : m_recent) {
-        if (recent.table && recent.name.constData() == table.constData() &&
-            recent.name.size() == table.size())
-            return recent.table;
-    }
-    auto it = m_tables.find(table);
-    if (it == m_tables.end()) {
-        if (!create)
-            return nullptr;
-        m_recent.fill({});
-        it = m_tables.insert(table, Table{});
-    }
-    m_recent[m_nextRecent] = RecentTable{table, &it.value()};
-    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
-    return &it.value();
-}
-
-RecordPtr IdentityMap::find(const QString &table, const QString &key)
-{
-    const Table *entries = tableNamed(table, false);
-    return entries ? entries->live.value(key).lock() : nullptr;
+    const auto tableIt = m_tables.constFind(table);
+    if (tableIt == m_tables.constEnd())
+        return nullptr;
+    return tableIt->live.value(key).lock();
 }
 
 void IdentityMap::put(const QString &table, const QString &key, const RecordPtr &record)
 {
-    Table &entries = *tableNamed(table, true);
+    Table &entries = m_tables[table];
     entries.live.insert(key, record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
@@ -286,27 +269,21 @@ void IdentityMap::put(const QString &table, const QString &key, const RecordPtr 
 
 void IdentityMap::reserve(const QString &table, qsizetype count)
 {
-    QHash<QString, std::weak_ptr<Record>> &live = tableNamed(table, true)->live;
+    QHash<QString, std::weak_ptr<Record>> &live = m_tables[table].live;
     live.reserve(live.size() + count);
 }
 
 void IdentityMap::removeIf(const QString &table, const QString &key, const Record *record)
 {
-    Table *entries = tableNamed(table, false);
-    if (!entries)
+    auto tableIt = m_tables.find(table);
+    if (tableIt == m_tables.end())
         return;
-    auto it = entries->live.find(key);
-    if (it == entries->live.end())
+    auto it = tableIt->live.find(key);
+    if (it == tableIt->live.end())
         return;
     const RecordPtr live = it->lock();
     if (!live || live.get() == record)
-        entries->live.erase(it);
-}
-
-void IdentityMap::clear()
-{
-    m_recent.fill({});
-    m_tables.clear();
+        tableIt->live.erase(it);
 }
 
 void RecordJournal::noteBeforeChange(const RecordPtr &record, const RecordTable &table)

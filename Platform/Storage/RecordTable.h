@@ -12,7 +12,6 @@
 #include <QMetaProperty>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,13 +85,13 @@ struct RecordAccess
 class IdentityMap
 {
 public:
-    RecordPtr find(const QString &table, const QString &key);
+    RecordPtr find(const QString &table, const QString &key) const;
     void put(const QString &table, const QString &key, const RecordPtr &record);
     // Room for `count` more entries of the table.
     void reserve(const QString &table, qsizetype count);
     // Removes the entry only when it still names this record.
     void removeIf(const QString &table, const QString &key, const Record *record);
-    void clear();
+    void clear() { m_tables.clear(); }
 
 private:
     struct Table
@@ -100,21 +99,7 @@ private:
         QHash<QString, std::weak_ptr<Record>> live;
         int putsSinceSweep = 0;
     };
-    // The table's entries; null when it has none and `create` is false.
-    Table *tableNamed(const QString &table, bool create);
-
     QHash<QString, Table> m_tables;
-    // The tables looked up last, told apart by the storage of the name the caller passed: the
-    // layer passes the name its RecordTable keeps, so a put finds its table with one comparison
-    // instead of hashing the name. Holding the name keeps that storage from being reused for
-    // another text. Emptied whenever m_tables gains a table, which may move its entries.
-    struct RecentTable
-    {
-        QString name;
-        Table *table = nullptr;
-    };
-    std::array<RecentTable, 8> m_recent;
-    size_t m_nextRecent = 0;
 };
 
 // What the open transaction changed, so that a rollback can restore memory and its notices can

@@ -1,6 +1,5 @@
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Storage/RecordStore.h"
-#include "Platform/Storage/RecordTable.h"
 #include "Support/TestSupport.h"
 #include "TestRecords.h"
 
@@ -83,31 +82,6 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(first->title(), QStringLiteral("raw"));
         QCOMPARE(RecordStore::allInstances<Gadget>().last(), first);
-    }
-
-    // Tables are found by their name's text, whichever string carries it, and stay found while
-    // the map gains more tables than it first has room for.
-    void identityMapFindsEachTableAsItGrows()
-    {
-        IdentityMap identities;
-        QStringList names;
-        std::vector<RecordPtr> records;
-        for (int i = 0; i < 40; ++i) {
-            names.append(QStringLiteral("Table%1").arg(i));
-            records.push_back(makeRecord<Note>(QString::number(i)));
-            identities.put(names.last(), QStringLiteral("k"), records.back());
-            for (int j = 0; j <= i; ++j) {
-                // The same text in storage of its own.
-                const QString copy = QString::fromUtf8(names.at(j).toUtf8());
-                QCOMPARE(identities.find(names.at(j), QStringLiteral("k")), records.at(size_t(j)));
-                QCOMPARE(identities.find(copy, QStringLiteral("k")), records.at(size_t(j)));
-            }
-        }
-        QVERIFY(!identities.find(QStringLiteral("Table40"), QStringLiteral("k")));
-        identities.removeIf(QString(names.at(3)), QStringLiteral("k"), records.at(3).get());
-        QVERIFY(!identities.find(names.at(3), QStringLiteral("k")));
-        identities.clear();
-        QVERIFY(!identities.find(names.at(0), QStringLiteral("k")));
     }
 
     void unsavedCopiesStayOutUntilInserted()
