@@ -20,6 +20,14 @@ class TestDispatch : public QObject
 {
     Q_OBJECT
 
+    // The threads of this process now.
+    static qsizetype threads()
+    {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    }
+
     static void syncModes()
     {
         QTest::addColumn<DispatchQueue::SyncBlocks>("mode");
@@ -48,11 +56,6 @@ private Q_SLOTS:
     void queueStartsItsThreadWithItsFirstBlock()
     {
         QFETCH(DispatchQueue::SyncBlocks, mode);
-        const auto threads = [] {
-            return QDir(QStringLiteral("/proc/self/task"))
-                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                .size();
-        };
         const auto before = threads();
         {
             DispatchQueue idle(QStringLiteral("test.idle"), mode);
@@ -170,11 +173,6 @@ private Q_SLOTS:
     void waitForQueuedOnSeveralQueues()
     {
         QFETCH(DispatchQueue::SyncBlocks, mode);
-        const auto threads = [] {
-            return QDir(QStringLiteral("/proc/self/task"))
-                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                .size();
-        };
         DispatchQueue first(QStringLiteral("test.first"), mode);
         DispatchQueue second(QStringLiteral("test.second"), mode);
         DispatchQueue idle(QStringLiteral("test.idle"), mode);
