@@ -498,6 +498,12 @@ void DownloadService::migrateTasksFromSessionToSession(const QString &source, co
     const auto session = sessionForSessionName(source);
     if (!session)
         return;
+    // A foreground session is never journaled: before this run made or moved a task it holds
+    // none, and asking would start its delegate queue's thread (at termination, only to end it).
+    if (!isBackgroundSession(source) && !m_anyTaskMade) {
+        DownloadLog::migratingCount(0);
+        return;
+    }
     session->getTasksWithCompletionHandler(
         [this, target](const QList<pt::UrlSessionTaskPtr> &tasks) {
             DownloadLog::migratingCount(int(tasks.size()));
