@@ -16,6 +16,13 @@ struct RecordSet
     RecordList records;
     QSet<const Record *> members;
 
+    // Room for `count` more records.
+    void reserveMore(qsizetype count)
+    {
+        records.reserve(records.size() + count);
+        members.reserve(members.size() + count);
+    }
+
     void add(const RecordPtr &record)
     {
         const qsizetype before = members.size();
@@ -58,19 +65,62 @@ ClassChanges &changesOf(Collected &collected, const QString &className)
     return collected.changes[className];
 }
 
-void collectInto(ClassChanges &changes, RecordChange change, const RecordPtr &record)
+RecordSet &setOf(ClassChanges &changes, RecordChange change)
 {
     switch (change) {
     case RecordChange::Insert:
-        changes.inserted.add(record);
-        break;
+        return changes.inserted;
     case RecordChange::Update:
-        changes.updated.add(record);
-        break;
+        return changes.updated;
     case RecordChange::Delete:
-        changes.deleted.add(record);
         break;
     }
+    return changes.deleted;
+}
+
+void collectInto(ClassChanges &changes, RecordChange change, const RecordPtr &record)
+{
+    setOf(changes, change).add(record);
+}
+
+// A committed transaction's changes: a class tree's come in short runs of a few classes
+// (columns, an exercise, columns...). Each class's entry is found once, after every class of
+// the transaction has its entry (a new one may move the others), and its sets grow once.
+void collectAll(Collected &collected, const std::vector<Change> &changes)
+{
+    struct ClassRun
+    {
+        const QString *className;
+        ClassChanges *changes = nullptr;
+        qsizetype counts[3] = {0, 0, 0}; // by RecordChange
+    };
+    std::vector<ClassRun> classes; // in the order they first changed
+    std::vector<size_t> classOf;
+    classOf.reserve(changes.size());
+    size_t last = 0;
+    for (const Change &change : changes) {
+        if (classes.empty() || *classes[last].className != change.recordClassName) {
+            last = 0;
+            while (last < classes.size() && *classes[last].className != change.recordClassName)
+                ++last;
+            if (last == classes.size())
+                classes.push_back(ClassRun{&change.recordClassName});
+        }
+        ++classes[last].counts[int(change.change)];
+        classOf.push_back(last);
+    }
+    for (const ClassRun &run : classes)
+        changesOf(collected, *run.className);
+    for (ClassRun &run : classes) {
+        run.changes = &collected.changes[*run.className];
+        for (const RecordChange change :
+             {RecordChange::Insert, RecordChange::Update, RecordChange::Delete}) {
+            if (const qsizetype count = run.counts[int(change)])
+                setOf(*run.changes, change).reserveMore(count);
+        }
+    }
+    for (size_t i = 0; i < changes.size(); ++i)
+        collectInto(*classes[classOf[i]].changes, changes[i].change, changes[i].record);
 }
 
 void collect(Collected &collected, const QString &className, RecordChange change,
@@ -89,20 +139,29 @@ void postAll(const Collected &collected)
 {
     for (const QString &className : collected.classOrder) {
         const ClassChanges &changes = collected.changes.value(className);
-        RecordSet all;
         const std::pair<const QString &, const RecordList &> kinds[] = {
             {RecordInsertNotification, changes.inserted.records},
             {RecordUpdateNotification, changes.updated.records},
             {RecordDeleteNotification, changes.deleted.records},
         };
+        RecordSet all;
+        const RecordList *only = nullptr; // the one kind of change, when there is one
+        int kindsChanged = 0;
         for (const auto &[name, records] : kinds) {
             if (records.isEmpty())
                 continue;
             postNotice(name, className, records);
-            for (const RecordPtr &record : records)
-                all.add(record);
+            only = &records;
+            ++kindsChanged;
         }
-        postNotice(RecordAnyChangeNotification, className, all.records);
+        if (kindsChanged > 1) {
+            for (const auto &[name, records] : kinds) {
+                for (const RecordPtr &record : records)
+                    all.add(record);
+            }
+        }
+        // Each kind's list names a record once already; only several kinds need merging.
+        postNotice(RecordAnyChangeNotification, className, kindsChanged == 1 ? *only : all.records);
     }
 }
 
@@ -155,17 +214,7 @@ void publishAll(const std::vector<Change> &changes)
     {
         std::lock_guard lock(state().mutex);
         if (state().depth > 0) {
-            // A transaction's changes come in runs of one class: its entry is looked up once
-            // per run. (A new class may move the entries, and is looked up as it comes.)
-            ClassChanges *run = nullptr;
-            const QString *runClass = nullptr;
-            for (const Change &change : changes) {
-                if (!run || *runClass != change.recordClassName) {
-                    run = &changesOf(state().collected, change.recordClassName);
-                    runClass = &change.recordClassName;
-                }
-                collectInto(*run, change.change, change.record);
-            }
+            collectAll(state().collected, changes);
             return;
         }
     }

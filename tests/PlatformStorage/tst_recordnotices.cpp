@@ -155,34 +155,38 @@ private Q_SLOTS:
     }
 
     // A transaction's held notices are handed over at commit in the order of its changes,
-    // whether a batch gathers them per class or each goes out alone.
+    // whether a batch gathers them per class or each goes out alone. A batch that already
+    // holds changes of a class keeps that class first and adds the transaction's to them.
     void aCommittedTransactionAnnouncesItsChangesInOrder_data()
     {
         QTest::addColumn<bool>("batched");
+        QTest::addColumn<bool>("savedBefore");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("inside a batch")
-            << true
-            << QStringList{"RecordInsertNotification Gadget g1,g2",
-                           "RecordUpdateNotification Gadget g1",
-                           "RecordAnyChangeNotification Gadget g1,g2",
-                           "RecordInsertNotification Note n1,n2",
-                           "RecordAnyChangeNotification Note n1,n2"};
+        QTest::newRow("inside a batch holding an earlier change")
+            << true << true
+            << QStringList{
+                   "RecordInsertNotification Gadget g0,g1,g2", "RecordUpdateNotification Gadget g1",
+                   "RecordAnyChangeNotification Gadget g0,g1,g2",
+                   "RecordInsertNotification Note n1,n2", "RecordAnyChangeNotification Note n1,n2"};
+        QTest::newRow("inside a batch") << true << false
+                                        << QStringList{"RecordInsertNotification Gadget g1,g2",
+                                                       "RecordUpdateNotification Gadget g1",
+                                                       "RecordAnyChangeNotification Gadget g1,g2",
+                                                       "RecordInsertNotification Note n1,n2",
+                                                       "RecordAnyChangeNotification Note n1,n2"};
         QTest::newRow("without a batch")
-            << false
-            << QStringList{"RecordInsertNotification Gadget g1",
-                           "RecordAnyChangeNotification Gadget g1",
-                           "RecordInsertNotification Note n1",
-                           "RecordAnyChangeNotification Note n1",
-                           "RecordInsertNotification Gadget g2",
-                           "RecordAnyChangeNotification Gadget g2",
-                           "RecordUpdateNotification Gadget g1",
-                           "RecordAnyChangeNotification Gadget g1",
-                           "RecordInsertNotification Note n2",
-                           "RecordAnyChangeNotification Note n2"};
+            << false << false
+            << QStringList{
+                   "RecordInsertNotification Gadget g1", "RecordAnyChangeNotification Gadget g1",
+                   "RecordInsertNotification Note n1",   "RecordAnyChangeNotification Note n1",
+                   "RecordInsertNotification Gadget g2", "RecordAnyChangeNotification Gadget g2",
+                   "RecordUpdateNotification Gadget g1", "RecordAnyChangeNotification Gadget g1",
+                   "RecordInsertNotification Note n2",   "RecordAnyChangeNotification Note n2"};
     }
     void aCommittedTransactionAnnouncesItsChangesInOrder()
     {
         QFETCH(bool, batched);
+        QFETCH(bool, savedBefore);
         QFETCH(QStringList, expected);
         Listener listener;
         auto g1 = makeRecord<Gadget>(QStringLiteral("g1"));
@@ -190,6 +194,8 @@ private Q_SLOTS:
             std::optional<RecordNotificationBatch> batch;
             if (batched)
                 batch.emplace();
+            if (savedBefore)
+                QCOMPARE(makeRecord<Gadget>(QStringLiteral("g0"))->save(), SaveResult::Succeeded);
             RecordStore::inDatabase([&](Database &db) {
                 QVERIFY(db.beginTransaction());
                 QCOMPARE(g1->save(), SaveResult::Succeeded);

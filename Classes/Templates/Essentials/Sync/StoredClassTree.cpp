@@ -29,7 +29,9 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     QStringList routineIds;
     QStringList guideIds;
     QStringList exerciseIds;
-    QList<EssentialsExerciseColumnPtr> treeColumns;
+    qsizetype columnCount = 0;
+    routineIds.reserve(routines.size());
+    guideIds.reserve(routines.size() + 1);
     if (const auto guide = detail.guide())
         guideIds.append(guide->identifier());
     for (const EssentialsRoutinePtr &routine : routines) {
@@ -38,20 +40,33 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
             guideIds.append(guide->identifier());
         for (const EssentialsExercisePtr &exercise : routine->exercises()) {
             exerciseIds.append(exercise->identifier());
-            treeColumns.append(exercise->columns());
+            columnCount += exercise->columns().size();
         }
     }
-    const QSet<QString> listedRoutines(routineIds.begin(), routineIds.end());
-    const QSet<QString> listedExercises(exerciseIds.begin(), exerciseIds.end());
 
     StoredClassTree stored;
     stored.classRecord = RecordStore::instanceWithPrimaryKey<EssentialsClass>(classIdentifier);
     stored.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(guideIds);
 
+    // Each list is written out once for the queries that bind it.
+    const QVariant listedRoutineIds = RecordStore::textList(routineIds);
+    const QVariant listedExerciseIds = RecordStore::textList(exerciseIds);
+    // A class synced for the first time finds nothing below it: the sets that sort what the
+    // queries found are made only when they found something.
+    const QList<EssentialsRoutinePtr> storedRoutines =
+        RecordStore::instancesWhere<EssentialsRoutine>(
+            QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
+            {classIdentifier, listedRoutineIds});
+    const QList<EssentialsExercisePtr> storedExercises =
+        RecordStore::instancesWhere<EssentialsExercise>(
+            QStringLiteral("routineIdentifier IN ") + kListed +
+                QStringLiteral(" OR identifier IN ") + kListed,
+            {listedRoutineIds, listedExerciseIds});
+    QSet<QString> listedRoutines;
+    if (!storedRoutines.isEmpty() || !storedExercises.isEmpty())
+        listedRoutines = QSet<QString>(routineIds.begin(), routineIds.end());
     // A routine is the tree's when listed, an orphan when stored under the class and not listed.
-    for (const EssentialsRoutinePtr &routine : RecordStore::instancesWhere<EssentialsRoutine>(
-             QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
-             {classIdentifier, RecordStore::textList(routineIds)})) {
+    for (const EssentialsRoutinePtr &routine : storedRoutines) {
         if (listedRoutines.contains(routine->identifier()))
             stored.routines.insert(routine->identifier(), routine);
         else if (routine->classIdentifier() == classIdentifier)
@@ -59,33 +74,36 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     }
     // An exercise listed under another routine than it is stored under moves with its row; one
     // stored under a listed routine and listed nowhere is an orphan.
-    for (const EssentialsExercisePtr &exercise : RecordStore::instancesWhere<EssentialsExercise>(
-             QStringLiteral("routineIdentifier IN ") + kListed +
-                 QStringLiteral(" OR identifier IN ") + kListed,
-             {RecordStore::textList(routineIds), RecordStore::textList(exerciseIds)})) {
-        if (listedExercises.contains(exercise->identifier()))
-            stored.exercises.insert(exercise->identifier(), exercise);
-        else if (listedRoutines.contains(exercise->routineIdentifier()))
-            stored.orphanExercises.append(exercise);
+    if (!storedExercises.isEmpty()) {
+        const QSet<QString> listedExercises(exerciseIds.begin(), exerciseIds.end());
+        for (const EssentialsExercisePtr &exercise : storedExercises) {
+            if (listedExercises.contains(exercise->identifier()))
+                stored.exercises.insert(exercise->identifier(), exercise);
+            else if (listedRoutines.contains(exercise->routineIdentifier()))
+                stored.orphanExercises.append(exercise);
+        }
     }
     // A column's key is made of its exercise and position, so the stored columns of the listed
     // exercises are all the stored rows that the tree's columns can be.
     QHash<QString, EssentialsExerciseColumnPtr> storedColumns =
         byIdentifier(RecordStore::instancesWhere<EssentialsExerciseColumn>(
-            QStringLiteral("exerciseIdentifier IN ") + kListed,
-            {RecordStore::textList(exerciseIds)}));
-    for (const EssentialsExerciseColumnPtr &column : std::as_const(treeColumns)) {
-        if (const auto found = storedColumns.take(column->identifier()))
-            stored.columns.insert(column.get(), found);
+            QStringLiteral("exerciseIdentifier IN ") + kListed, {listedExerciseIds}));
+    if (!storedColumns.isEmpty()) {
+        for (const EssentialsRoutinePtr &routine : routines) {
+            for (const EssentialsExercisePtr &exercise : routine->exercises()) {
+                for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
+                    if (const auto found = storedColumns.take(column->identifier()))
+                        stored.columns.insert(column.get(), found);
+                }
+            }
+        }
+        stored.orphanColumns = storedColumns.values();
     }
-    stored.orphanColumns = storedColumns.values();
 
     // The rows that are not stored yet become live instances as the save inserts them.
     RecordStore::reserveInstances<EssentialsRoutine>(routineIds.size() - stored.routines.size());
     RecordStore::reserveInstances<EssentialsGuide>(guideIds.size() - stored.guides.size());
-    RecordStore::reserveInstances<EssentialsExercise>(exerciseIds.size() -
-                                                      stored.exercises.size());
-    RecordStore::reserveInstances<EssentialsExerciseColumn>(treeColumns.size() -
-                                                            stored.columns.size());
+    RecordStore::reserveInstances<EssentialsExercise>(exerciseIds.size() - stored.exercises.size());
+    RecordStore::reserveInstances<EssentialsExerciseColumn>(columnCount - stored.columns.size());
     return stored;
 }
