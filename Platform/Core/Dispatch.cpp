@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <future>
+#include <latch>
 #include <memory>
 #include <pthread.h>
 
@@ -142,6 +143,24 @@ void DispatchQueue::waitForQueued()
             return; // nothing was ever queued, and no block runs inline
     }
     sync([] {});
+}
+
+void DispatchQueue::waitForQueued(std::span<DispatchQueue *const> queues)
+{
+    std::vector<DispatchQueue *> asked;
+    for (DispatchQueue *queue : queues) {
+        // On its own queue the caller runs after everything queued before: nothing to wait for.
+        if (!queue || queue->isCurrent())
+            continue;
+        std::lock_guard lock(queue->m_mutex);
+        if (queue->m_worker.joinable() || queue->m_running)
+            asked.push_back(queue);
+    }
+    // Shared with the markers: the last one may still be inside count_down() when wait returns.
+    const auto passed = std::make_shared<std::latch>(std::ptrdiff_t(asked.size()));
+    for (DispatchQueue *queue : asked)
+        queue->async([passed] { passed->count_down(); });
+    passed->wait();
 }
 
 void DispatchQueue::sync(const Block &block)

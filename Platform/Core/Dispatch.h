@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 
 class QObject;
@@ -42,6 +43,10 @@ public:
     // Returns once every block queued before the call, and one running inline, has run; at
     // once, without starting the worker, when none ever was queued and none runs.
     void waitForQueued();
+    // The same for every queue at once: each is asked before any is waited for, so the waits
+    // overlap instead of following one another. A queue that is null, never had a block or is
+    // the caller's own is skipped.
+    static void waitForQueued(std::span<DispatchQueue *const> queues);
     bool isCurrent() const;
     const QString &label() const { return m_label; }
 

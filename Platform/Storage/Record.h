@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 // Declares a record class to the record layer. Put it right after Q_GADGET in every record
@@ -20,6 +21,10 @@ public:                                                                         
     {                                                                                              \
         return &Class::staticMetaObject;                                                           \
     }                                                                                              \
+    bool listsItsConvertedProperties() const override                                              \
+    {                                                                                              \
+        return pt::detail::listsItsConvertedProperties<Class>();                                   \
+    }                                                                                              \
                                                                                                    \
 private:
 
@@ -27,6 +32,30 @@ namespace pt {
 
 class RecordStore;
 struct RecordAccess;
+
+namespace detail {
+
+template <typename> struct MemberOwner;
+template <typename Owner, typename Member> struct MemberOwner<Member Owner::*>
+{
+    using type = Owner;
+};
+template <auto member> using OwnerOf = typename MemberOwner<decltype(member)>::type;
+
+// Whether the class that last declared convertsPropertyItself derives from (or is) each class
+// that last overrode a conversion hook: only then does its answer speak for those hooks. A class
+// that overrides a hook without saying which properties it converts has every column go through
+// its hooks.
+template <typename Class> constexpr bool listsItsConvertedProperties()
+{
+    using Lister = OwnerOf<&Class::convertsPropertyItself>;
+    return std::is_base_of_v<
+               OwnerOf<&Class::serializedDatabaseRepresentationOfValueForPropertyNamed>, Lister> &&
+           std::is_base_of_v<
+               OwnerOf<&Class::unserializedRepresentationOfDatabaseValueForPropertyNamed>, Lister>;
+}
+
+} // namespace detail
 
 // Base of every record: a Q_GADGET with one Q_PROPERTY per column (the first column is the
 // primary key), always held by std::shared_ptr. Records are shared between threads: field
@@ -71,6 +100,18 @@ public:
     virtual QVariant
     unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
                                                               const QString &propertyName);
+    // Whether the hooks above convert this property themselves rather than hand it to the
+    // layer's conversion. A class that overrides them answers for the properties it converts and
+    // asks its base for the rest; the layer then writes the other columns straight from their
+    // getters, as the base conversion would, without a call through the hooks for each. Asked
+    // on the database queue under the record's lock, like the hooks.
+    virtual bool convertsPropertyItself(const QString &propertyName)
+    {
+        Q_UNUSED(propertyName);
+        return false;
+    }
+    // Whether convertsPropertyItself speaks for this class's hooks (see PT_RECORD).
+    virtual bool listsItsConvertedProperties() const { return true; }
 
     // Reads or writes a property by name under the record's lock.
     QVariant value(const char *propertyName) const;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QMetaProperty>
+#include <span>
 #include <utility>
 
 namespace pt {
@@ -56,7 +57,48 @@ QVariant readTyped(const RecordTable::ColumnReader &reader, const Record &record
     return QVariant(value); // each listed type has a constructor that builds the variant in place
 }
 
+// The getter's value in the form SqlValue::fromProperty gives it, without a variant of the
+// property's own type on the way.
+template <typename T>
+QVariant readStored(const RecordTable::ColumnReader &reader, const Record &record)
+{
+    T value{};
+    const void *read = readProperty(reader, record, &value, nullptr);
+    const T &held = read == &value ? value : *static_cast<const T *>(read);
+    if constexpr (std::is_same_v<T, QString>)
+        return held.isNull() ? QVariant() : QVariant(held);
+    else if constexpr (std::is_same_v<T, double>)
+        return QVariant(held);
+    else if constexpr (std::is_same_v<T, bool>)
+        return QVariant(qint64(held ? 1 : 0));
+    else
+        return QVariant(qint64(held)); // SQLite integers are signed 64-bit
+}
+
 using TypedRead = QVariant (*)(const RecordTable::ColumnReader &, const Record &);
+
+TypedRead readOfType(QMetaType type, std::span<const std::pair<int, TypedRead>> reads)
+{
+    for (const auto &[id, read] : reads) {
+        if (id == type.id())
+            return read;
+    }
+    return nullptr;
+}
+
+TypedRead storedReadOf(QMetaType type)
+{
+    static const std::pair<int, TypedRead> storedReads[] = {
+        {QMetaType::QString, &readStored<QString>},
+        {QMetaType::ULongLong, &readStored<qulonglong>},
+        {QMetaType::LongLong, &readStored<qlonglong>},
+        {QMetaType::Int, &readStored<int>},
+        {QMetaType::UInt, &readStored<uint>},
+        {QMetaType::Bool, &readStored<bool>},
+        {QMetaType::Double, &readStored<double>},
+    };
+    return readOfType(type, storedReads);
+}
 
 TypedRead typedReadOf(QMetaType type)
 {
@@ -69,11 +111,7 @@ TypedRead typedReadOf(QMetaType type)
         {QMetaType::Double, &readTyped<double>},
         {QMetaType::QDateTime, &readTyped<QDateTime>},
     };
-    for (const auto &[id, read] : typedReads) {
-        if (id == type.id())
-            return read;
-    }
-    return nullptr;
+    return readOfType(type, typedReads);
 }
 
 // Records are gadgets: their properties are read through the declaring class's static
@@ -85,10 +123,27 @@ RecordTable::ColumnReader readerOf(const QMetaProperty &property)
         property.metaType() == QMetaType::fromType<QVariant>())
         return {};
     return {declaring->d.static_metacall, property.relativePropertyIndex(), property.metaType(),
-            typedReadOf(property.metaType())};
+            typedReadOf(property.metaType()), storedReadOf(property.metaType())};
+}
+
+// Hooks may answer any value; statements and comparisons see only SQLite's forms. Returned on
+// its own rather than through a conditional, which would copy it: one per column saved.
+QVariant inStoredForm(QVariant value)
+{
+    if (SqlValue::isStoredForm(value))
+        return value;
+    return SqlValue::fromProperty(value);
 }
 
 } // namespace
+
+QVariant RecordTable::storedColumn(const Record &record, qsizetype column) const
+{
+    const ColumnReader &reader = readers.at(column);
+    if (reader.readStored)
+        return reader.readStored(reader, record);
+    return inStoredForm(SqlValue::fromProperty(readColumn(record, column)));
+}
 
 QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
 {
@@ -153,20 +208,27 @@ std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTab
 {
     std::vector<QVariant> row;
     row.reserve(size_t(table.columns.size()));
+    const bool listed = record.listsItsConvertedProperties();
     for (qsizetype i = 0; i < table.columns.size(); ++i)
-        row.push_back(serializeColumn(record, table, i));
+        row.push_back(serializeColumn(record, listed, table, i));
     return row;
 }
 
 QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
 {
-    QVariant stored = record.serializedDatabaseRepresentationOfValueForPropertyNamed(
-        table.readColumn(record, column), table.columns.at(column));
-    // Hooks may answer any value; statements and comparisons see only SQLite's forms. Returned
-    // on its own rather than through a conditional, which would copy it: one per column saved.
-    if (SqlValue::isStoredForm(stored))
-        return stored;
-    return SqlValue::fromProperty(stored);
+    return serializeColumn(record, record.listsItsConvertedProperties(), table, column);
+}
+
+QVariant RecordAccess::serializeColumn(Record &record, bool listed, const RecordTable &table,
+                                       qsizetype column)
+{
+    // The hooks see only the columns they may convert themselves; the others are stored as the
+    // base hook would store them, read straight into that form.
+    const QString &name = table.columns.at(column);
+    if (listed && !record.convertsPropertyItself(name))
+        return table.storedColumn(record, column);
+    return inStoredForm(record.serializedDatabaseRepresentationOfValueForPropertyNamed(
+        table.readColumn(record, column), name));
 }
 
 void RecordAccess::writeRow(Record &record, const RecordTable &table,

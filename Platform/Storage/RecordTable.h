@@ -39,6 +39,9 @@ struct RecordTable
         // the type is one the columns commonly have; null for the others, which are read into
         // a variant made from the type.
         QVariant (*readTyped)(const ColumnReader &, const Record &) = nullptr;
+        // Reads the property straight into its stored form (SqlValue::fromProperty's answer),
+        // where that form is the value itself or a number; null for the other types.
+        QVariant (*readStored)(const ColumnReader &, const Record &) = nullptr;
     };
     QList<ColumnReader> readers;
     SqlStatement insert;
@@ -52,6 +55,8 @@ struct RecordTable
     // The column's property of the record, as QMetaProperty::readOnGadget reads it, without
     // finding the declaring class, index and type again for every column of every row.
     QVariant readColumn(const Record &record, qsizetype column) const;
+    // The column's value as the layer's own conversion stores it.
+    QVariant storedColumn(const Record &record, qsizetype column) const;
 };
 
 // Access to a record's layer-owned state and to its properties by column. The caller holds the
@@ -60,6 +65,9 @@ struct RecordAccess
 {
     static std::vector<QVariant> serializeRow(Record &record, const RecordTable &table);
     static QVariant serializeColumn(Record &record, const RecordTable &table, qsizetype column);
+    // `listed`: the record's listsItsConvertedProperties(), asked once per row.
+    static QVariant serializeColumn(Record &record, bool listed, const RecordTable &table,
+                                    qsizetype column);
     static void writeRow(Record &record, const RecordTable &table,
                          const std::vector<QVariant> &stored);
     static QString keyText(const QVariant &storedKey) { return storedKey.toString(); }

@@ -296,6 +296,33 @@ private Q_SLOTS:
         QVERIFY(requests().isEmpty());
     }
 
+    // A run that never made a task ends without a thread made for it: the foreground sessions
+    // it would ask hold nothing, and the log reads as when they answered.
+    void terminationWithoutTasksStartsNoThread()
+    {
+        m_service->didFinishLaunching();
+        const auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task"))
+                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                .size();
+        };
+        // The background sessions' answers to the launch's moves have arrived.
+        QTRY_COMPARE(m_log->count(QStringLiteral("Migrating 0 tasks")), 2);
+        const auto before = threads();
+        bool done = false;
+        m_service->willTerminateCompletion([&done] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(threads(), before);
+        for (const QString &move :
+             {QStringLiteral("Migrating from ForegroundCellular session to BackgroundCellular."),
+              QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.")}) {
+            const int at = m_log->indexOf(move);
+            QVERIFY2(at >= 0, qPrintable(move));
+            QCOMPARE(m_log->lines().value(at + 1), QStringLiteral("Migrating 0 tasks"));
+        }
+        QCOMPARE(m_log->count(QStringLiteral("Migrating 0 tasks")), 4);
+    }
+
     void terminationWaitsThenTheNextStartRestarts()
     {
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});

@@ -20,6 +20,14 @@ class TestDispatch : public QObject
 {
     Q_OBJECT
 
+    // The threads of this process now.
+    static qsizetype threads()
+    {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    }
+
     static void syncModes()
     {
         QTest::addColumn<DispatchQueue::SyncBlocks>("mode");
@@ -48,11 +56,6 @@ private Q_SLOTS:
     void queueStartsItsThreadWithItsFirstBlock()
     {
         QFETCH(DispatchQueue::SyncBlocks, mode);
-        const auto threads = [] {
-            return QDir(QStringLiteral("/proc/self/task"))
-                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                .size();
-        };
         const auto before = threads();
         {
             DispatchQueue idle(QStringLiteral("test.idle"), mode);
@@ -162,6 +165,59 @@ private Q_SLOTS:
         QVERIFY(!overlapped);
         QVERIFY(!reordered);
         QCOMPARE(ran.load(), kThreads * kRounds + kThreads / 2 * kRounds);
+    }
+
+    // Waiting on several queues at once returns only after what each held before the call has
+    // run, starts no worker for a queue that never had a block, and skips the caller's own queue.
+    void waitForQueuedOnSeveralQueues_data() { syncModes(); }
+    void waitForQueuedOnSeveralQueues()
+    {
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        DispatchQueue first(QStringLiteral("test.first"), mode);
+        DispatchQueue second(QStringLiteral("test.second"), mode);
+        DispatchQueue idle(QStringLiteral("test.idle"), mode);
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic_int ran{0};
+        for (DispatchQueue *queue : {&first, &second}) {
+            queue->async([&] {
+                opened.wait();
+                ++ran;
+            });
+            queue->async([&] { ++ran; });
+        }
+        const auto before = threads();
+        std::atomic_bool returned{false};
+        std::thread waiter([&] {
+            const std::array<DispatchQueue *, 4> queues{&first, nullptr, &idle, &second};
+            DispatchQueue::waitForQueued(queues);
+            returned = true;
+        });
+        QTest::qWait(30);
+        QVERIFY(!returned);
+        gate.set_value();
+        waiter.join();
+        QCOMPARE(ran.load(), 4);
+        // The waiter's own thread is gone again; the idle queue made none.
+        QCOMPARE(threads(), before);
+
+        // From a block of one of the queues: its own queue is not waited for, the other is.
+        std::promise<void> later;
+        std::shared_future<void> laterOpened = later.get_future().share();
+        std::atomic_bool otherRan{false};
+        second.async([&] {
+            laterOpened.wait();
+            otherRan = true;
+        });
+        std::atomic_bool sawOther{false};
+        first.async([&] {
+            const std::array<DispatchQueue *, 2> queues{&first, &second};
+            DispatchQueue::waitForQueued(queues);
+            sawOther = otherRan.load();
+        });
+        later.set_value();
+        first.sync([] {});
+        QVERIFY(sawOther);
     }
 
     // A sync block waits for the blocks queued before it, even where it could run on its caller.

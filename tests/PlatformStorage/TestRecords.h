@@ -109,6 +109,81 @@ private:
     QList<std::shared_ptr<Note>> m_replies;
 };
 
+// A record whose hooks store `code` upper-case and read it back lower-case, and say so; the
+// other columns are the layer's to convert. Notes every property its serialize hook was asked
+// about.
+class Coded : public pt::Record
+{
+    Q_GADGET
+    PT_RECORD(Coded)
+    Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier)
+    Q_PROPERTY(QString code READ code WRITE setCode)
+    Q_PROPERTY(int rank READ rank WRITE setRank)
+    Q_PROPERTY(quint64 size READ size WRITE setSize)
+    Q_PROPERTY(uint flags READ flags WRITE setFlags)
+
+public:
+    QString identifier() const { return get(m_identifier); }
+    void setIdentifier(const QString &v) { set(m_identifier, v); }
+    QString code() const { return get(m_code); }
+    void setCode(const QString &v) { set(m_code, v); }
+    int rank() const { return get(m_rank); }
+    void setRank(int v) { set(m_rank, v); }
+    quint64 size() const { return get(m_size); }
+    void setSize(quint64 v) { set(m_size, v); }
+    uint flags() const { return get(m_flags); }
+    void setFlags(uint v) { set(m_flags, v); }
+
+    QVariant
+    serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                            const QString &propertyName) override
+    {
+        hookedProperties.append(propertyName);
+        if (propertyName == QLatin1String("code"))
+            return value.toString().toUpper();
+        return pt::Record::serializedDatabaseRepresentationOfValueForPropertyNamed(value,
+                                                                                   propertyName);
+    }
+    QVariant
+    unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
+                                                              const QString &propertyName) override
+    {
+        if (propertyName == QLatin1String("code"))
+            return storedValue.toString().toLower();
+        return pt::Record::unserializedRepresentationOfDatabaseValueForPropertyNamed(storedValue,
+                                                                                     propertyName);
+    }
+    bool convertsPropertyItself(const QString &propertyName) override
+    {
+        return propertyName == QLatin1String("code") ||
+               pt::Record::convertsPropertyItself(propertyName);
+    }
+
+    QStringList hookedProperties;
+
+private:
+    QString m_identifier;
+    QString m_code;
+    int m_rank = 0;
+    quint64 m_size = 0;
+    uint m_flags = 0;
+};
+
+// Overrides a hook without saying which properties it converts: every column goes through it.
+class CodedUnlisted : public Coded
+{
+    Q_GADGET
+    PT_RECORD(CodedUnlisted)
+
+public:
+    QVariant
+    serializedDatabaseRepresentationOfValueForPropertyNamed(const QVariant &value,
+                                                            const QString &propertyName) override
+    {
+        return Coded::serializedDatabaseRepresentationOfValueForPropertyNamed(value, propertyName);
+    }
+};
+
 inline bool buildTestSchema(pt::Database &database, int &version)
 {
     if (version >= 1)
@@ -119,7 +194,12 @@ inline bool buildTestSchema(pt::Database &database, int &version)
             "count INTEGER NOT NULL DEFAULT 0, ratio REAL, flag BOOL, data BLOB, link TEXT, "
             "seen REAL, tags TEXT)")) &&
         database.execute(
-            QStringLiteral("CREATE TABLE Note (identifier TEXT PRIMARY KEY, body TEXT)"));
+            QStringLiteral("CREATE TABLE Note (identifier TEXT PRIMARY KEY, body TEXT)")) &&
+        database.execute(QStringLiteral("CREATE TABLE Coded (identifier TEXT PRIMARY KEY, code "
+                                        "TEXT, rank INTEGER, size INTEGER, flags INTEGER)")) &&
+        database.execute(QStringLiteral("CREATE TABLE CodedUnlisted (identifier TEXT PRIMARY "
+                                        "KEY, code TEXT, rank INTEGER, size INTEGER, "
+                                        "flags INTEGER)"));
     version = 1;
     return ok;
 }

@@ -357,6 +357,75 @@ private Q_SLOTS:
         QCOMPARE(loaded->save(), SaveResult::NoChanges);
     }
 
+    // A class that lists the properties its hooks convert has only those go through them; the
+    // other columns are stored as the base conversion stores them. A class that overrides a hook
+    // without a list of its own has every column go through its hooks. Both store the same row.
+    void hooksSeeThePropertiesTheyConvert_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QStringList>("hooked");
+        QTest::newRow("listed") << true << QStringList{QStringLiteral("code")};
+        QTest::newRow("unlisted") << false
+                                  << QStringList{QStringLiteral("identifier"),
+                                                 QStringLiteral("code"), QStringLiteral("rank"),
+                                                 QStringLiteral("size"), QStringLiteral("flags")};
+    }
+
+    void hooksSeeThePropertiesTheyConvert()
+    {
+        QFETCH(bool, listed);
+        QFETCH(QStringList, hooked);
+
+        const auto load = [listed](const QString &key) -> std::shared_ptr<Coded> {
+            if (listed)
+                return RecordStore::instanceWithPrimaryKey<Coded>(key);
+            return RecordStore::instanceWithPrimaryKey<CodedUnlisted>(key);
+        };
+        const QString table = listed ? QStringLiteral("Coded") : QStringLiteral("CodedUnlisted");
+        std::shared_ptr<Coded> record =
+            listed ? std::make_shared<Coded>() : std::make_shared<CodedUnlisted>();
+        const quint64 size = (quint64(1) << 40) + 3;
+        record->setIdentifier(QStringLiteral("k"));
+        record->setCode(QStringLiteral("abc"));
+        record->setRank(-7);
+        record->setSize(size);
+        record->setFlags(0xffffffffu);
+        QCOMPARE(record->save(), SaveResult::Succeeded);
+        QCOMPARE(record->hookedProperties, hooked);
+
+        QVariantList stored;
+        QStringList types;
+        RecordStore::inDatabase([&](Database &db) {
+            SqlStatement select = db.prepare(
+                QStringLiteral("SELECT typeof(identifier), identifier, code, rank, size, flags, "
+                               "typeof(rank), typeof(size), typeof(flags) FROM %1")
+                    .arg(table));
+            QCOMPARE(select.step(), SqlStatement::Step::Row);
+            for (int i = 1; i < 6; ++i)
+                stored.append(select.value(i));
+            types = {select.value(0).toString(), select.value(6).toString(),
+                     select.value(7).toString(), select.value(8).toString()};
+        });
+        QCOMPARE(stored, QVariantList({QStringLiteral("k"), QStringLiteral("ABC"), qint64(-7),
+                                       qint64(size), qint64(0xffffffffu)}));
+        QCOMPARE(types, QStringList({QStringLiteral("text"), QStringLiteral("integer"),
+                                     QStringLiteral("integer"), QStringLiteral("integer")}));
+
+        // What was written is what a fresh connection reads, and saving that changes nothing.
+        record.reset();
+        RecordStore::close();
+        QVERIFY(RecordStore::open(m_path, buildTestSchema));
+        const auto loaded = load(QStringLiteral("k"));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->code(), QStringLiteral("abc"));
+        QCOMPARE(loaded->rank(), -7);
+        QCOMPARE(loaded->size(), size);
+        QCOMPARE(loaded->flags(), 0xffffffffu);
+        QCOMPARE(loaded->save(), SaveResult::NoChanges);
+        loaded->setRank(8);
+        QCOMPARE(loaded->save(), SaveResult::Succeeded);
+    }
+
     // One statement bound again and again keeps each binding's texts and blobs intact, whether
     // the next binding needs more room or less, whatever the characters' UTF-8 length.
     void reboundStatementsStoreEachBindingsBytes()

@@ -217,10 +217,26 @@ void DownloadService::finishTermination()
     m_terminated = true;
     // A callback that looked at the flag just before is through once its queue has turned;
     // every later one sees it set. The database closes after this returns.
+    waitForDelegateQueues(sessionsInOrder());
+}
+
+QList<std::shared_ptr<pt::UrlSession>> DownloadService::sessionsInOrder() const
+{
+    QList<std::shared_ptr<pt::UrlSession>> sessions;
     for (const QString &name : kSessionOrder) {
-        if (const auto session = sessionForSessionName(name))
-            session->delegateQueue().waitForQueued();
+        if (auto session = sessionForSessionName(name))
+            sessions.append(std::move(session));
     }
+    return sessions;
+}
+
+void DownloadService::waitForDelegateQueues(const QList<std::shared_ptr<pt::UrlSession>> &sessions)
+{
+    std::vector<pt::DispatchQueue *> queues;
+    queues.reserve(size_t(sessions.size()));
+    for (const auto &session : sessions)
+        queues.push_back(&session->delegateQueue());
+    pt::DispatchQueue::waitForQueued(queues);
 }
 
 void DownloadService::settlePendingMoves()
@@ -228,14 +244,17 @@ void DownloadService::settlePendingMoves()
     // A move runs through four hops: the source's task list (delegate queue), the cancel
     // (session thread), the resume data handler (delegate queue), the new task's start (the
     // target's thread). Two rounds over every session see each hop through.
-    QList<std::shared_ptr<pt::UrlSession>> sessions;
-    for (const QString &name : kSessionOrder) {
-        if (auto session = sessionForSessionName(name))
-            sessions.append(std::move(session));
-    }
+    const QList<std::shared_ptr<pt::UrlSession>> sessions = sessionsInOrder();
+    // Without a task made, no block on a delegate queue leads to another: all of them are
+    // waited for at once. With moves under way they are seen through in the sessions' order.
+    const bool movesPossible = m_anyTaskMade;
     for (int round = 0; round < 2; ++round) {
-        for (const auto &session : std::as_const(sessions))
-            session->delegateQueue().waitForQueued();
+        if (movesPossible) {
+            for (const auto &session : sessions)
+                session->delegateQueue().waitForQueued();
+        } else {
+            waitForDelegateQueues(sessions);
+        }
         // Task lists arrive on the delegate queues, so every move the termination asked for
         // has begun by now. A run that never made or moved a task has none under way: the
         // hops after the first would carry nothing.
@@ -479,6 +498,12 @@ void DownloadService::migrateTasksFromSessionToSession(const QString &source, co
     const auto session = sessionForSessionName(source);
     if (!session)
         return;
+    // A foreground session is never journaled: before this run made or moved a task it holds
+    // none, and asking would start its delegate queue's thread (at termination, only to end it).
+    if (!isBackgroundSession(source) && !m_anyTaskMade) {
+        DownloadLog::migratingCount(0);
+        return;
+    }
     session->getTasksWithCompletionHandler(
         [this, target](const QList<pt::UrlSessionTaskPtr> &tasks) {
             DownloadLog::migratingCount(int(tasks.size()));

@@ -121,6 +121,9 @@ private:
     void terminationCheck(std::function<void()> completion);
     void finishTermination();
     void settlePendingMoves();
+    QList<std::shared_ptr<pt::UrlSession>> sessionsInOrder() const;
+    // Waits for what each session's delegate queue holds now, all queues at once.
+    static void waitForDelegateQueues(const QList<std::shared_ptr<pt::UrlSession>> &sessions);
     void onMain(std::function<void()> block);
 
     // Session callbacks (on the sessions' delegate queues).

@@ -144,6 +144,12 @@ PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(const QV
                                                                                  propertyName);
 }
 
+bool PTBaseRecord::convertsPropertyItself(const QString &propertyName)
+{
+    ensureDateFields();
+    return isSetUpDateField(propertyName) || pt::Record::convertsPropertyItself(propertyName);
+}
+
 QVariant PTBaseRecord::dateTextForValue(const QVariant &value)
 {
     const QDateTime date = value.toDateTime();

@@ -36,6 +36,8 @@ public:
     QVariant
     unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
                                                               const QString &propertyName) override;
+    // The listed date properties.
+    bool convertsPropertyItself(const QString &propertyName) override;
 
     // The date properties stored as text: _dateFields when set, else defaultDateFields.
     QStringList listedDateFields() const;

@@ -1,6 +1,7 @@
 #include "View/Launch/LaunchImageStore.h"
 
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/ImageFileReader.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,8 @@ std::optional<Prefetch> &prefetched()
 // still whole: left to static destruction, the worker would paint while Qt's own statics go.
 void discardUntakenPrefetch()
 {
+    if (prefetched())
+        prefetched()->image.wait();
     prefetched().reset();
 }
 
@@ -141,9 +144,14 @@ void prefetch(const Metadata &metadata, qreal devicePixelRatio)
         return true;
     }();
     Q_UNUSED(discardsAtQuit);
-    prefetched() = Prefetch{std::move(key),
-                            std::async(std::launch::async, decodeCovering, bundlePath(name),
-                                       pixels, devicePixelRatio)};
+    // On a thread of Qt's global pool: from there Qt's own conversions and smooth scaling run
+    // on that thread alone instead of fanning out to more pool threads, which would each be
+    // started now and joined when the application quits.
+    auto decoded = std::make_shared<std::promise<QImage>>();
+    prefetched() = Prefetch{std::move(key), decoded->get_future()};
+    pt::Dispatch::global([decoded, path = bundlePath(name), pixels, devicePixelRatio] {
+        decoded->set_value(decodeCovering(path, pixels, devicePixelRatio));
+    });
 }
 
 } // namespace LaunchImage

@@ -48,7 +48,9 @@ void TaskWorker::taskFinished()
 void TaskWorker::stop()
 {
     m_stopped = true;
-    m_queue.sync([] {}); // the worker's running block, a handler's synchronous part, ends
+    // The worker's running block, a handler's synchronous part, ends; a worker that never ran
+    // is not started for it.
+    m_queue.waitForQueued();
 }
 
 void TaskWorker::runNext()

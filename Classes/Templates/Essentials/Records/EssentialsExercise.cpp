@@ -80,3 +80,8 @@ QVariant EssentialsExercise::unserializedRepresentationOfDatabaseValueForPropert
     return PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(storedValue,
                                                                                    propertyName);
 }
+
+bool EssentialsExercise::convertsPropertyItself(const QString &propertyName)
+{
+    return propertyName == kShade || PTBaseRecord::convertsPropertyItself(propertyName);
+}

@@ -49,6 +49,8 @@ public:
     QVariant
     unserializedRepresentationOfDatabaseValueForPropertyNamed(const QVariant &storedValue,
                                                               const QString &propertyName) override;
+    // The shade, and the base's dates.
+    bool convertsPropertyItself(const QString &propertyName) override;
 
     // "#rrggbb" when opaque, "#aarrggbb" otherwise; an empty text for no shade.
     static QString shadeText(const QColor &shade);
