@@ -5,9 +5,12 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pt {
 
@@ -51,7 +54,7 @@ public:
         const auto it = m_entries.find(key);
         if (it == m_entries.end())
             return std::nullopt;
-        m_recency.splice(m_recency.end(), m_recency, it->position);
+        touchLocked(*it);
         return it->value;
     }
 
@@ -64,11 +67,31 @@ public:
     void insert(const K &key, V value, qint64 cost = 0)
     {
         std::lock_guard lock(m_mutex);
-        removeLocked(key);
-        m_recency.push_back(key);
-        m_entries.insert(key, Entry{std::move(value), cost, std::prev(m_recency.end())});
+        // One lookup: a new key comes in default-made, an existing one is replaced in place.
+        const qsizetype before = m_entries.size();
+        Entry &entry = m_entries[key];
+        if (m_entries.size() != before) {
+            if (limited())
+                entry.position = m_recency.insert(m_recency.end(), key);
+        } else {
+            m_totalCost -= entry.cost;
+        }
+        entry.value = std::move(value);
+        entry.cost = cost;
         m_totalCost += cost;
+        touchLocked(entry);
         evictLocked();
+    }
+
+    // Room for `more` entries beyond those held, so that a batch of inserts does not grow the
+    // table step by step; never past a count limit.
+    void reserve(qsizetype more)
+    {
+        std::lock_guard lock(m_mutex);
+        qsizetype wanted = m_entries.size() + more;
+        if (m_limits.count > 0)
+            wanted = std::min(wanted, m_limits.count);
+        m_entries.reserve(wanted);
     }
 
     void remove(const K &key)
@@ -88,7 +111,12 @@ public:
     void setLimits(Limits limits)
     {
         std::lock_guard lock(m_mutex);
+        const bool wasLimited = limited();
         m_limits = limits;
+        if (limited() && !wasLimited)
+            orderByUseLocked();
+        else if (!limited())
+            m_recency.clear();
         evictLocked();
     }
 
@@ -107,12 +135,39 @@ public:
     void purge() override { clear(); }
 
 private:
+    // Only a cache with a limit keeps its keys in order of use: without one nothing is evicted
+    // by age, so an insert costs no list node. Every entry carries when it was last used, so the
+    // order can be rebuilt should a limit come later.
     struct Entry
     {
-        V value;
-        qint64 cost;
-        typename std::list<K>::iterator position;
+        V value{};
+        qint64 cost = 0;
+        // Use bookkeeping, which a lookup updates too.
+        mutable quint64 lastUse = 0;
+        mutable typename std::list<K>::iterator position{};
     };
+
+    bool limited() const { return m_limits.count > 0 || m_limits.totalCost > 0; }
+
+    void touchLocked(const Entry &entry) const
+    {
+        entry.lastUse = ++m_uses;
+        if (limited())
+            m_recency.splice(m_recency.end(), m_recency, entry.position);
+    }
+
+    void orderByUseLocked()
+    {
+        std::vector<std::pair<quint64, K>> byUse;
+        byUse.reserve(size_t(m_entries.size()));
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+            byUse.emplace_back(it->lastUse, it.key());
+        std::sort(byUse.begin(), byUse.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        m_recency.clear();
+        for (const auto &[use, key] : byUse)
+            m_entries[key].position = m_recency.insert(m_recency.end(), key);
+    }
 
     void removeLocked(const K &key)
     {
@@ -120,7 +175,8 @@ private:
         if (it == m_entries.end())
             return;
         m_totalCost -= it->cost;
-        m_recency.erase(it->position);
+        if (limited())
+            m_recency.erase(it->position);
         m_entries.erase(it);
     }
 
@@ -136,7 +192,8 @@ private:
 
     mutable std::mutex m_mutex; // guards everything below; readers and writers on any thread
     QHash<K, Entry> m_entries;
-    mutable std::list<K> m_recency; // least recently used first
+    mutable std::list<K> m_recency; // least recently used first; only with a limit
+    mutable quint64 m_uses = 0;
     qint64 m_totalCost = 0;
     Limits m_limits;
     NotificationObserver m_warningObserver;

@@ -320,11 +320,11 @@ SaveResult Store::save(const RecordPtr &record)
     }
 
     if (exists && RecordAccess::storedKey(*record) != key)
-        m_identities.removeIf(table->name, RecordAccess::storedKey(*record), record.get());
+        m_identities.removeIf(*table, RecordAccess::storedKey(*record), record.get());
     RecordAccess::storedValues(*record) = std::move(row);
     RecordAccess::storedKey(*record) = key;
     RecordAccess::setExists(*record, true);
-    m_identities.put(table->name, key, record);
+    m_identities.put(*table, key, record);
     lock.unlock();
     announce(*table, exists ? RecordChange::Update : RecordChange::Insert, record);
     return SaveResult::Succeeded;
@@ -350,7 +350,7 @@ SaveResult Store::remove(const RecordPtr &record)
     }
 
     // The caller may hold a server copy; the live instance is the one that leaves the map.
-    const RecordPtr live = m_identities.find(table->name, key);
+    const RecordPtr live = m_identities.find(*table, key);
     std::vector<RecordPtr> instances{record};
     if (live && live != record)
         instances.push_back(live);
@@ -369,7 +369,7 @@ SaveResult Store::remove(const RecordPtr &record)
     }
     if (database->changes() == 0) {
         RecordAccess::setExists(*record, false);
-        m_identities.removeIf(table->name, key, record.get());
+        m_identities.removeIf(*table, key, record.get());
         return SaveResult::NoChanges;
     }
 
@@ -379,7 +379,7 @@ SaveResult Store::remove(const RecordPtr &record)
         RecordAccess::storedValues(*instance).clear();
         RecordAccess::storedKey(*instance).clear();
     }
-    m_identities.removeIf(table->name, key, live.get());
+    m_identities.removeIf(*table, key, live.get());
     announce(*table, RecordChange::Delete, live ? live : record);
     return SaveResult::Succeeded;
 }
@@ -403,7 +403,7 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         if (step != SqlStatement::Step::Row)
             break;
         const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
-        RecordPtr live = m_identities.find(table.name, key);
+        RecordPtr live = m_identities.find(table, key);
         if (live && live->existsInDatabase()) {
             records.append(live);
             continue;
@@ -419,7 +419,7 @@ RecordList Store::rows(RecordPtr (*create)(), SqlStatement &statement, const Rec
         RecordAccess::storedValues(*record) = std::move(stored);
         RecordAccess::storedKey(*record) = key;
         RecordAccess::setExists(*record, true);
-        m_identities.put(table.name, key, record);
+        m_identities.put(table, key, record);
         records.append(record);
     }
     return records;
@@ -433,7 +433,7 @@ QHash<QString, RecordPtr> Store::storedWithKeys(RecordPtr (*create)(), const Rec
     for (const QString &key : keys) {
         if (key.isEmpty() || found.contains(key))
             continue;
-        const RecordPtr live = m_identities.find(table.name, key);
+        const RecordPtr live = m_identities.find(table, key);
         if (live && live->existsInDatabase())
             found.insert(key, live);
         else
@@ -472,7 +472,7 @@ SaveResult Store::removeWhere(RecordPtr (*create)(), const RecordTable &table,
         if (step != SqlStatement::Step::Row)
             break;
         const QString key = RecordAccess::keyText(statement.value(sourceColumn.first()));
-        if (const RecordPtr live = m_identities.find(table.name, key)) {
+        if (const RecordPtr live = m_identities.find(table, key)) {
             auto lock = RecordAccess::lock(*live);
             if (database->inTransaction())
                 m_journal.noteBeforeChange(live, table);
@@ -480,7 +480,7 @@ SaveResult Store::removeWhere(RecordPtr (*create)(), const RecordTable &table,
             RecordAccess::storedValues(*live).clear();
             RecordAccess::storedKey(*live).clear();
             lock.unlock();
-            m_identities.removeIf(table.name, key, live.get());
+            m_identities.removeIf(table, key, live.get());
             removed.append(live);
         } else {
             // Nobody holds the row: an instance of its values carries the delete notice.
@@ -543,7 +543,7 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
         auto lock = RecordAccess::lock(*record);
         table.metaProperties.first().writeOnGadget(record.get(), key);
     }
-    m_identities.put(table.name, key.toString(), record);
+    m_identities.put(table, key.toString(), record);
     return record;
 }
 
@@ -646,7 +646,7 @@ void RecordStore::reserveUntyped(const Kind &kind, qsizetype count)
 {
     store().queue.sync([&] {
         if (RecordTable *table = store().table(*kind.meta))
-            store().m_identities.reserve(table->name, count);
+            store().m_identities.reserve(*table, count);
     });
 }
 
@@ -658,7 +658,7 @@ RecordPtr RecordStore::instanceUntyped(const Kind &kind, const QVariant &key, In
         const QString keyText = key.toString();
         if (!table || keyText.isEmpty())
             return;
-        const RecordPtr live = store().m_identities.find(table->name, keyText);
+        const RecordPtr live = store().m_identities.find(*table, keyText);
         if (live && live->existsInDatabase()) {
             found = live;
             return;

@@ -247,17 +247,36 @@ void RecordAccess::restoreStoredValues(Record &record, const RecordTable &table)
         writeRow(record, table, record.m_storedValues);
 }
 
-RecordPtr IdentityMap::find(const QString &table, const QString &key) const
+IdentityMap::Table *IdentityMap::existing(const RecordTable &table) const
 {
-    const auto tableIt = m_tables.constFind(table);
-    if (tableIt == m_tables.constEnd())
+    if (const auto known = m_byTable.find(&table); known != m_byTable.end())
+        return known->second;
+    const auto named = m_tables.find(table.name);
+    if (named == m_tables.end())
         return nullptr;
-    return tableIt->live.value(key).lock();
+    Table *entries = const_cast<Table *>(&named->second);
+    m_byTable.emplace(&table, entries);
+    return entries;
 }
 
-void IdentityMap::put(const QString &table, const QString &key, const RecordPtr &record)
+IdentityMap::Table &IdentityMap::entries(const RecordTable &table)
 {
-    Table &entries = m_tables[table];
+    if (Table *found = existing(table))
+        return *found;
+    Table &made = m_tables[table.name];
+    m_byTable.emplace(&table, &made);
+    return made;
+}
+
+RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
+{
+    const Table *entries = existing(table);
+    return entries ? entries->live.value(key).lock() : nullptr;
+}
+
+void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
+{
+    Table &entries = this->entries(table);
     entries.live.insert(key, record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
@@ -267,23 +286,23 @@ void IdentityMap::put(const QString &table, const QString &key, const RecordPtr 
     }
 }
 
-void IdentityMap::reserve(const QString &table, qsizetype count)
+void IdentityMap::reserve(const RecordTable &table, qsizetype count)
 {
-    QHash<QString, std::weak_ptr<Record>> &live = m_tables[table].live;
+    QHash<QString, std::weak_ptr<Record>> &live = entries(table).live;
     live.reserve(live.size() + count);
 }
 
-void IdentityMap::removeIf(const QString &table, const QString &key, const Record *record)
+void IdentityMap::removeIf(const RecordTable &table, const QString &key, const Record *record)
 {
-    auto tableIt = m_tables.find(table);
-    if (tableIt == m_tables.end())
+    Table *entries = existing(table);
+    if (!entries)
         return;
-    auto it = tableIt->live.find(key);
-    if (it == tableIt->live.end())
+    auto it = entries->live.find(key);
+    if (it == entries->live.end())
         return;
     const RecordPtr live = it->lock();
     if (!live || live.get() == record)
-        tableIt->live.erase(it);
+        entries->live.erase(it);
 }
 
 void RecordJournal::noteBeforeChange(const RecordPtr &record, const RecordTable &table)
@@ -321,7 +340,7 @@ void RecordJournal::restore(IdentityMap &identities)
             continue;
         Record &record = *entry.record;
         auto lock = RecordAccess::lock(record);
-        identities.removeIf(entry.table->name, RecordAccess::storedKey(record), &record);
+        identities.removeIf(*entry.table, RecordAccess::storedKey(record), &record);
         RecordAccess::setExists(record, false);
         RecordAccess::storedValues(record).clear();
         RecordAccess::storedKey(record).clear();
@@ -332,12 +351,12 @@ void RecordJournal::restore(IdentityMap &identities)
         Record &record = *entry.record;
         auto lock = RecordAccess::lock(record);
         if (RecordAccess::storedKey(record) != entry.storedKey)
-            identities.removeIf(entry.table->name, RecordAccess::storedKey(record), &record);
+            identities.removeIf(*entry.table, RecordAccess::storedKey(record), &record);
         RecordAccess::writeRow(record, *entry.table, entry.storedValues);
         RecordAccess::storedValues(record) = entry.storedValues;
         RecordAccess::storedKey(record) = entry.storedKey;
         RecordAccess::setExists(record, true);
-        identities.put(entry.table->name, entry.storedKey, entry.record);
+        identities.put(*entry.table, entry.storedKey, entry.record);
     }
     for (const Entry &entry : m_entries) {
         if (entry.restoreMemoryOnlyState)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace pt {
@@ -81,17 +82,23 @@ struct RecordAccess
     static auto lock(const Record &record) { return record.fieldLock(); }
 };
 
-// At most one live instance per primary key and table.
+// At most one live instance per primary key and table. A table's entries are reached through
+// its RecordTable, which stays until the map is cleared (both go when the store closes), so a
+// lookup hashes a pointer rather than the table's name.
 class IdentityMap
 {
 public:
-    RecordPtr find(const QString &table, const QString &key) const;
-    void put(const QString &table, const QString &key, const RecordPtr &record);
+    RecordPtr find(const RecordTable &table, const QString &key) const;
+    void put(const RecordTable &table, const QString &key, const RecordPtr &record);
     // Room for `count` more entries of the table.
-    void reserve(const QString &table, qsizetype count);
+    void reserve(const RecordTable &table, qsizetype count);
     // Removes the entry only when it still names this record.
-    void removeIf(const QString &table, const QString &key, const Record *record);
-    void clear() { m_tables.clear(); }
+    void removeIf(const RecordTable &table, const QString &key, const Record *record);
+    void clear()
+    {
+        m_byTable.clear();
+        m_tables.clear();
+    }
 
 private:
     struct Table
@@ -99,7 +106,12 @@ private:
         QHash<QString, std::weak_ptr<Record>> live;
         int putsSinceSweep = 0;
     };
-    QHash<QString, Table> m_tables;
+    Table *existing(const RecordTable &table) const;
+    Table &entries(const RecordTable &table);
+
+    // Keyed by name: two record classes that share a table share its instances.
+    std::unordered_map<QString, Table> m_tables; // nodes stay put, so m_byTable may point in
+    mutable std::unordered_map<const RecordTable *, Table *> m_byTable;
 };
 
 // What the open transaction changed, so that a rollback can restore memory and its notices can

@@ -41,6 +41,33 @@ private Q_SLOTS:
         QCOMPARE(cache.totalCost(), qint64(0));
     }
 
+    void limitSetLaterEvictsByTheUseBeforeIt()
+    {
+        // Without a limit no order is kept as entries go in; a limit set later must still see
+        // which entries were used last, replacements and lookups included.
+        Cache cache;
+        for (const char *key : {"a", "b", "c", "d"})
+            cache.insert(QString::fromLatin1(key), 1);
+        QCOMPARE(cache.object(QStringLiteral("a")), 1);
+        cache.insert(QStringLiteral("b"), 2); // a replacement is a use
+        cache.setLimits({.count = 2});
+        QCOMPARE(cache.count(), 2);
+        QVERIFY(cache.contains(QStringLiteral("a")));
+        QVERIFY(cache.contains(QStringLiteral("b")));
+
+        cache.insert(QStringLiteral("e"), 5); // "a" is now the oldest
+        QVERIFY(!cache.contains(QStringLiteral("a")));
+        QVERIFY(cache.contains(QStringLiteral("b")));
+
+        cache.setLimits({}); // unlimited again: nothing goes by age
+        for (int i = 0; i < 10; ++i)
+            cache.insert(QString::number(i), i);
+        QCOMPARE(cache.count(), 12);
+        cache.setLimits({.count = 11}); // the least recently used, "b", goes first
+        QVERIFY(!cache.contains(QStringLiteral("b")));
+        QVERIFY(cache.contains(QStringLiteral("e")));
+    }
+
     void memoryWarningEmptiesOnlyCachesThatAskForIt()
     {
         Cache clearing({.limits = {}, .clearOnMemoryWarning = true});

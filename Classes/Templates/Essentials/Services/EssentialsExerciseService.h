@@ -56,6 +56,8 @@ public:
     static QSet<QString>
     identifiersForExerciseColumns(const QList<EssentialsExerciseColumnPtr> &columns);
 
+    // Room in the exercise cache for a class tree's worth of saved exercises.
+    void reserveCache(qsizetype exercises) { m_cache.reserve(exercises); }
     void cacheExercise(const EssentialsExercisePtr &exercise);
     void cacheExercisesForRoutineIdentifier(const QList<EssentialsExercisePtr> &exercises,
                                             const QString &routineIdentifier);
@@ -83,8 +85,9 @@ private:
     void forgetDeleted(const QList<EssentialsExercisePtr> &removed);
     void forgetDeleted(const QList<EssentialsExerciseColumnPtr> &removed);
 
-    static QString exerciseKey(const QString &id) { return QStringLiteral("exercise_") + id; }
-    static QString listKey(const QString &id) { return QStringLiteral("routine_") + id; }
+    // Each cache holds one kind, so the identifier is the key: a save builds no key text.
+    static QString exerciseKey(const QString &id) { return id; }
+    static QString listKey(const QString &routineIdentifier) { return routineIdentifier; }
 
     pt::MemoryCache<QString, EssentialsExercisePtr> m_cache;
     pt::MemoryCache<QString, QList<EssentialsExercisePtr>> m_listCache;

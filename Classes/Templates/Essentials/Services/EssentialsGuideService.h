@@ -22,10 +22,8 @@ public:
 private:
     EssentialsGuideService() = default;
 
-    static QString cacheKey(const QString &identifier)
-    {
-        return QStringLiteral("guide_") + identifier;
-    }
+    // The cache holds guides only, so the identifier is the key: a save builds no key text.
+    static QString cacheKey(const QString &identifier) { return identifier; }
 
     pt::MemoryCache<QString, EssentialsGuidePtr> m_cache;
 };

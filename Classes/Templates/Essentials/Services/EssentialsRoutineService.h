@@ -53,7 +53,8 @@ private:
     // What deleteRoutine does after the statement, for routines deleted together.
     void forgetDeleted(const QList<EssentialsRoutinePtr> &removed);
 
-    static QString cacheKey(const QString &id) { return QStringLiteral("routine_") + id; }
+    // The cache holds routines only, so the identifier is the key: a save builds no key text.
+    static QString cacheKey(const QString &id) { return id; }
 
     pt::MemoryCache<QString, EssentialsRoutinePtr> m_cache;
     // Set once while the repositories are built, read by any thread that invalidates.

@@ -1,6 +1,7 @@
 #include "Templates/Essentials/Sync/StoredClassTree.h"
 
 #include "Platform/Storage/RecordStore.h"
+#include "Templates/Essentials/Services/EssentialsExerciseService.h"
 
 #include <QSet>
 
@@ -105,5 +106,7 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     RecordStore::reserveInstances<EssentialsGuide>(guideIds.size() - stored.guides.size());
     RecordStore::reserveInstances<EssentialsExercise>(exerciseIds.size() - stored.exercises.size());
     RecordStore::reserveInstances<EssentialsExerciseColumn>(columnCount - stored.columns.size());
+    // Each saved exercise goes into the exercise cache.
+    EssentialsExerciseService::shared().reserveCache(exerciseIds.size());
     return stored;
 }
