@@ -477,15 +477,7 @@ private Q_SLOTS:
         session.reset();
         QVERIFY(m_delegate->completions().isEmpty());
 
-        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
-        m_server->clearRequests();
-        session = UrlSession::create(configuration(true, true), m_delegate.get());
-        QTRY_COMPARE(m_delegate->finished().size(), 1);
-        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
-        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
-        QCOMPARE(requests.size(), 1);
-        QVERIFY(requests.first().header("Range").startsWith("bytes="));
-        QVERIFY(requests.first().header("Range") != "bytes=0-");
+        verifyNextRunResumesTheDownload();
     }
 
     // At termination a foreground session's tasks go into its background twin's journal. The
@@ -506,14 +498,7 @@ private Q_SLOTS:
         twin.reset();
         QVERIFY(m_delegate->completions().isEmpty());
 
-        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
-        m_server->clearRequests();
-        twin = UrlSession::create(configuration(true, true), m_delegate.get());
-        QTRY_COMPARE(m_delegate->finished().size(), 1);
-        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
-        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
-        QCOMPARE(requests.size(), 1);
-        QVERIFY(requests.first().header("Range") != "bytes=0-");
+        verifyNextRunResumesTheDownload();
     }
 
     // After a kill the partial file may hold more than the journal names (bytes written after
@@ -602,6 +587,21 @@ private Q_SLOTS:
     }
 
 private:
+    // The next run's background session goes on with the journaled download where it stopped:
+    // one request, with a Range past the first byte, and the exact bytes.
+    void verifyNextRunResumesTheDownload()
+    {
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_server->clearRequests();
+        const auto nextRun = UrlSession::create(configuration(true, true), m_delegate.get());
+        QTRY_COMPARE(m_delegate->finished().size(), 1);
+        QCOMPARE(readAll(m_delegate->finished().first()), m_body);
+        const auto requests = m_server->requests(QStringLiteral("/media/track.mp3"));
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests.first().header("Range").startsWith("bytes="));
+        QVERIFY(requests.first().header("Range") != "bytes=0-");
+    }
+
     UrlSessionConfiguration configuration(bool background, bool cellular)
     {
         auto configuration = background ? UrlSessionConfiguration::backgroundSessionConfiguration(
