@@ -115,8 +115,8 @@ void BrandService::waitForBundleFonts()
 
 void BrandService::loadFontConfig()
 {
-    // The offsets name fonts; the bundle's own are registered before anything asks for them.
-    registerBundleFonts();
+    // Only names and numbers: the bundle's fonts go on registering meanwhile, and the first
+    // font resolved (installedFont()) waits for them.
     // Without the file every offset is 0; a damaged one is named in the log.
     auto json =
         pt::Bundle::main().jsonObjectForResource(QStringLiteral("fonts"), QStringLiteral("json"));
@@ -237,6 +237,8 @@ std::optional<QFont> BrandService::installedFont(const QString &name, int pixelS
 {
     if (name.isEmpty())
         return std::nullopt;
+    // The bundle's fonts are in the database before anything looks a name up in it.
+    registerBundleFonts();
     const QStringList families = QFontDatabase::families();
     if (families.contains(name)) {
         QFont font(name);

@@ -34,11 +34,11 @@ public:
     // Reads "fonts" and "customer", then builds the style tables (defined in pt_brandstyle;
     // code that needs only fonts and colours calls the two readers below).
     void loadConfig();
-    // Registers the bundle's font files, then reads "fonts".
+    // Reads "fonts": names and offsets only, so it does not wait for the bundle's fonts.
     void loadFontConfig();
     // Starts registering the bundle's font files on a worker thread, so that start-up goes on
-    // while they are read; loadFontConfig() waits for them. Main thread, once the bundle's
-    // folder is known.
+    // while they are read; the first font resolved, and applyBrand(), wait for them. Main
+    // thread, once the bundle's folder is known.
     static void registerBundleFontsInBackground();
     // Returns once the bundle's fonts are registered (at once when they are). Whoever leaves
     // before the brand is loaded calls it before Qt's font database goes with the application.

@@ -171,12 +171,16 @@ void BrandService::applyBrand()
     auto &items = pt::BarButtonItem::appearance();
     auto &bars = pt::NavigationBar::appearance();
 
-    items.titleTextAttributes[pt::ControlState::Normal] =
-        pt::TextAttributes{iconFontForSize(21), {}};
-
+    // Drawn first: it needs no font, and the bundle's fonts may still be registering.
     const QImage backIndicator = backIndicatorImage(*this);
     bars.backIndicatorImage = backIndicator;
     bars.backIndicatorTransitionMaskImage = backIndicator;
+    // Here at the latest, whether or not the brand names fonts: the registration must not
+    // outlive start-up.
+    waitForBundleFonts();
+
+    items.titleTextAttributes[pt::ControlState::Normal] =
+        pt::TextAttributes{iconFontForSize(21), {}};
 
     // Back buttons show only the indicator: their titles move out of sight.
     items.backButtonTitlePositionAdjustment = QPointF(0, -1000);
