@@ -1,7 +1,6 @@
 #include "Platform/Core/PlainPngDecoder.h"
 
 #include <QFile>
-
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -22,8 +21,8 @@ class PngReader
 {
 public:
     PngReader()
-        : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &ignoreError,
-                                       &ignoreWarning))
+        : m_png(
+              png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &ignoreError, &ignoreWarning))
     {
         if (m_png)
             m_info = png_create_info_struct(m_png);
@@ -54,9 +53,9 @@ bool isPlain(png_structp png, png_infop info)
     const int colorType = png_get_color_type(png, info);
     if (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA)
         return false;
-    constexpr png_uint_32 kOtherChunks =
-        PNG_INFO_PLTE | PNG_INFO_tRNS | PNG_INFO_gAMA | PNG_INFO_cHRM | PNG_INFO_sRGB |
-        PNG_INFO_iCCP | PNG_INFO_sBIT | PNG_INFO_oFFs | PNG_INFO_eXIf;
+    constexpr png_uint_32 kOtherChunks = PNG_INFO_PLTE | PNG_INFO_tRNS | PNG_INFO_gAMA |
+                                         PNG_INFO_cHRM | PNG_INFO_sRGB | PNG_INFO_iCCP |
+                                         PNG_INFO_sBIT | PNG_INFO_oFFs | PNG_INFO_eXIf;
     if (png_get_valid(png, info, kOtherChunks) != 0)
         return false;
     png_textp text = nullptr;

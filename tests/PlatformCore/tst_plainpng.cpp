@@ -57,8 +57,7 @@ private Q_SLOTS:
         for (const QString &name : bundled)
             QTest::newRow(qPrintable(name)) << images.filePath(name);
         QTest::newRow("rgb") << saved(QStringLiteral("rgb.png"), gradient(QImage::Format_RGB32));
-        QTest::newRow("rgba")
-            << saved(QStringLiteral("rgba.png"), gradient(QImage::Format_ARGB32));
+        QTest::newRow("rgba") << saved(QStringLiteral("rgba.png"), gradient(QImage::Format_ARGB32));
         QImage dense = gradient(QImage::Format_RGB32);
         dense.setDotsPerMeterX(5905);
         dense.setDotsPerMeterY(2953);
@@ -84,12 +83,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("missing") << m_dir.filePath(QStringLiteral("absent.png"));
-        QTest::newRow("palette") << saved(QStringLiteral("palette.png"),
-                                         gradient(QImage::Format_RGB32)
-                                             .convertToFormat(QImage::Format_Indexed8));
-        QTest::newRow("grey") << saved(QStringLiteral("grey.png"),
-                                       gradient(QImage::Format_RGB32)
-                                           .convertToFormat(QImage::Format_Grayscale8));
+        QTest::newRow("palette") << saved(
+            QStringLiteral("palette.png"),
+            gradient(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8));
+        QTest::newRow("grey") << saved(
+            QStringLiteral("grey.png"),
+            gradient(QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8));
         QTest::newRow("sixteen bits")
             << saved(QStringLiteral("deep.png"),
                      gradient(QImage::Format_RGB32).convertToFormat(QImage::Format_RGBA64));
