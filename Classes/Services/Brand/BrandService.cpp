@@ -185,10 +185,15 @@ std::optional<QFont> BrandService::fontForRole(QString CustomerTheme::*role, uin
         name = m_brand->theme.*role;
         entry = m_fontOffsets.value(name);
     }
+    return sizedFont(name, entry, size);
+}
+
+std::optional<QFont> BrandService::sizedFont(const QString &name, const QVariant &offset, uint size)
+{
     if (name.isEmpty())
         return std::nullopt;
     // The style tables ask for nothing below 15; a negative offset never drops under 1.
-    const qint64 points = qint64(size) + wholePointsOffset(entry);
+    const qint64 points = qint64(size) + wholePointsOffset(offset);
     return installedFont(name, int(std::clamp<qint64>(points, 1, kLargestOffset)));
 }
 
