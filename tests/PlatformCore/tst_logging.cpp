@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace pt;
@@ -131,7 +131,8 @@ private Q_SLOTS:
                                       .filter(QStringLiteral("pt.loggingtest"));
         QCOMPARE(lines.size(), 202);
         for (int i = 0; i < 200; ++i)
-            QVERIFY2(lines.at(i).endsWith(QStringLiteral("queued %1").arg(i)), qPrintable(lines.at(i)));
+            QVERIFY2(lines.at(i).endsWith(QStringLiteral("queued %1").arg(i)),
+                     qPrintable(lines.at(i)));
         QVERIFY(lines.at(200).endsWith(QLatin1String("from another thread")));
         QVERIFY(lines.at(201).endsWith(QLatin1String("after the end")));
     }
