@@ -98,6 +98,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    // The process's last lines are few: written as they come, they need no writer thread
+    // (started, flushed and joined only for them), and "Ready to terminate" ends the log.
+    pt::Logging::endWriterThread();
     QPointer<AppDelegate> self(this);
     m_terminationTask = BackgroundTasks::shared().begin([self] {
         if (self)

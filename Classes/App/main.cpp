@@ -11,6 +11,7 @@
 #include "Platform/Core/AppPaths.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DataFolder.h"
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
@@ -208,5 +209,7 @@ int main(int argc, char *argv[])
     // Task handlers run on a worker of their own: the one still running returns before the
     // services it uses go with the process's statics.
     pt::TaskQueue::stopAll();
+    // The queues' workers end side by side now, not one after another as their owners go.
+    pt::DispatchQueue::finishAllWorkers();
     return code;
 }

@@ -10,6 +10,7 @@
 #include <latch>
 #include <memory>
 #include <pthread.h>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 #define PT_THREAD_SANITIZER 1
@@ -29,6 +30,19 @@ namespace pt {
 namespace {
 
 thread_local const DispatchQueue *tl_currentQueue = nullptr;
+
+// Every queue alive, for finishAllWorkers().
+struct LiveQueues
+{
+    std::mutex mutex; // guards queues; any thread that makes, destroys or finishes queues
+    std::vector<DispatchQueue *> queues;
+};
+
+LiveQueues &liveQueues()
+{
+    static LiveQueues *const live = new LiveQueues; // queues outlive every static order
+    return *live;
+}
 
 // Qt's event queue and thread pool order a hand-over before the block runs with locks that a
 // thread checker built into our code cannot see (Qt is not built with it); these two tell it.
@@ -110,10 +124,18 @@ protected:
 DispatchQueue::DispatchQueue(QString label, SyncBlocks syncBlocks)
     : m_label(std::move(label)), m_syncBlocks(syncBlocks)
 {
+    auto &live = liveQueues();
+    std::lock_guard lock(live.mutex);
+    live.queues.push_back(this);
 }
 
 DispatchQueue::~DispatchQueue()
 {
+    {
+        auto &live = liveQueues();
+        std::lock_guard lock(live.mutex);
+        std::erase(live.queues, this);
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -129,6 +151,10 @@ void DispatchQueue::async(Block block)
     {
         std::lock_guard lock(m_mutex);
         m_blocks.push_back(std::move(block));
+        if (m_workerEnded) {
+            m_worker.join(); // returned already: it holds nothing any more
+            m_workerEnded = false;
+        }
         if (!m_worker.joinable())
             m_worker = std::thread([this] { run(); });
     }
@@ -139,8 +165,8 @@ void DispatchQueue::waitForQueued()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_worker.joinable() && !m_running)
-            return; // nothing was ever queued, and no block runs inline
+        if (workerIdleForGood() && !m_running)
+            return; // nothing queued since the worker ended (or ever), and no block runs inline
     }
     sync([] {});
 }
@@ -153,7 +179,7 @@ void DispatchQueue::waitForQueued(std::span<DispatchQueue *const> queues)
         if (!queue || queue->isCurrent())
             continue;
         std::lock_guard lock(queue->m_mutex);
-        if (queue->m_worker.joinable() || queue->m_running)
+        if (!queue->workerIdleForGood() || queue->m_running)
             asked.push_back(queue);
     }
     // Shared with the markers: the last one may still be inside count_down() when wait returns.
@@ -161,6 +187,19 @@ void DispatchQueue::waitForQueued(std::span<DispatchQueue *const> queues)
     for (DispatchQueue *queue : asked)
         queue->async([passed] { passed->count_down(); });
     passed->wait();
+}
+
+void DispatchQueue::finishAllWorkers()
+{
+    auto &live = liveQueues();
+    std::lock_guard lock(live.mutex);
+    for (DispatchQueue *queue : live.queues) {
+        {
+            std::lock_guard queueLock(queue->m_mutex);
+            queue->m_finishing = true;
+        }
+        queue->m_wake.notify_all();
+    }
 }
 
 void DispatchQueue::sync(const Block &block)
@@ -231,9 +270,13 @@ void DispatchQueue::run()
         Block block;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return !m_running && (m_stopping || !m_blocks.empty()); });
-            if (m_blocks.empty())
-                return; // stopping and drained
+            m_wake.wait(lock, [this] {
+                return !m_running && (m_stopping || m_finishing || !m_blocks.empty());
+            });
+            if (m_blocks.empty()) {
+                m_workerEnded = true; // stopping or finishing, and drained
+                return;
+            }
             block = std::move(m_blocks.front());
             m_blocks.pop_front();
             m_running = true;

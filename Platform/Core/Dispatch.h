@@ -50,6 +50,11 @@ public:
     bool isCurrent() const;
     const QString &label() const { return m_label; }
 
+    // Asks the worker of every queue to end once it has run what is queued, and returns without
+    // waiting: at the end of the process, before the queues' owners join them one at a time, so
+    // that the workers wake and end side by side. A block queued later starts a worker again.
+    static void finishAllWorkers();
+
     // The queue the calling thread works for, or nullptr.
     static const DispatchQueue *current();
 
@@ -60,14 +65,19 @@ private:
     // Runs the block on the calling thread as the queue's running block.
     void runInline(const Block &block);
 
+    // No worker will run a block queued now: none started, or the one started has ended.
+    bool workerIdleForGood() const { return !m_worker.joinable() || m_workerEnded; }
+
     const SyncBlocks m_syncBlocks;
-    // Guards m_blocks, m_stopping, m_running and m_worker's start; callers and the worker.
+    // Guards the fields below and m_worker's start; callers and the worker.
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Block> m_blocks;
-    bool m_stopping = false;
-    bool m_running = false; // a block runs, on the worker or inline on a caller
-    std::thread m_worker;   // started by the first queued block
+    bool m_stopping = false;    // destroyed: the worker ends once drained
+    bool m_finishing = false;   // finishAllWorkers(): the worker ends whenever it is idle
+    bool m_workerEnded = false; // the worker has returned; the next block starts another
+    bool m_running = false;     // a block runs, on the worker or inline on a caller
+    std::thread m_worker;       // started by the first queued block
 };
 
 namespace Dispatch {

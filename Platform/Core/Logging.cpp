@@ -25,7 +25,8 @@ struct LogState
     bool syslogOpen = false;
     Logging::Capture capture;
     SystemLog::Capture systemCapture;
-    std::unique_ptr<DispatchQueue> writer;
+    std::unique_ptr<DispatchQueue> writer; // also under the mutex: endWriterThread() takes it
+    bool writerEnded = false; // from then on every message is written on its own thread
 };
 
 LogState &state()
@@ -92,28 +93,35 @@ void messageHandler(QtMsgType type, const QMessageLogContext &ctx, const QString
 {
     auto &s = state();
     const QString line = format(type, ctx, msg);
-    bool toSyslog, toConsole;
+    const bool atOnce = type == QtCriticalMsg || type == QtFatalMsg;
+    bool toSyslog, toConsole, queued = false;
     Logging::Capture capture;
     {
         std::lock_guard lock(s.mutex);
         toSyslog = s.systemLog;
         toConsole = s.console || (!s.systemLog && !s.console);
         capture = s.capture;
+        // Queued under the lock, so that a writer being ended has every earlier line.
+        if (!atOnce && s.writer) {
+            s.writer->async(
+                [type, line, toSyslog, toConsole] { writeOut(type, line, toSyslog, toConsole); });
+            queued = true;
+        }
     }
     if (capture)
         capture(type, line);
-    if (type == QtCriticalMsg || type == QtFatalMsg || !s.writer) {
+    if (!queued)
         writeOut(type, line, toSyslog, toConsole);
-        return;
-    }
-    s.writer->async([type, line, toSyslog, toConsole] { writeOut(type, line, toSyslog, toConsole); });
 }
 
 void installHandler()
 {
     auto &s = state();
-    if (!s.writer)
-        s.writer = std::make_unique<DispatchQueue>(QStringLiteral("pt.logging"));
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.writer && !s.writerEnded)
+            s.writer = std::make_unique<DispatchQueue>(QStringLiteral("pt.logging"));
+    }
     qInstallMessageHandler(messageHandler);
 }
 
@@ -192,8 +200,23 @@ void detachAllSinks()
 void flush()
 {
     auto &s = state();
+    // Held while the writer drains: its blocks never take it, and the writer cannot go meanwhile.
+    std::lock_guard lock(s.mutex);
     if (s.writer)
-        s.writer->sync([] {});
+        s.writer->waitForQueued();
+}
+
+void endWriterThread()
+{
+    auto &s = state();
+    std::unique_ptr<DispatchQueue> writer;
+    {
+        std::lock_guard lock(s.mutex);
+        s.writerEnded = true;
+        writer = std::move(s.writer);
+    }
+    // Writes what is queued and joins the thread; at once when nothing was ever queued.
+    writer.reset();
 }
 
 void setCapture(Capture capture)

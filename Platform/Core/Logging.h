@@ -27,6 +27,10 @@ void attachConsoleSink();
 void detachAllSinks();
 // Blocks until every queued message has been written (used at exit and in tests).
 void flush();
+// Writes what is queued and ends the writer thread; every later message is written at once on
+// the thread that logs it. For the end of the process: its few last lines need no thread of
+// their own, and nothing is left to flush or join afterwards.
+void endWriterThread();
 
 // Test hook: receives every formatted message as it is written.
 using Capture = std::function<void(QtMsgType, const QString &)>;

@@ -296,25 +296,27 @@ private Q_SLOTS:
         QVERIFY(requests().isEmpty());
     }
 
-    // A run that never made a task ends without a thread made for it: the foreground sessions
+    // A run that never made a task starts and ends without a thread made for it: the sessions
     // it would ask hold nothing, and the log reads as when they answered.
-    void terminationWithoutTasksStartsNoThread()
+    void launchAndTerminationWithoutTasksStartNoThread()
     {
-        m_service->didFinishLaunching();
         const auto threads = [] {
             return QDir(QStringLiteral("/proc/self/task"))
                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                 .size();
         };
-        // The background sessions' answers to the launch's moves have arrived.
-        QTRY_COMPARE(m_log->count(QStringLiteral("Migrating 0 tasks")), 2);
         const auto before = threads();
+        m_service->didFinishLaunching();
+        QTRY_COMPARE(m_log->count(QStringLiteral("Migrating 0 tasks")), 2);
+        QCOMPARE(threads(), before);
         bool done = false;
         m_service->willTerminateCompletion([&done] { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(threads(), before);
         for (const QString &move :
-             {QStringLiteral("Migrating from ForegroundCellular session to BackgroundCellular."),
+             {QStringLiteral("Migrating from BackgroundCellular session to ForegroundCellular."),
+              QStringLiteral("Migrating from BackgroundWifi session to ForegroundWifi."),
+              QStringLiteral("Migrating from ForegroundCellular session to BackgroundCellular."),
               QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.")}) {
             const int at = m_log->indexOf(move);
             QVERIFY2(at >= 0, qPrintable(move));

@@ -73,6 +73,36 @@ private Q_SLOTS:
         QVERIFY(ran);
     }
 
+    // Asked to finish, every worker runs what is queued and ends while its queue lives on; a
+    // later block, queued or synchronous, still runs, and waiting starts no thread for nothing.
+    void finishedWorkersEndAndComeBackForLaterBlocks_data() { syncModes(); }
+    void finishedWorkersEndAndComeBackForLaterBlocks()
+    {
+        QFETCH(DispatchQueue::SyncBlocks, mode);
+        const auto before = threads();
+        DispatchQueue first(QStringLiteral("test.finish1"), mode);
+        DispatchQueue second(QStringLiteral("test.finish2"), mode);
+        std::atomic_int ran{0};
+        for (DispatchQueue *queue : {&first, &second}) {
+            queue->async([&ran] {
+                QThread::msleep(20);
+                ++ran;
+            });
+            queue->async([&ran] { ++ran; });
+        }
+        QCOMPARE(threads(), before + 2);
+        DispatchQueue::finishAllWorkers();
+        QTRY_COMPARE(threads(), before);
+        QCOMPARE(ran.load(), 4);
+        first.waitForQueued();
+        QCOMPARE(threads(), before);
+        first.async([&ran] { ++ran; });
+        std::thread caller([&] { second.sync([&ran] { ++ran; }); });
+        caller.join();
+        first.waitForQueued();
+        QCOMPARE(ran.load(), 6);
+    }
+
     void syncRunsInlineOnItsOwnQueue_data() { syncModes(); }
     void syncRunsInlineOnItsOwnQueue()
     {

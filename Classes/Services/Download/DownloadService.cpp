@@ -498,9 +498,10 @@ void DownloadService::migrateTasksFromSessionToSession(const QString &source, co
     const auto session = sessionForSessionName(source);
     if (!session)
         return;
-    // A foreground session is never journaled: before this run made or moved a task it holds
-    // none, and asking would start its delegate queue's thread (at termination, only to end it).
-    if (!isBackgroundSession(source) && !m_anyTaskMade) {
+    // Before this run made or moved a task, a session holds only what its journal gave back at
+    // its creation (a foreground session has none): when that is nothing, asking would start
+    // its delegate queue's thread only to hear so (at launch, then joined at termination).
+    if (!m_anyTaskMade && (!isBackgroundSession(source) || session->currentTasks().isEmpty())) {
         DownloadLog::migratingCount(0);
         return;
     }
