@@ -101,9 +101,26 @@ public:
     }
 
 private:
+    // A key with its hash, worked out once: growing a table of thousands of rows then moves
+    // entries without hashing every key text again, and a probe compares texts only when the
+    // hashes match. Hashed with Qt's per-process seed, as a QHash of texts would be.
+    struct HashedKey
+    {
+        explicit HashedKey(const QString &key) : text(key), hash(qHash(key, QHashSeed::globalSeed()))
+        {
+        }
+        QString text;
+        size_t hash;
+
+        friend bool operator==(const HashedKey &a, const HashedKey &b)
+        {
+            return a.hash == b.hash && a.text == b.text;
+        }
+        friend size_t qHash(const HashedKey &key, size_t) { return key.hash; }
+    };
     struct Table
     {
-        QHash<QString, std::weak_ptr<Record>> live;
+        QHash<HashedKey, std::weak_ptr<Record>> live;
         int putsSinceSweep = 0;
     };
     Table *existing(const RecordTable &table) const;
