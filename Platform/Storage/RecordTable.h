@@ -3,6 +3,7 @@
 // Internal to the record layer: how one record class maps onto its table, the identity map
 // and the undo journal of the open transaction. Everything here runs on the database queue.
 
+#include "Platform/Core/HashedKey.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/SqlStatement.h"
@@ -101,23 +102,7 @@ public:
     }
 
 private:
-    // A key with its hash, worked out once: growing a table of thousands of rows then moves
-    // entries without hashing every key text again, and a probe compares texts only when the
-    // hashes match. Hashed with Qt's per-process seed, as a QHash of texts would be.
-    struct HashedKey
-    {
-        explicit HashedKey(const QString &key) : text(key), hash(qHash(key, QHashSeed::globalSeed()))
-        {
-        }
-        QString text;
-        size_t hash;
-
-        friend bool operator==(const HashedKey &a, const HashedKey &b)
-        {
-            return a.hash == b.hash && a.text == b.text;
-        }
-        friend size_t qHash(const HashedKey &key, size_t) { return key.hash; }
-    };
+    using HashedKey = pt::HashedKey<QString>;
     struct Table
     {
         QHash<HashedKey, std::weak_ptr<Record>> live;
