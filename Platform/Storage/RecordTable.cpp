@@ -271,13 +271,13 @@ IdentityMap::Table &IdentityMap::entries(const RecordTable &table)
 RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
 {
     const Table *entries = existing(table);
-    return entries ? entries->live.value(key).lock() : nullptr;
+    return entries ? entries->live.value(HashedKey(key)).lock() : nullptr;
 }
 
 void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
 {
     Table &entries = this->entries(table);
-    entries.live.insert(key, record);
+    entries.live.emplace(HashedKey(key), record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
     if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {
@@ -288,7 +288,7 @@ void IdentityMap::put(const RecordTable &table, const QString &key, const Record
 
 void IdentityMap::reserve(const RecordTable &table, qsizetype count)
 {
-    QHash<QString, std::weak_ptr<Record>> &live = entries(table).live;
+    QHash<HashedKey, std::weak_ptr<Record>> &live = entries(table).live;
     live.reserve(live.size() + count);
 }
 
@@ -297,7 +297,7 @@ void IdentityMap::removeIf(const RecordTable &table, const QString &key, const R
     Table *entries = existing(table);
     if (!entries)
         return;
-    auto it = entries->live.find(key);
+    auto it = entries->live.find(HashedKey(key));
     if (it == entries->live.end())
         return;
     const RecordPtr live = it->lock();
