@@ -54,7 +54,9 @@ QVariant readTyped(const RecordTable::ColumnReader &reader, const Record &record
     const void *read = readProperty(reader, record, &value, nullptr);
     if (read != &value)
         return QVariant(reader.type, read);
-    return QVariant(value); // each listed type has a constructor that builds the variant in place
+    // Each listed type has a constructor that builds the variant in place; moved, so that an
+    // implicitly shared value is handed over without a reference count up and down.
+    return QVariant(std::move(value));
 }
 
 // The getter's value in the form SqlValue::fromProperty gives it, without a variant of the
@@ -65,8 +67,12 @@ QVariant readStored(const RecordTable::ColumnReader &reader, const Record &recor
     T value{};
     const void *read = readProperty(reader, record, &value, nullptr);
     const T &held = read == &value ? value : *static_cast<const T *>(read);
-    if constexpr (std::is_same_v<T, QString>)
-        return held.isNull() ? QVariant() : QVariant(held);
+    if constexpr (std::is_same_v<T, QString>) {
+        if (held.isNull())
+            return QVariant();
+        // The getter's copy is handed over rather than shared once more (see readTyped).
+        return read == &value ? QVariant(std::move(value)) : QVariant(held);
+    }
     else if constexpr (std::is_same_v<T, double>)
         return QVariant(held);
     else if constexpr (std::is_same_v<T, bool>)
