@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/HashedKey.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Core/NotificationCenter.h"
 
@@ -51,7 +52,7 @@ public:
     std::optional<V> object(const K &key) const
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_entries.find(key);
+        const auto it = m_entries.find(Key(key));
         if (it == m_entries.end())
             return std::nullopt;
         touchLocked(*it);
@@ -61,7 +62,7 @@ public:
     bool contains(const K &key) const
     {
         std::lock_guard lock(m_mutex);
-        return m_entries.contains(key);
+        return m_entries.contains(Key(key));
     }
 
     void insert(const K &key, V value, qint64 cost = 0)
@@ -69,7 +70,7 @@ public:
         std::lock_guard lock(m_mutex);
         // One lookup: a new key comes in default-made, an existing one is replaced in place.
         const qsizetype before = m_entries.size();
-        Entry &entry = m_entries[key];
+        Entry &entry = m_entries[Key(key)];
         if (m_entries.size() != before) {
             if (limited())
                 entry.position = m_recency.insert(m_recency.end(), key);
@@ -161,17 +162,17 @@ private:
         std::vector<std::pair<quint64, K>> byUse;
         byUse.reserve(size_t(m_entries.size()));
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-            byUse.emplace_back(it->lastUse, it.key());
+            byUse.emplace_back(it->lastUse, it.key().key);
         std::sort(byUse.begin(), byUse.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         m_recency.clear();
         for (const auto &[use, key] : byUse)
-            m_entries[key].position = m_recency.insert(m_recency.end(), key);
+            m_entries[Key(key)].position = m_recency.insert(m_recency.end(), key);
     }
 
     void removeLocked(const K &key)
     {
-        const auto it = m_entries.find(key);
+        const auto it = m_entries.find(Key(key));
         if (it == m_entries.end())
             return;
         m_totalCost -= it->cost;
@@ -191,7 +192,9 @@ private:
     }
 
     mutable std::mutex m_mutex; // guards everything below; readers and writers on any thread
-    QHash<K, Entry> m_entries;
+    // Keys keep their hash: a cache of hundreds of entries grows without hashing them again.
+    using Key = HashedKey<K>;
+    QHash<Key, Entry> m_entries;
     mutable std::list<K> m_recency; // least recently used first; only with a limit
     mutable quint64 m_uses = 0;
     qint64 m_totalCost = 0;

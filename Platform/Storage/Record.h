@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Storage/RecordFieldMutex.h"
 #include "Platform/Storage/SaveResult.h"
 
 #include <QMetaObject>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -126,7 +126,7 @@ public:
 
 protected:
     // Field access for subclasses' getters and setters.
-    [[nodiscard]] std::unique_lock<std::recursive_mutex> fieldLock() const
+    [[nodiscard]] std::unique_lock<RecordFieldMutex> fieldLock() const
     {
         return std::unique_lock(m_fieldMutex);
     }
@@ -156,7 +156,7 @@ private:
 
     // Guards every field of the subclass; readers and writers on any thread, the layer on the
     // database queue. Recursive so that a hook may use the accessors while the layer holds it.
-    mutable std::recursive_mutex m_fieldMutex;
+    mutable RecordFieldMutex m_fieldMutex;
     // Set on the database queue, read anywhere.
     std::atomic_bool m_existsInDatabase{false};
     // The values last written to or read from the row, in column order, and the key they were

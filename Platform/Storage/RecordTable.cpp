@@ -54,7 +54,9 @@ QVariant readTyped(const RecordTable::ColumnReader &reader, const Record &record
     const void *read = readProperty(reader, record, &value, nullptr);
     if (read != &value)
         return QVariant(reader.type, read);
-    return QVariant(value); // each listed type has a constructor that builds the variant in place
+    // Each listed type has a constructor that builds the variant in place; moved, so that an
+    // implicitly shared value is handed over without a reference count up and down.
+    return QVariant(std::move(value));
 }
 
 // The getter's value in the form SqlValue::fromProperty gives it, without a variant of the
@@ -65,8 +67,12 @@ QVariant readStored(const RecordTable::ColumnReader &reader, const Record &recor
     T value{};
     const void *read = readProperty(reader, record, &value, nullptr);
     const T &held = read == &value ? value : *static_cast<const T *>(read);
-    if constexpr (std::is_same_v<T, QString>)
-        return held.isNull() ? QVariant() : QVariant(held);
+    if constexpr (std::is_same_v<T, QString>) {
+        if (held.isNull())
+            return QVariant();
+        // The getter's copy is handed over rather than shared once more (see readTyped).
+        return read == &value ? QVariant(std::move(value)) : QVariant(held);
+    }
     else if constexpr (std::is_same_v<T, double>)
         return QVariant(held);
     else if constexpr (std::is_same_v<T, bool>)
@@ -271,13 +277,13 @@ IdentityMap::Table &IdentityMap::entries(const RecordTable &table)
 RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
 {
     const Table *entries = existing(table);
-    return entries ? entries->live.value(key).lock() : nullptr;
+    return entries ? entries->live.value(HashedKey(key)).lock() : nullptr;
 }
 
 void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
 {
     Table &entries = this->entries(table);
-    entries.live.insert(key, record);
+    entries.live.emplace(HashedKey(key), record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
     if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {
@@ -288,7 +294,7 @@ void IdentityMap::put(const RecordTable &table, const QString &key, const Record
 
 void IdentityMap::reserve(const RecordTable &table, qsizetype count)
 {
-    QHash<QString, std::weak_ptr<Record>> &live = entries(table).live;
+    QHash<HashedKey, std::weak_ptr<Record>> &live = entries(table).live;
     live.reserve(live.size() + count);
 }
 
@@ -297,7 +303,7 @@ void IdentityMap::removeIf(const RecordTable &table, const QString &key, const R
     Table *entries = existing(table);
     if (!entries)
         return;
-    auto it = entries->live.find(key);
+    auto it = entries->live.find(HashedKey(key));
     if (it == entries->live.end())
         return;
     const RecordPtr live = it->lock();

@@ -3,6 +3,7 @@
 // Internal to the record layer: how one record class maps onto its table, the identity map
 // and the undo journal of the open transaction. Everything here runs on the database queue.
 
+#include "Platform/Core/HashedKey.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/SqlStatement.h"
@@ -101,9 +102,10 @@ public:
     }
 
 private:
+    using HashedKey = pt::HashedKey<QString>;
     struct Table
     {
-        QHash<QString, std::weak_ptr<Record>> live;
+        QHash<HashedKey, std::weak_ptr<Record>> live;
         int putsSinceSweep = 0;
     };
     Table *existing(const RecordTable &table) const;

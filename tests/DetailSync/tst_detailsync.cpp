@@ -377,8 +377,8 @@ private Q_SLOTS:
         QVERIFY(raw("EssentialsExercise", "routineIdentifier", "7021"));
     }
 
-    // An exercise the server now lists under another routine of the class keeps its row and
-    // leaves the old routine's cached list.
+    // An exercise the server now lists under another routine of the class keeps its row; the
+    // cached lists of both routines go.
     void anExerciseMovedToAnotherRoutineKeepsItsRow()
     {
         QVERIFY(storeSummary(7, day(5)));
@@ -387,6 +387,7 @@ private Q_SLOTS:
         QVERIFY(detailSync(engine).fulfilled);
         auto &exercises = EssentialsExerciseService::shared();
         QCOMPARE(exercises.exercisesWithRoutineIdentifier("701").size(), 2); // now cached
+        QCOMPARE(exercises.exercisesWithRoutineIdentifier("702").size(), 2); // and this one
         const auto moved = exercises.exerciseWithIdentifier("7011");
         const QString created = *raw("EssentialsExercise", "createdAt", "7011");
 

@@ -112,6 +112,14 @@ private Q_SLOTS:
         QTest::newRow("playlist") << "playlist"
                                   << QJsonValue(QJsonObject{{"id", 1042}, {"mode", "INTEGRATED"}})
                                   << true << 2 << "1042";
+        // Ids are kept as the decimal text of the whole number the server sent.
+        QTest::newRow("playlist id whole double")
+            << "playlist" << QJsonValue(QJsonObject{{"id", 1042.0}}) << true << 2 << "1042";
+        QTest::newRow("playlist id below zero")
+            << "playlist" << QJsonValue(QJsonObject{{"id", -7}}) << true << 2 << "-7";
+        QTest::newRow("playlist id past 2^53")
+            << "playlist" << QJsonValue(QJsonObject{{"id", qint64(1) << 60}}) << true << 2
+            << "1152921504606846976";
         QTest::newRow("malformed routine element")
             << "routines"
             << QJsonValue(QJsonArray{QJsonObject{{"id", 1}}, QStringLiteral("not a routine")})

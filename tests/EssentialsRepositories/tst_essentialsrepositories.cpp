@@ -200,7 +200,12 @@ private Q_SLOTS:
         QVERIFY(!tree::saveTree(
             tree::makeClass("8", {RoutineSpec{"82", {{"821", {"new"}}}, {}}}, "New"),
             /*rollBack=*/true));
+        // A committed tree's cache entries stay when the next transaction rolls back.
+        QVERIFY(tree::saveTree(tree::makeClass("10", {RoutineSpec{"101", {}, {}}})));
+        const EssentialsClassPtr committed = classes.classWithIdentifierCachedOnly("10", true);
+        QVERIFY(committed);
         QVERIFY(!tree::saveTree(tree::makeClass("9", {RoutineSpec{"91", {}, {}}}), true));
+        QCOMPARE(classes.classWithIdentifierCachedOnly("10", true), committed);
 
         QVERIFY(!classes.classWithIdentifierCachedOnly("9", true));
         QVERIFY(!classes.classWithIdentifier("9"));

@@ -21,6 +21,11 @@ QDateTime now()
     return stamp;
 }
 
+quint64 lengthBit(const QString &name)
+{
+    return quint64(1) << std::min<qsizetype>(name.size(), 63);
+}
+
 bool isEmptyValue(const QVariant &value)
 {
     if (!value.isValid())
@@ -38,7 +43,8 @@ bool isEmptyValue(const QVariant &value)
 class DateTextCache
 {
 public:
-    QString textFor(const QDateTime &date)
+    // Valid until the next call on this thread.
+    const QString &textFor(const QDateTime &date)
     {
         const qint64 msecs = date.toMSecsSinceEpoch();
         const qint64 second = msecs >= 0 ? msecs / 1000 : -((999 - msecs) / 1000);
@@ -62,7 +68,8 @@ private:
     std::array<Entry, 4> m_entries;
 };
 
-QString dateText(const QDateTime &date)
+// Valid until the next call on this thread: callers copy it once, into the stored value.
+const QString &dateText(const QDateTime &date)
 {
     thread_local DateTextCache cache;
     return cache.textFor(date);
@@ -102,7 +109,7 @@ QStringList PTBaseRecord::listedDateFields() const
 bool PTBaseRecord::isListedDateField(const QString &propertyName) const
 {
     auto lock = fieldLock();
-    return isSetUpDateField(propertyName);
+    return listsDateField(propertyName); // the lists as they are, set up or not
 }
 
 void PTBaseRecord::ensureDateFields()
@@ -110,11 +117,23 @@ void PTBaseRecord::ensureDateFields()
     if (m_dateFieldsSetUp.load(std::memory_order_acquire))
         return;
     auto lock = fieldLock();
+    if (m_dateFieldsSetUp.load(std::memory_order_relaxed))
+        return; // set up by another thread while this one waited for the lock
     setupDateFields();
+    const QStringList &listed = _dateFields.isEmpty() ? defaultDateFields : _dateFields;
+    quint64 lengths = 0;
+    for (const QString &field : listed)
+        lengths |= lengthBit(field);
+    m_listedLengths = lengths;
     m_dateFieldsSetUp.store(true, std::memory_order_release);
 }
 
 bool PTBaseRecord::isSetUpDateField(const QString &propertyName) const
+{
+    return (m_listedLengths & lengthBit(propertyName)) && listsDateField(propertyName);
+}
+
+bool PTBaseRecord::listsDateField(const QString &propertyName) const
 {
     const QStringList &listed = _dateFields.isEmpty() ? defaultDateFields : _dateFields;
     // Asked for every column of every row saved or read: QString's == tells most names apart by

@@ -54,11 +54,18 @@ protected:
 private:
     // Sets the lists up once; afterwards the conversions read them without the lock.
     void ensureDateFields();
+    // After ensureDateFields: whether the name is listed.
     bool isSetUpDateField(const QString &propertyName) const;
+    // Whether the name is in the list in force; the caller holds the lock or the lists are set up.
+    bool listsDateField(const QString &propertyName) const;
 
     QDateTime m_createdAt;
     QDateTime m_updatedAt;
     // Whether setupDateFields ran; set under the field lock, read on any thread (the database
     // queue converts, any thread may save).
     std::atomic_bool m_dateFieldsSetUp{false};
+    // Bit n set when a listed name has n characters (names of 64 or more set bit 63): most
+    // columns are told apart from the listed dates by their length alone, and the layer asks
+    // for every column of every row. Written before m_dateFieldsSetUp is released.
+    quint64 m_listedLengths = 0;
 };

@@ -160,20 +160,35 @@ EssentialsExerciseService::saveExerciseInClassTree(const EssentialsExercisePtr &
     if (stored)
         stored->applyServerChanges(*exercise);
     const pt::SaveResult result = pt::RecordStore::save(target);
-    recache(target, storedRoutine, result);
+    // The routine's list goes once for all its exercises (forgetExerciseListOfRoutine); one
+    // that moved here leaves its old routine's list now.
+    if (!storedRoutine.isEmpty() && storedRoutine != target->routineIdentifier())
+        m_listCache.remove(listKey(storedRoutine));
+    cacheSaved(target, result);
     return result;
+}
+
+void EssentialsExerciseService::forgetExerciseListOfRoutine(const QString &routineIdentifier)
+{
+    m_listCache.remove(listKey(routineIdentifier));
 }
 
 void EssentialsExerciseService::recache(const EssentialsExercisePtr &saved,
                                         const QString &storedRoutineIdentifier,
                                         pt::SaveResult result)
 {
-    const QString key = exerciseKey(saved->identifier());
     const QString routine = saved->routineIdentifier();
     m_listCache.remove(listKey(routine));
     // An exercise that moved to another routine leaves the old routine's list as well.
     if (!storedRoutineIdentifier.isEmpty() && storedRoutineIdentifier != routine)
         m_listCache.remove(listKey(storedRoutineIdentifier));
+    cacheSaved(saved, result);
+}
+
+void EssentialsExerciseService::cacheSaved(const EssentialsExercisePtr &saved,
+                                           pt::SaveResult result)
+{
+    const QString key = exerciseKey(saved->identifier());
     if (essentials::isSuccess(result))
         essentials::cacheUntilRollback(m_cache, key, saved); // replaces the entry
     else

@@ -28,10 +28,12 @@ public:
     // A server copy with its routine, class, position and columns set.
     pt::SaveResult saveExercise(const EssentialsExercisePtr &exercise);
     // The same for the detail sync, which saves a class's whole tree at once: the stored
-    // exercise as the caller already looked it up (nothing: none is stored), and the routine and
-    // class caches left to the saves of the routine and class, which follow.
+    // exercise as the caller already looked it up (nothing: none is stored), the routine and
+    // class caches left to the saves of the routine and class, which follow, and the routine's
+    // exercise list to forgetExerciseListOfRoutine once the routine's exercises are saved.
     pt::SaveResult saveExerciseInClassTree(const EssentialsExercisePtr &exercise,
                                            const EssentialsExercisePtr &stored);
+    void forgetExerciseListOfRoutine(const QString &routineIdentifier);
     // A server copy with its exercise and position set.
     pt::SaveResult saveExerciseColumn(const EssentialsExerciseColumnPtr &column);
     // The same, with the stored column as the caller already looked it up.
@@ -80,6 +82,8 @@ private:
     // is cached again.
     void recache(const EssentialsExercisePtr &saved, const QString &storedRoutineIdentifier,
                  pt::SaveResult result);
+    // Caches the saved exercise on success; drops its entry otherwise.
+    void cacheSaved(const EssentialsExercisePtr &saved, pt::SaveResult result);
     // What deleteExercise and deleteExerciseColumn do after the statement, for records deleted
     // together.
     void forgetDeleted(const QList<EssentialsExercisePtr> &removed);

@@ -5,22 +5,33 @@
 #include "Platform/Storage/SaveResult.h"
 
 #include <QString>
-#include <functional>
 
 namespace essentials {
 
-// Runs `forget` when the transaction that is open in the calling database block rolls back.
-// The record layer then puts memory back as the database is; a repository uses this to drop
-// the cache entries it filled inside that transaction, so no cache hands out a record the
-// database does not hold. Nothing happens outside a transaction.
-void forgetOnRollback(std::function<void()> forget);
+namespace detail {
+// Drops `keys` from the cache at `cache`, whose type the caller knows.
+using DropKeys = void (*)(void *cache, const QStringList &keys);
+// The list of keys the cache at `cache` took inside the transaction open in the calling
+// database block; they are dropped together (by `drop`) should it roll back. Nothing outside
+// a transaction. One list per cache and transaction rather than a rollback block per key: a
+// class tree's save caches hundreds of records.
+QStringList *keysToDropOnRollback(void *cache, DropKeys drop);
+} // namespace detail
 
 // Caches `value` under `key` and drops it again should the surrounding transaction roll back.
+// The record layer then puts memory back as the database is; so no cache hands out a record
+// the database does not hold.
 template <typename V>
 void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const QString &key, const V &value)
 {
     cache.insert(key, value);
-    forgetOnRollback([&cache, key] { cache.remove(key); });
+    const detail::DropKeys drop = [](void *target, const QStringList &keys) {
+        auto &typed = *static_cast<pt::MemoryCache<QString, V> *>(target);
+        for (const QString &dropped : keys)
+            typed.remove(dropped);
+    };
+    if (QStringList *keys = detail::keysToDropOnRollback(&cache, drop))
+        keys->append(key);
 }
 
 bool isSuccess(pt::SaveResult result);

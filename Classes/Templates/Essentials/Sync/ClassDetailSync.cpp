@@ -59,12 +59,15 @@ bool saveRoutineTree(const EssentialsRoutinePtr &routine, const StoredClassTree 
             return false;
         }
     }
-    for (const EssentialsExercisePtr &exercise : routine->exercises()) {
+    const QList<EssentialsExercisePtr> exercises = routine->exercises();
+    for (const EssentialsExercisePtr &exercise : exercises) {
         if (!saveExerciseTree(exercise, stored)) {
             ok = false;
             break;
         }
     }
+    if (!exercises.isEmpty())
+        EssentialsExerciseService::shared().forgetExerciseListOfRoutine(routine->identifier());
     if (!isSuccess(EssentialsRoutineService::shared().saveRoutine(
             routine, stored.routines.value(routine->identifier())))) {
         walkOn = false;

@@ -58,10 +58,15 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
         RecordStore::instancesWhere<EssentialsRoutine>(
             QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
             {classIdentifier, listedRoutineIds});
+    // The listed texts drive the index probes and only the rows found are gathered: half the
+    // work of "column IN (SELECT value FROM json_each(?))", which first sorts the hundreds of
+    // listed texts into a temporary index, and first syncs find nothing.
     const QList<EssentialsExercisePtr> storedExercises =
         RecordStore::instancesWhere<EssentialsExercise>(
-            QStringLiteral("routineIdentifier IN ") + kListed +
-                QStringLiteral(" OR identifier IN ") + kListed,
+            QStringLiteral("rowid IN (SELECT e.rowid FROM json_each(?) AS listed JOIN "
+                           "EssentialsExercise AS e ON e.routineIdentifier = listed.value "
+                           "UNION ALL SELECT e.rowid FROM json_each(?) AS listed JOIN "
+                           "EssentialsExercise AS e ON e.identifier = listed.value)"),
             {listedRoutineIds, listedExerciseIds});
     QSet<QString> listedRoutines;
     if (!storedRoutines.isEmpty() || !storedExercises.isEmpty())
@@ -88,7 +93,10 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     // exercises are all the stored rows that the tree's columns can be.
     QHash<QString, EssentialsExerciseColumnPtr> storedColumns =
         byIdentifier(RecordStore::instancesWhere<EssentialsExerciseColumn>(
-            QStringLiteral("exerciseIdentifier IN ") + kListed, {listedExerciseIds}));
+            QStringLiteral("rowid IN (SELECT c.rowid FROM json_each(?) AS listed JOIN "
+                           "EssentialsExerciseColumn AS c ON c.exerciseIdentifier = "
+                           "listed.value)"),
+            {listedExerciseIds}));
     if (!storedColumns.isEmpty()) {
         for (const EssentialsRoutinePtr &routine : routines) {
             for (const EssentialsExercisePtr &exercise : routine->exercises()) {
