@@ -245,8 +245,8 @@ private Q_SLOTS:
         QCOMPARE(alone->calls, 0);
     }
 
-    // The loader's thread starts with the first download, whichever thread asks for it: here
-    // several at once, none of them the main thread.
+    // Loads may come from any thread: here several first downloads at once, none of them from
+    // the main thread.
     void firstDownloadsFromWorkerThreads()
     {
         auto loader = makeLoader();

@@ -34,38 +34,24 @@ std::unique_ptr<ImageLoader> &sharedLoader()
 ImageLoader::ImageLoader(Options options)
     : m_state(std::make_shared<detail::ImageLoaderState>(options.diskCacheDirectory,
                                                          options.memoryCacheBytes)),
-      m_timeout(options.transferTimeout)
+      m_thread(std::make_unique<QThread>())
 {
+    m_thread->setObjectName(QStringLiteral("com.pulsetide.ImageLoader"));
     m_state->setMaxBodyBytes(std::move(options.maxBodyBytes));
+    m_fetcher = new detail::ImageFetcher(m_state, options.transferTimeout);
+    m_fetcher->moveToThread(m_thread.get());
+    // finished() is emitted on the ending thread itself: the fetcher and its network
+    // manager die on the thread they belong to.
+    QObject::connect(
+        m_thread.get(), &QThread::finished, m_thread.get(),
+        [fetcher = m_fetcher] { delete fetcher; }, Qt::DirectConnection);
+    m_thread->start();
 }
 
 ImageLoader::~ImageLoader()
 {
-    // Only a loader that fetched something has a thread to end.
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
-}
-
-detail::ImageFetcher *ImageLoader::fetcher()
-{
-    // The thread starts with the first download: screens that show no remote image (the
-    // first one among them) make none, and the loader is built long before that.
-    std::call_once(m_threadStarted, [this] {
-        m_thread = std::make_unique<QThread>();
-        m_thread->setObjectName(QStringLiteral("com.pulsetide.ImageLoader"));
-        auto *fetcher = new detail::ImageFetcher(m_state, m_timeout);
-        fetcher->moveToThread(m_thread.get());
-        // finished() is emitted on the ending thread itself: the fetcher and its network
-        // manager die on the thread they belong to.
-        QObject::connect(
-            m_thread.get(), &QThread::finished, m_thread.get(), [fetcher] { delete fetcher; },
-            Qt::DirectConnection);
-        m_thread->start();
-        m_fetcher = fetcher;
-    });
-    return m_fetcher;
+    m_thread->quit();
+    m_thread->wait();
 }
 
 ImageLoader &ImageLoader::shared()
@@ -102,9 +88,9 @@ quint64 ImageLoader::load(const QUrl &url, int priority, Completion done)
         return id;
     }
     if (m_state->joinJob(id, key)) {
-        detail::ImageFetcher *fetcher = this->fetcher();
         QMetaObject::invokeMethod(
-            fetcher, [fetcher, key, url, priority] { fetcher->fetch(key, url, priority); },
+            m_fetcher,
+            [fetcher = m_fetcher, key, url, priority] { fetcher->fetch(key, url, priority); },
             Qt::QueuedConnection);
     }
     return id;
@@ -115,10 +101,9 @@ void ImageLoader::cancel(quint64 id)
     QString key;
     if (!m_state->cancel(id, &key))
         return;
-    // A load that joined a download started the thread already.
-    detail::ImageFetcher *fetcher = this->fetcher();
     QMetaObject::invokeMethod(
-        fetcher, [fetcher, key] { fetcher->dropIfUnwanted(key); }, Qt::QueuedConnection);
+        m_fetcher, [fetcher = m_fetcher, key] { fetcher->dropIfUnwanted(key); },
+        Qt::QueuedConnection);
 }
 
 std::optional<QImage> ImageLoader::cachedImage(const QUrl &url) const

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QThread;
@@ -87,14 +86,7 @@ public:
     void setMaxBodyBytes(BodyLimit limit);
 
 private:
-    // The fetcher on its own thread, both made by the first call (from any thread).
-    detail::ImageFetcher *fetcher();
-
     std::shared_ptr<detail::ImageLoaderState> m_state;
-    const std::chrono::milliseconds m_timeout;
-    // Run once by whichever thread fetches first; m_thread and m_fetcher are set inside it
-    // and read only after it.
-    std::once_flag m_threadStarted;
     std::unique_ptr<QThread> m_thread;
     detail::ImageFetcher *m_fetcher = nullptr; // lives on m_thread, deleted there when it ends
 };
