@@ -165,6 +165,8 @@ int main(int argc, char *argv[])
         // either, only the message.
         QObject::disconnect(&application, nullptr, &delegate, nullptr);
         pt::refuseNetworkModule();
+        // No screen reads the appearance now: the font registration ends here, not with Qt.
+        BrandService::waitForBundleFonts();
         StartupFailure::Options failure;
         failure.exitAfterSeconds = options.exitAfterSeconds;
         failure.beforeExit = [&options] {

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTimer>
 
 namespace pt::detail {
@@ -255,11 +254,13 @@ NetworkThread &NetworkThread::shared()
     return thread;
 }
 
-NetworkThread::NetworkThread()
+NetworkThread::NetworkThread() : m_worker(std::make_unique<NetworkWorker>())
 {
     setObjectName(QStringLiteral("pt.network"));
+    // Made here and moved over, so enqueue() can post to it at once: what is posted before
+    // the thread runs waits in its queue instead of the caller waiting for the thread.
+    m_worker->moveToThread(this);
     start();
-    m_ready.acquire(); // enqueue() may be called right after shared() returns
     // Ended with the application object, not with the statics: the network module is opened
     // after this thread starts, so its statics go first, and the thread's replies and
     // per-thread data must go while the module is whole.
@@ -280,11 +281,15 @@ NetworkThread::~NetworkThread()
 
 void NetworkThread::run()
 {
-    NetworkWorker worker;
-    m_worker.store(&worker);
-    m_ready.release();
     exec();
-    m_worker.store(nullptr);
+    std::unique_ptr<NetworkWorker> worker;
+    {
+        std::lock_guard lock(m_workerMutex);
+        worker = std::move(m_worker);
+    }
+    // Deleted on its own thread, with the replies and the network manager it made there;
+    // what was still posted to it goes with it.
+    worker.reset();
 }
 
 void NetworkThread::enqueue(HttpRequest request, Completion completion)
@@ -292,14 +297,17 @@ void NetworkThread::enqueue(HttpRequest request, Completion completion)
     auto job = std::make_shared<Job>();
     job->request = std::move(request);
     job->completion = std::move(completion);
-    NetworkWorker *worker = m_worker.load();
-    if (!worker) {
-        job->completion(
-            HttpError::make(HttpError::Cancelled, QStringLiteral("The application is ending")));
-        return;
+    {
+        // Held while posting, so the worker cannot be deleted between the check and the post.
+        std::lock_guard lock(m_workerMutex);
+        if (NetworkWorker *worker = m_worker.get()) {
+            QMetaObject::invokeMethod(
+                worker, [worker, job] { worker->start(job); }, Qt::QueuedConnection);
+            return;
+        }
     }
-    QMetaObject::invokeMethod(
-        worker, [worker, job] { worker->start(job); }, Qt::QueuedConnection);
+    job->completion(
+        HttpError::make(HttpError::Cancelled, QStringLiteral("The application is ending")));
 }
 
 } // namespace pt::detail

@@ -3,11 +3,10 @@
 #include "Platform/Core/Error.h"
 #include "Platform/Net/HttpResponse.h"
 
-#include <QSemaphore>
 #include <QThread>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace pt::detail {
 
@@ -36,9 +35,10 @@ protected:
 private:
     NetworkThread();
 
-    // Set by the thread once its worker exists; read by enqueuing threads.
-    std::atomic<NetworkWorker *> m_worker{nullptr};
-    QSemaphore m_ready;
+    // Guards m_worker: enqueuing threads post to it under the lock; the thread takes it away
+    // (and deletes it) under the lock once its event loop has ended.
+    std::mutex m_workerMutex;
+    std::unique_ptr<NetworkWorker> m_worker; // lives on this thread; run() ends it there
 };
 
 } // namespace pt::detail

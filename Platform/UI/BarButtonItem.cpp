@@ -1,5 +1,7 @@
 #include "Platform/UI/BarButtonItem.h"
 
+#include "Platform/UI/AppearanceCompletion.h"
+
 #include <QWidget>
 #include <algorithm>
 
@@ -8,6 +10,7 @@ namespace pt {
 BarButtonItem::Appearance &BarButtonItem::appearance()
 {
     static Appearance appearance;
+    completeAppearance();
     return appearance;
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/UI/NavigationBar.h"
 
+#include "Platform/UI/AppearanceCompletion.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationBarItems.h"
 #include "Platform/UI/NavigationItem.h"
@@ -26,6 +27,7 @@ QFont defaultTitleFont()
 NavigationBar::Appearance &NavigationBar::appearance()
 {
     static Appearance appearance;
+    completeAppearance();
     return appearance;
 }
 

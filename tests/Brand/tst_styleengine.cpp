@@ -256,6 +256,24 @@ private Q_SLOTS:
         QCOMPARE(BarButtonItem::appearance().backButtonTitlePositionAdjustment, QPointF(0, -1000));
     }
 
+    // The fonts wait for the first bar or item, but come from the brand applied, not from
+    // whatever the brand is by then.
+    void appearanceFontsComeFromTheBrandAsApplied()
+    {
+        StyleBundle bundle(brandFiles(true));
+        BrandService::shared().applyBrand();
+        BrandService::shared().reset();
+
+        NavigationBar bar;
+        QVERIFY(bar.titleTextAttributes().font.has_value());
+        QCOMPARE(bar.titleTextAttributes().font->family(), pt::test::kTextFamily);
+        QCOMPARE(bar.titleTextAttributes().font->pixelSize(), 21 + pt::test::kTextOffset);
+        BarButtonItem item(QStringLiteral("Done"));
+        const auto itemFont = item.titleTextAttributes(ControlState::Normal).font;
+        QVERIFY(itemFont.has_value());
+        QCOMPARE(itemFont->family(), pt::test::kIconFamily);
+    }
+
     void backIndicatorIsDrawnInThePrimaryColour()
     {
         StyleBundle bundle(brandFiles(true));

@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace pt;
 using namespace pt::test;
 
@@ -239,6 +243,38 @@ private Q_SLOTS:
         QCOMPARE(cancelled->calls, 0);
         QCOMPARE(hit->calls, 0);
         QCOMPARE(alone->calls, 0);
+    }
+
+    // Loads may come from any thread: here several first downloads at once, none of them from
+    // the main thread.
+    void firstDownloadsFromWorkerThreads()
+    {
+        auto loader = makeLoader();
+        constexpr int kThreads = 4;
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        std::vector<QUrl> urls;
+        for (int i = 0; i < kThreads; ++i) {
+            outcomes.push_back(std::make_shared<Outcome>());
+            urls.push_back(m_server->url(QStringLiteral("/img/worker%1.png").arg(i)));
+        }
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                loader->load(urls[i], ImagePriority::Normal, recordInto(outcomes[i]));
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        for (int i = 0; i < kThreads; ++i) {
+            QTRY_COMPARE(outcomes[i]->calls, 1);
+            QVERIFY(outcomes[i]->onMainThread);
+            QVERIFY(!outcomes[i]->error);
+            QCOMPARE(outcomes[i]->image.pixelColor(0, 0),
+                     ImageServer::colourFor(QStringLiteral("worker%1").arg(i)));
+            QCOMPARE(m_server->requests(urls[i].path()), 1);
+        }
     }
 
     void loaderGoneDropsLateCompletions()

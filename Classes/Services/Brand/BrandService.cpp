@@ -115,8 +115,8 @@ void BrandService::waitForBundleFonts()
 
 void BrandService::loadFontConfig()
 {
-    // The offsets name fonts; the bundle's own are registered before anything asks for them.
-    registerBundleFonts();
+    // Only names and numbers: the bundle's fonts go on registering meanwhile, and the first
+    // font resolved (installedFont()) waits for them.
     // Without the file every offset is 0; a damaged one is named in the log.
     auto json =
         pt::Bundle::main().jsonObjectForResource(QStringLiteral("fonts"), QStringLiteral("json"));
@@ -185,10 +185,15 @@ std::optional<QFont> BrandService::fontForRole(QString CustomerTheme::*role, uin
         name = m_brand->theme.*role;
         entry = m_fontOffsets.value(name);
     }
+    return sizedFont(name, entry, size);
+}
+
+std::optional<QFont> BrandService::sizedFont(const QString &name, const QVariant &offset, uint size)
+{
     if (name.isEmpty())
         return std::nullopt;
     // The style tables ask for nothing below 15; a negative offset never drops under 1.
-    const qint64 points = qint64(size) + wholePointsOffset(entry);
+    const qint64 points = qint64(size) + wholePointsOffset(offset);
     return installedFont(name, int(std::clamp<qint64>(points, 1, kLargestOffset)));
 }
 
@@ -237,6 +242,8 @@ std::optional<QFont> BrandService::installedFont(const QString &name, int pixelS
 {
     if (name.isEmpty())
         return std::nullopt;
+    // The bundle's fonts are in the database before anything looks a name up in it.
+    registerBundleFonts();
     const QStringList families = QFontDatabase::families();
     if (families.contains(name)) {
         QFont font(name);

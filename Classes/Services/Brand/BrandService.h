@@ -34,11 +34,11 @@ public:
     // Reads "fonts" and "customer", then builds the style tables (defined in pt_brandstyle;
     // code that needs only fonts and colours calls the two readers below).
     void loadConfig();
-    // Registers the bundle's font files, then reads "fonts".
+    // Reads "fonts": names and offsets only, so it does not wait for the bundle's fonts.
     void loadFontConfig();
     // Starts registering the bundle's font files on a worker thread, so that start-up goes on
-    // while they are read; loadFontConfig() waits for them. Main thread, once the bundle's
-    // folder is known.
+    // while they are read; the first font resolved waits for them. Main thread, once the
+    // bundle's folder is known.
     static void registerBundleFontsInBackground();
     // Returns once the bundle's fonts are registered (at once when they are). Whoever leaves
     // before the brand is loaded calls it before Qt's font database goes with the application.
@@ -71,7 +71,8 @@ public:
     std::shared_ptr<const Theme> theme() const { return m_theme; }
     // Test hook: styles from tables of the test's own.
     void setTheme(std::shared_ptr<const Theme> theme) { m_theme = std::move(theme); }
-    // The global appearance every navigation bar and bar button item made later starts with.
+    // The global appearance every navigation bar and bar button item made later starts with;
+    // its fonts are resolved, from the brand as it is now, when it is first read.
     void applyBrand();
 
     // The selectors a control of the kind ("UIButton", "UILabel", ...) matches, least
@@ -112,6 +113,8 @@ public:
 private:
     BrandService() = default;
     std::optional<QFont> fontForRole(QString CustomerTheme::*role, uint size) const;
+    // The installed font of that name at `size` points plus the "fonts" offset given.
+    static std::optional<QFont> sizedFont(const QString &name, const QVariant &offset, uint size);
 
     mutable std::mutex m_mutex; // guards m_brand and m_fontOffsets: loaded on the main thread
                                 // at start-up, read by font requests from any thread

@@ -1,6 +1,7 @@
 // The style engine of BrandService: selector chains, theming of controls, global appearance.
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/CssColor.h"
+#include "Platform/UI/AppearanceCompletion.h"
 #include "Platform/UI/BarButtonItem.h"
 #include "Platform/UI/NavigationBar.h"
 #include "Platform/UI/Screen.h"
@@ -171,9 +172,6 @@ void BrandService::applyBrand()
     auto &items = pt::BarButtonItem::appearance();
     auto &bars = pt::NavigationBar::appearance();
 
-    items.titleTextAttributes[pt::ControlState::Normal] =
-        pt::TextAttributes{iconFontForSize(21), {}};
-
     const QImage backIndicator = backIndicatorImage(*this);
     bars.backIndicatorImage = backIndicator;
     bars.backIndicatorTransitionMaskImage = backIndicator;
@@ -182,6 +180,22 @@ void BrandService::applyBrand()
     items.backButtonTitlePositionAdjustment = QPointF(0, -1000);
 
     bars.tintColor = primaryColor().value_or(QColor());
-    bars.titleTextAttributes = pt::TextAttributes{
-        textFontForSize(21), pt::CssColor::parse(QStringLiteral("#333333")).value_or(QColor())};
+
+    // The fonts need the bundle's fonts in the database, which may still be registering: they
+    // are resolved, from the brand as it is now, when the first bar or item reads the
+    // appearance (the first screen's), so the rest of start-up runs meanwhile.
+    pt::completeAppearanceOnFirstRead([theme = currentTheme(), offsets = relativeFontSizes()] {
+        waitForBundleFonts();
+        const auto font = [&](QString CustomerTheme::*role) -> std::optional<QFont> {
+            if (!theme)
+                return std::nullopt;
+            const QString name = (*theme).*role;
+            return sizedFont(name, offsets.value(name), 21);
+        };
+        pt::BarButtonItem::appearance().titleTextAttributes[pt::ControlState::Normal] =
+            pt::TextAttributes{font(&CustomerTheme::iconFontName), {}};
+        pt::NavigationBar::appearance().titleTextAttributes =
+            pt::TextAttributes{font(&CustomerTheme::textFontName),
+                               pt::CssColor::parse(QStringLiteral("#333333")).value_or(QColor())};
+    });
 }

@@ -3,6 +3,7 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Core/ImageFileReader.h"
+#include "Platform/Core/PlainPngDecoder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -23,17 +24,28 @@ QString bundlePath(const QString &name)
     return pt::Bundle::main().pathForResource(info.completeBaseName(), info.suffix());
 }
 
+// The launch images are plain PNGs: libpng reads them without Qt's reader, which would first
+// look through the image-format plugins. Anything else goes to Qt's reader.
+QImage decodeWhole(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        if (std::optional<QImage> plain = pt::decodePlainPng(path))
+            return *std::move(plain);
+    }
+    QImageReader reader(path);
+    pt::preferBuiltInDecoder(reader);
+    return reader.read();
+}
+
 // Any thread: only the file, the reader and a painter on an image.
 QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixelRatio)
 {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
-    pt::preferBuiltInDecoder(reader);
-    const QSize natural = reader.size();
-    const QImage decoded = reader.read();
+    const QImage decoded = decodeWhole(path);
     if (decoded.isNull())
         return decoded;
+    const QSize natural = decoded.size();
     // In the format the window paints, so that no paint converts it again.
     const QImage::Format format =
         decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace pt {
+
+// Decodes the common kind of PNG straight through libpng: 8 bits per channel, RGB or RGBA,
+// not interlaced, no palette, transparency key, gamma or colour-space chunk and no text. The
+// answer has the pixels, format and resolution Qt's own PNG reader gives for such a file
+// (RGB32 or ARGB32). Any other file, or a damaged one, answers nothing: read it with
+// QImageReader instead. Needs no application object and no image-format plugin, so it runs
+// on any thread at any time. The zlib checksum of the image data is not verified: the
+// chunks' own checksums still are, and the files it is meant for ship with the application.
+std::optional<QImage> decodePlainPng(const QString &path);
+
+} // namespace pt
