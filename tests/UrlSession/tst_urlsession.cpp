@@ -10,6 +10,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -559,6 +563,53 @@ private Q_SLOTS:
         const QString folder = m_home->documents() + QStringLiteral("/UrlSessions");
         const QString path = SessionJournal::pathFor(folder, identifier);
         QCOMPARE(path, folder + QLatin1Char('/') + fileName);
+    }
+
+    // A journal found on disk, written back and read by the next start, names the same URLs
+    // this run took from it, also where the found text was not in the form the journal writes.
+    void journalReadsBackTheUrlsItHolds_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain") << "http://127.0.0.1:8080/media/tracks/tone-01.wav";
+        QTest::newRow("raw hashes in the fragment") << "http://127.###0.0.1:8080/media/a.wav";
+        QTest::newRow("space and accent") << "http://127.0.0.1:8080/media/ma piste é.wav";
+        QTest::newRow("encoded already") << "http://127.0.0.1:8080/media/a%20b.wav#x%23y";
+    }
+    void journalReadsBackTheUrlsItHolds()
+    {
+        QFETCH(QString, url);
+        const QString identifier = QStringLiteral("test.background");
+        const QString path = SessionJournal::pathFor(
+            m_home->documents() + QStringLiteral("/UrlSessions"), identifier);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QJsonObject entry{{QStringLiteral("url"), url},
+                                {QStringLiteral("partial"), QStringLiteral("abc.part")}};
+        const QJsonObject root{{QStringLiteral("identifier"), identifier},
+                               {QStringLiteral("paused"),
+                                QJsonArray{QJsonObject{{QStringLiteral("url"), url},
+                                                       {QStringLiteral("resumeData"), QString()}}}},
+                               {QStringLiteral("finished"), QJsonArray{entry}}};
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(root).toJson());
+        file.close();
+
+        SessionJournal found;
+        found.setFile(path, identifier);
+        found.load();
+        const QList<SessionJournal::PausedTask> paused = found.takePausedTasks(); // writes it back
+        QCOMPARE(paused.size(), 1);
+        QCOMPARE(found.finishedFiles().size(), 1);
+        found.setPausedTasks(paused);
+
+        SessionJournal next;
+        next.setFile(path, identifier);
+        next.load();
+        QCOMPARE(next.finishedFiles().size(), 1);
+        QCOMPARE(next.finishedFiles().first().url, found.finishedFiles().first().url);
+        const QList<SessionJournal::PausedTask> reread = next.takePausedTasks();
+        QCOMPARE(reread.size(), 1);
+        QCOMPARE(reread.first().url, paused.first().url);
     }
 
     void resumeDataOfOthersIsRefused_data()

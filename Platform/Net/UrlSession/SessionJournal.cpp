@@ -21,6 +21,14 @@ const QString kFinishedKey = QStringLiteral("finished");
 const QString kUrlKey = QStringLiteral("url");
 const QString kResumeKey = QStringLiteral("resumeData");
 const QString kPartialKey = QStringLiteral("partial");
+
+// A URL as the journal writes it back: a text the tolerant parser takes as it stands (a raw
+// '#' inside a fragment, say) is written encoded and would read back as another URL; taken in
+// its written form, what this run holds and what the next start reads stay the same.
+QUrl urlAsWritten(const QString &text)
+{
+    return QUrl(QUrl(text).toString(QUrl::FullyEncoded));
+}
 } // namespace
 
 void SessionJournal::setFile(const QString &path, const QString &identifier)
@@ -93,14 +101,14 @@ void SessionJournal::load()
     const QJsonObject root = QJsonDocument::fromJson(*contents.value()).object();
     for (const QJsonValue &value : root.value(kPausedKey).toArray()) {
         const QJsonObject entry = value.toObject();
-        const QUrl url(entry.value(kUrlKey).toString());
+        const QUrl url = urlAsWritten(entry.value(kUrlKey).toString());
         if (url.isValid() && !url.isEmpty())
             m_paused.append(
                 {url, QByteArray::fromBase64(entry.value(kResumeKey).toString().toLatin1())});
     }
     for (const QJsonValue &value : root.value(kFinishedKey).toArray()) {
         const QJsonObject entry = value.toObject();
-        const QUrl url(entry.value(kUrlKey).toString());
+        const QUrl url = urlAsWritten(entry.value(kUrlKey).toString());
         const QString partial = entry.value(kPartialKey).toString();
         if (url.isValid() && ResumeData::isSafePartialName(partial))
             m_finished.append({m_nextKey++, url, partial});
