@@ -1,8 +1,11 @@
 #include "Platform/Core/PlainPngDecoder.h"
 
+#include "Platform/Core/SmoothReduction.h"
+
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <png.h>
 #include <vector>
@@ -63,6 +66,27 @@ bool isPlain(png_structp png, png_infop info)
     return png_get_text(png, info, &text, &textCount) == 0;
 }
 
+// Reads the header of a plain file; false for any other. May longjmp.
+bool readPlainHeader(png_structp png, png_infop info, std::FILE *file)
+{
+    png_init_io(png, file);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_read_info(png, info);
+    return isPlain(png, info);
+}
+
+// Reads what follows the image data; false when a text chunk there would reach Qt's reader's
+// metadata. May longjmp.
+bool readPlainEnd(png_structp png, png_infop info)
+{
+    png_read_end(png, info);
+    png_textp text = nullptr;
+    int textCount = 0;
+    return png_get_text(png, info, &text, &textCount) == 0;
+}
+
 // Everything that may longjmp. The objects it fills live in the caller, so that no object
 // with a destructor is changed in this frame between setjmp and a longjmp.
 bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
@@ -70,12 +94,7 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
-#ifdef PNG_IGNORE_ADLER32
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-    png_read_info(png, info);
-    if (!isPlain(png, info))
+    if (!readPlainHeader(png, info, file))
         return false;
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -98,10 +117,7 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = image.scanLine(int(y));
     png_read_image(png, rows.data());
-    png_read_end(png, info);
-    png_textp text = nullptr;
-    int textCount = 0;
-    if (png_get_text(png, info, &text, &textCount) != 0)
+    if (!readPlainEnd(png, info))
         return false;
     png_uint_32 xPerMeter = 0;
     png_uint_32 yPerMeter = 0;
@@ -111,6 +127,35 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
         image.setDotsPerMeterY(int(yPerMeter));
     }
     return true;
+}
+
+// As decodeInto(), but each pair of rows goes into one row of the half-size image as it is
+// read: two rows of the file are all it holds at once.
+bool decodeHalvedInto(png_structp png, png_infop info, std::FILE *file,
+                      const std::function<bool(const QSize &)> &halve, QImage &image,
+                      std::vector<png_byte> &rowPair)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    if (!readPlainHeader(png, info, file) || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB)
+        return false;
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width % 2 != 0 || height % 2 != 0 || !halve(QSize(int(width), int(height))))
+        return false;
+    image = QImage(int(width / 2), int(height / 2), QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    const size_t rowBytes = size_t(width) * 3;
+    rowPair.resize(rowBytes * 2);
+    png_bytep top = rowPair.data();
+    png_bytep bottom = top + rowBytes;
+    for (int y = 0; y < image.height(); ++y) {
+        png_read_row(png, top, nullptr);
+        png_read_row(png, bottom, nullptr);
+        halveRgbRows(top, bottom, image.width(), reinterpret_cast<QRgb *>(image.scanLine(y)));
+    }
+    return readPlainEnd(png, info);
 }
 
 } // namespace
@@ -127,6 +172,23 @@ std::optional<QImage> decodePlainPng(const QString &path)
     QImage image;
     std::vector<png_bytep> rows;
     if (!decodeInto(reader.png(), reader.info(), file.get(), image, rows))
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> decodePlainPngHalved(const QString &path,
+                                           const std::function<bool(const QSize &)> &halve)
+{
+    const std::unique_ptr<std::FILE, FileCloser> file(
+        std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file)
+        return std::nullopt;
+    PngReader reader;
+    if (!reader.valid())
+        return std::nullopt;
+    QImage image;
+    std::vector<png_byte> rowPair;
+    if (!decodeHalvedInto(reader.png(), reader.info(), file.get(), halve, image, rowPair))
         return std::nullopt;
     return image;
 }

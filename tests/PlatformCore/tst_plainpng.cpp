@@ -1,12 +1,16 @@
 #include "Platform/Core/PlainPngDecoder.h"
+#include "Platform/Core/SmoothReduction.h"
 #include "Support/TestSupport.h"
 
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 using namespace pt;
 
@@ -27,6 +31,44 @@ QImage readByQt(const QString &path)
 {
     QImageReader reader(path, "png");
     return reader.read();
+}
+
+// Random pixels, so that every rounding of a reduction shows somewhere.
+QImage noise(const QSize &size, QImage::Format format, quint32 seed)
+{
+    QImage image(size, format);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = format == QImage::Format_RGB32 ? random.generate() | 0xff000000u
+                                                     : random.generate();
+    }
+    return image;
+}
+
+// What a view shows of `image` drawn at `size` with smooth pixmap transform.
+QImage drawnSmoothly(const QImage &image, const QSize &size)
+{
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image);
+    return drawn;
+}
+
+// Every byte of every row, the alpha bytes of RGB32 included.
+bool sameBytes(const QImage &a, const QImage &b)
+{
+    if (a.format() != b.format() || a.size() != b.size())
+        return false;
+    const auto rowBytes = size_t(a.width()) * size_t(a.depth() / 8);
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -123,6 +165,78 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QVERIFY(!decodePlainPng(path).has_value());
+    }
+
+    // Halved as it is read, a file gives the very bytes the painter draws when it reduces
+    // the whole decoded image to half its size.
+    void halvedAsThePainterReducesIt_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir images(test::sourceBundleDir() + QStringLiteral("/images"));
+        for (const QString &name : images.entryList({QStringLiteral("*.png")}, QDir::Files))
+            QTest::newRow(qPrintable(name)) << images.filePath(name);
+        const QList<QSize> sizes{{640, 1136}, {1136, 640}, {750, 1334}, {2, 2}, {6, 4}};
+        for (const QSize &size : sizes) {
+            const QString name = QStringLiteral("noise %1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(name))
+                << saved(name + QStringLiteral(".png"),
+                         noise(size, QImage::Format_RGB32, quint32(size.width())));
+        }
+    }
+
+    void halvedAsThePainterReducesIt()
+    {
+        QFETCH(QString, path);
+        const QImage whole = readByQt(path);
+        QVERIFY(!whole.isNull());
+        QSize asked;
+        const std::optional<QImage> halved = decodePlainPngHalved(path, [&](const QSize &size) {
+            asked = size;
+            return true;
+        });
+        QCOMPARE(asked, whole.size());
+        QVERIFY(halved.has_value());
+        QVERIFY(sameBytes(*halved, drawnSmoothly(whole, whole.size() / 2)));
+        QVERIFY(sameBytes(smoothlyReduced(whole, whole.size() / 2), *halved));
+    }
+
+    // Files the halving does not handle answer nothing, so the caller takes the whole decode.
+    void halvingLeavesOtherFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("wanted");
+        const QImage plain = noise({8, 6}, QImage::Format_RGB32, 3);
+        QTest::newRow("declined") << saved(QStringLiteral("declined.png"), plain) << false;
+        QTest::newRow("alpha") << saved(QStringLiteral("alpha.png"),
+                                        noise({8, 6}, QImage::Format_ARGB32, 4))
+                               << true;
+        QTest::newRow("odd width")
+            << saved(QStringLiteral("oddwidth.png"), plain.copy(0, 0, 7, 6)) << true;
+        QTest::newRow("odd height")
+            << saved(QStringLiteral("oddheight.png"), plain.copy(0, 0, 8, 5)) << true;
+        QTest::newRow("palette") << saved(QStringLiteral("halfpalette.png"),
+                                          plain.convertToFormat(QImage::Format_Indexed8))
+                                 << true;
+        QTest::newRow("missing") << m_dir.filePath(QStringLiteral("nothing.png")) << true;
+
+        // Cut off in its image data: no half-filled picture may come back as a success.
+        QFile whole(
+            saved(QStringLiteral("halfwhole.png"), noise({64, 64}, QImage::Format_RGB32, 5)));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = m_dir.filePath(QStringLiteral("halfcut.png"));
+        QFile cutFile(cut);
+        if (cutFile.open(QIODevice::WriteOnly))
+            cutFile.write(bytes.left(bytes.size() / 2));
+        cutFile.close();
+        QTest::newRow("truncated") << cut << true;
+    }
+
+    void halvingLeavesOtherFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, wanted);
+        QVERIFY(!decodePlainPngHalved(path, [wanted](const QSize &) { return wanted; }));
     }
 };
 
