@@ -5,6 +5,7 @@
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <png.h>
@@ -130,10 +131,10 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
 }
 
 // As decodeInto(), but each pair of rows goes into one row of the half-size image as it is
-// read: two rows of the file are all it holds at once.
+// read: four rows of the file are all it holds at once.
 bool decodeHalvedInto(png_structp png, png_infop info, std::FILE *file,
                       const std::function<bool(const QSize &)> &halve, QImage &image,
-                      std::vector<png_byte> &rowPair)
+                      std::vector<png_byte> &rowPairs)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -147,13 +148,20 @@ bool decodeHalvedInto(png_structp png, png_infop info, std::FILE *file,
     if (image.isNull())
         return false;
     const size_t rowBytes = size_t(width) * 3;
-    rowPair.resize(rowBytes * 2);
-    png_bytep top = rowPair.data();
-    png_bytep bottom = top + rowBytes;
+    // Two pairs of rows, this one and the last: a pair the same as the last (the flat stretches
+    // of a launch image) gives the same row again without blending it anew.
+    rowPairs.resize(rowBytes * 4);
+    png_bytep pair = rowPairs.data();
+    png_bytep lastPair = pair + rowBytes * 2;
     for (int y = 0; y < image.height(); ++y) {
-        png_read_row(png, top, nullptr);
-        png_read_row(png, bottom, nullptr);
-        halveRgbRows(top, bottom, image.width(), reinterpret_cast<QRgb *>(image.scanLine(y)));
+        png_read_row(png, pair, nullptr);
+        png_read_row(png, pair + rowBytes, nullptr);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (y > 0 && std::memcmp(pair, lastPair, rowBytes * 2) == 0)
+            std::memcpy(line, image.constScanLine(y - 1), size_t(image.width()) * sizeof(QRgb));
+        else
+            halveRgbRows(pair, pair + rowBytes, image.width(), line);
+        std::swap(pair, lastPair);
     }
     return readPlainEnd(png, info);
 }
@@ -187,8 +195,8 @@ std::optional<QImage> decodePlainPngHalved(const QString &path,
     if (!reader.valid())
         return std::nullopt;
     QImage image;
-    std::vector<png_byte> rowPair;
-    if (!decodeHalvedInto(reader.png(), reader.info(), file.get(), halve, image, rowPair))
+    std::vector<png_byte> rowPairs;
+    if (!decodeHalvedInto(reader.png(), reader.info(), file.get(), halve, image, rowPairs))
         return std::nullopt;
     return image;
 }
