@@ -1,5 +1,6 @@
 #include "Platform/Core/PlainPngDecoder.h"
 
+#include "Platform/Core/PngRowReader.h"
 #include "Platform/Core/SmoothReduction.h"
 
 #include <QFile>
@@ -67,27 +68,6 @@ bool isPlain(png_structp png, png_infop info)
     return png_get_text(png, info, &text, &textCount) == 0;
 }
 
-// Reads the header of a plain file; false for any other. May longjmp.
-bool readPlainHeader(png_structp png, png_infop info, std::FILE *file)
-{
-    png_init_io(png, file);
-#ifdef PNG_IGNORE_ADLER32
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-    png_read_info(png, info);
-    return isPlain(png, info);
-}
-
-// Reads what follows the image data; false when a text chunk there would reach Qt's reader's
-// metadata. May longjmp.
-bool readPlainEnd(png_structp png, png_infop info)
-{
-    png_read_end(png, info);
-    png_textp text = nullptr;
-    int textCount = 0;
-    return png_get_text(png, info, &text, &textCount) == 0;
-}
-
 // Everything that may longjmp. The objects it fills live in the caller, so that no object
 // with a destructor is changed in this frame between setjmp and a longjmp.
 bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
@@ -95,7 +75,12 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    if (!readPlainHeader(png, info, file))
+    png_init_io(png, file);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_read_info(png, info);
+    if (!isPlain(png, info))
         return false;
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -118,7 +103,10 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = image.scanLine(int(y));
     png_read_image(png, rows.data());
-    if (!readPlainEnd(png, info))
+    png_read_end(png, info);
+    png_textp text = nullptr;
+    int textCount = 0;
+    if (png_get_text(png, info, &text, &textCount) != 0)
         return false;
     png_uint_32 xPerMeter = 0;
     png_uint_32 yPerMeter = 0;
@@ -128,42 +116,6 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
         image.setDotsPerMeterY(int(yPerMeter));
     }
     return true;
-}
-
-// As decodeInto(), but each pair of rows goes into one row of the half-size image as it is
-// read: four rows of the file are all it holds at once.
-bool decodeHalvedInto(png_structp png, png_infop info, std::FILE *file,
-                      const std::function<bool(const QSize &)> &halve, QImage &image,
-                      std::vector<png_byte> &rowPairs)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    if (!readPlainHeader(png, info, file) || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB)
-        return false;
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (width % 2 != 0 || height % 2 != 0 || !halve(QSize(int(width), int(height))))
-        return false;
-    image = QImage(int(width / 2), int(height / 2), QImage::Format_RGB32);
-    if (image.isNull())
-        return false;
-    const size_t rowBytes = size_t(width) * 3;
-    // Two pairs of rows, this one and the last: a pair the same as the last (the flat stretches
-    // of a launch image) gives the same row again without blending it anew.
-    rowPairs.resize(rowBytes * 4);
-    png_bytep pair = rowPairs.data();
-    png_bytep lastPair = pair + rowBytes * 2;
-    for (int y = 0; y < image.height(); ++y) {
-        png_read_row(png, pair, nullptr);
-        png_read_row(png, pair + rowBytes, nullptr);
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        if (y > 0 && std::memcmp(pair, lastPair, rowBytes * 2) == 0)
-            std::memcpy(line, image.constScanLine(y - 1), size_t(image.width()) * sizeof(QRgb));
-        else
-            halveRgbRows(pair, pair + rowBytes, image.width(), line);
-        std::swap(pair, lastPair);
-    }
-    return readPlainEnd(png, info);
 }
 
 } // namespace
@@ -187,16 +139,39 @@ std::optional<QImage> decodePlainPng(const QString &path)
 std::optional<QImage> decodePlainPngHalved(const QString &path,
                                            const std::function<bool(const QSize &)> &halve)
 {
-    const std::unique_ptr<std::FILE, FileCloser> file(
-        std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    PngReader reader;
-    if (!reader.valid())
+    std::optional<PngRowReader> rows = PngRowReader::open(file.readAll());
+    if (!rows)
         return std::nullopt;
-    QImage image;
-    std::vector<png_byte> rowPairs;
-    if (!decodeHalvedInto(reader.png(), reader.info(), file.get(), halve, image, rowPairs))
+    const QSize size = rows->size();
+    if (size.width() % 2 != 0 || size.height() % 2 != 0 || !halve(size))
+        return std::nullopt;
+    QImage image(size / 2, QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    // Two pairs of rows, this one and the last: a pair the same as the last (the flat stretches
+    // of a launch image) gives the same row again without blending it anew.
+    const size_t rowBytes = size_t(size.width()) * 3;
+    std::vector<uchar> rowPairs(rowBytes * 4);
+    uchar *pair = rowPairs.data();
+    uchar *lastPair = pair + rowBytes * 2;
+    for (int y = 0; y < image.height(); ++y) {
+        for (uchar *row : {pair, pair + rowBytes}) {
+            const uchar *read = rows->nextRow();
+            if (!read)
+                return std::nullopt;
+            std::memcpy(row, read, rowBytes);
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (y > 0 && std::memcmp(pair, lastPair, rowBytes * 2) == 0)
+            std::memcpy(line, image.constScanLine(y - 1), size_t(image.width()) * sizeof(QRgb));
+        else
+            halveRgbRows(pair, pair + rowBytes, image.width(), line);
+        std::swap(pair, lastPair);
+    }
+    if (!rows->finish())
         return std::nullopt;
     return image;
 }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <functional>
+#include <zlib.h>
 
 using namespace pt;
 
@@ -69,6 +71,73 @@ bool sameBytes(const QImage &a, const QImage &b)
             return false;
     }
     return true;
+}
+
+// A PNG written byte by byte, so that a test chooses each row's filter, how the image data is
+// split into chunks and what comes around it.
+struct PngBuilder
+{
+    int width = 6;
+    int height = 4;
+    QByteArray rows;        // each row: its filter byte, then width * 3 bytes
+    int idatSize = 1 << 20; // the image data split into chunks of at most this many bytes
+    QList<QPair<QByteArray, QByteArray>> before; // chunks between the header and the data
+    QList<QPair<QByteArray, QByteArray>> after;  // chunks between the data and the end
+    bool end = true;
+
+    static QByteArray chunk(const QByteArray &type, const QByteArray &data)
+    {
+        QByteArray bytes;
+        const auto put32 = [&bytes](quint32 value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.append(char(value >> shift));
+        };
+        put32(quint32(data.size()));
+        const QByteArray typed = type + data;
+        bytes.append(typed);
+        put32(quint32(
+            crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+        return bytes;
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray header;
+        for (const int side : {width, height}) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header.append(char(side >> shift));
+        }
+        header.append("\x08\x02\x00\x00\x00", 5);
+        QByteArray file("\x89PNG\r\n\x1a\n", 8);
+        file += chunk("IHDR", header);
+        for (const auto &[type, data] : before)
+            file += chunk(type, data);
+        uLongf packedSize = compressBound(uLong(rows.size()));
+        QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+        compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                 reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()));
+        packed.truncate(qsizetype(packedSize));
+        for (qsizetype at = 0; at < packed.size(); at += idatSize)
+            file += chunk("IDAT", packed.mid(at, idatSize));
+        for (const auto &[type, data] : after)
+            file += chunk(type, data);
+        if (end)
+            file += chunk("IEND", {});
+        return file;
+    }
+};
+
+// Rows of random bytes, the filters taking turns: None, Sub, Up, Average, Paeth.
+QByteArray filteredRows(int width, int height, int extraRows = 0)
+{
+    QRandomGenerator random(42);
+    QByteArray rows;
+    for (int y = 0; y < height + extraRows; ++y) {
+        rows.append(char(y % 5));
+        for (int i = 0; i < width * 3; ++i)
+            rows.append(char(random.bounded(256)));
+    }
+    return rows;
 }
 
 } // namespace
@@ -184,6 +253,43 @@ private Q_SLOTS:
         }
     }
 
+    // Every row filter, and image data cut into chunks anywhere (down to single bytes).
+    void halvedFromEveryFilterAndChunking_data()
+    {
+        QTest::addColumn<int>("idatSize");
+        QTest::addColumn<QByteArray>("ancillary");
+        QTest::newRow("one data chunk") << (1 << 20) << QByteArray();
+        QTest::newRow("chunks of 7 bytes") << 7 << QByteArray();
+        QTest::newRow("chunks of 1 byte") << 1 << QByteArray();
+        QTest::newRow("private chunk skipped") << (1 << 20) << QByteArray("prVt");
+    }
+
+    void halvedFromEveryFilterAndChunking()
+    {
+        QFETCH(int, idatSize);
+        QFETCH(QByteArray, ancillary);
+        PngBuilder png;
+        png.width = 10;
+        png.height = 10;
+        png.rows = filteredRows(png.width, png.height);
+        png.idatSize = idatSize;
+        if (!ancillary.isEmpty()) {
+            png.before.append({ancillary, QByteArray("data")});
+            png.after.append({ancillary, QByteArray("more")});
+        }
+        const QString path = m_dir.filePath(QStringLiteral("filters.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(png.bytes());
+        file.close();
+        const QImage whole = readByQt(path);
+        QCOMPARE(whole.size(), QSize(10, 10));
+        const std::optional<QImage> halved =
+            decodePlainPngHalved(path, [](const QSize &) { return true; });
+        QVERIFY(halved.has_value());
+        QVERIFY(sameBytes(*halved, drawnSmoothly(whole, QSize(5, 5))));
+    }
+
     void halvedAsThePainterReducesIt()
     {
         QFETCH(QString, path);
@@ -230,6 +336,58 @@ private Q_SLOTS:
             cutFile.write(bytes.left(bytes.size() / 2));
         cutFile.close();
         QTest::newRow("truncated") << cut << true;
+    }
+
+    // Damaged or unusual files written byte by byte: no half image, whatever comes first.
+    void halvingRefusesDamage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto made = [](const std::function<void(PngBuilder &)> &change) {
+            PngBuilder png;
+            png.rows = filteredRows(png.width, png.height);
+            change(png);
+            return png.bytes();
+        };
+        QTest::newRow("sound") << QByteArray(); // checked apart below
+        QByteArray flipped = made([](PngBuilder &) {});
+        flipped[flipped.size() - 20] = char(flipped[flipped.size() - 20] ^ 0x40);
+        QTest::newRow("checksum wrong") << flipped;
+        QTest::newRow("filter 5") << made([](PngBuilder &png) { png.rows[0] = 5; });
+        QTest::newRow("a row short") << made([](PngBuilder &png) { png.rows.chop(1); });
+        QTest::newRow("a row too many")
+            << made([](PngBuilder &png) { png.rows = filteredRows(png.width, png.height, 1); });
+        QTest::newRow("no end") << made([](PngBuilder &png) { png.end = false; });
+        QTest::newRow("text after the data") << made([](PngBuilder &png) {
+            png.after.append({"tEXt", QByteArray("Title\0Welcome", 13)});
+        });
+        QTest::newRow("gamma before the data") << made([](PngBuilder &png) {
+            png.before.append({"gAMA", QByteArray(4, '\1')});
+        });
+        QTest::newRow("unknown critical chunk") << made([](PngBuilder &png) {
+            png.before.append({"CRIT", QByteArray("x")});
+        });
+        QTest::newRow("data after the end of the stream") << made([](PngBuilder &png) {
+            png.after.append({"IDAT", QByteArray("\x03\x00", 2)});
+        });
+    }
+
+    void halvingRefusesDamage()
+    {
+        QFETCH(QByteArray, bytes);
+        const bool sound = bytes.isEmpty();
+        if (sound) {
+            PngBuilder png;
+            png.rows = filteredRows(png.width, png.height);
+            bytes = png.bytes();
+        }
+        const QString path = m_dir.filePath(QStringLiteral("built.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const std::optional<QImage> halved =
+            decodePlainPngHalved(path, [](const QSize &) { return true; });
+        QCOMPARE(halved.has_value(), sound);
     }
 
     void halvingLeavesOtherFiles()
