@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -24,20 +23,6 @@ class TestLaunchImage : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-
-    // Random pixels, so that every rounding of a reduction shows somewhere.
-    static QImage noise(const QSize &size, QImage::Format format)
-    {
-        QImage image(size, format);
-        QRandomGenerator random(quint32(size.width()));
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = format == QImage::Format_RGB32 ? random.generate() | 0xff000000u
-                                                         : random.generate();
-        }
-        return image;
-    }
 
 private Q_SLOTS:
     void imageNames_data()
@@ -207,9 +192,12 @@ private Q_SLOTS:
         const auto save = [this](const QString &name, const QImage &image) {
             QVERIFY(image.save(m_dir.filePath(name), "PNG"));
         };
-        save(QStringLiteral("noise.png"), noise(QSize(640, 1136), QImage::Format_RGB32));
-        save(QStringLiteral("alpha.png"), noise(QSize(640, 1136), QImage::Format_ARGB32));
-        save(QStringLiteral("odd.png"), noise(QSize(641, 1136), QImage::Format_RGB32));
+        save(QStringLiteral("noise.png"),
+             pt::test::noiseImage(QSize(640, 1136), QImage::Format_RGB32, 640));
+        save(QStringLiteral("alpha.png"),
+             pt::test::noiseImage(QSize(640, 1136), QImage::Format_ARGB32, 640));
+        save(QStringLiteral("odd.png"),
+             pt::test::noiseImage(QSize(641, 1136), QImage::Format_RGB32, 641));
         const QString dir = m_dir.path();
         QTest::newRow("noise halved") << dir << "noise.png" << QSize(320, 568) << 1.0;
         QTest::newRow("noise narrower screen") << dir << "noise.png" << QSize(300, 568) << 1.0;

@@ -35,20 +35,6 @@ QImage readByQt(const QString &path)
     return reader.read();
 }
 
-// Random pixels, so that every rounding of a reduction shows somewhere.
-QImage noise(const QSize &size, QImage::Format format, quint32 seed)
-{
-    QImage image(size, format);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = format == QImage::Format_RGB32 ? random.generate() | 0xff000000u
-                                                     : random.generate();
-    }
-    return image;
-}
-
 // What a view shows of `image` drawn at `size` with smooth pixmap transform.
 QImage drawnSmoothly(const QImage &image, const QSize &size)
 {
@@ -149,6 +135,26 @@ class TestPlainPng : public QObject
 private:
     QTemporaryDir m_dir;
 
+    QString written(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
+            qFatal("could not write %s", qPrintable(path));
+        return path;
+    }
+
+    // The file of `image` cut off halfway through its image data.
+    QString truncated(const QString &name, const QImage &image)
+    {
+        QFile whole(saved(QStringLiteral("whole ") + name, image));
+        if (!whole.open(QIODevice::ReadOnly))
+            qFatal("could not read %s", qPrintable(whole.fileName()));
+        const QByteArray bytes = whole.readAll();
+        return written(name, bytes.left(bytes.size() / 2));
+    }
+
     QString saved(const QString &name, const QImage &image)
     {
         const QString path = m_dir.filePath(name);
@@ -210,24 +216,13 @@ private Q_SLOTS:
         described.setText(QStringLiteral("Title"), QStringLiteral("Welcome"));
         QTest::newRow("text") << saved(QStringLiteral("text.png"), described);
 
-        const QString notPng = m_dir.filePath(QStringLiteral("not.png"));
-        QFile file(notPng);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("no picture in here");
-        file.close();
-        QTest::newRow("not a png") << notPng;
+        QTest::newRow("not a png")
+            << written(QStringLiteral("not.png"), QByteArrayLiteral("no picture in here"));
 
         // A file cut off in its image data: libpng stops with an error, which must not leave
         // a half-decoded picture behind as a success.
-        QFile whole(saved(QStringLiteral("whole.png"), gradient(QImage::Format_RGB32)));
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
-        const QString cut = m_dir.filePath(QStringLiteral("cut.png"));
-        QFile cutFile(cut);
-        if (cutFile.open(QIODevice::WriteOnly))
-            cutFile.write(bytes.left(bytes.size() / 2));
-        cutFile.close();
-        QTest::newRow("truncated") << cut;
+        QTest::newRow("truncated")
+            << truncated(QStringLiteral("cut.png"), gradient(QImage::Format_RGB32));
     }
 
     void leavesOtherFilesToQtsReader()
@@ -249,7 +244,7 @@ private Q_SLOTS:
             const QString name = QStringLiteral("noise %1x%2").arg(size.width()).arg(size.height());
             QTest::newRow(qPrintable(name))
                 << saved(name + QStringLiteral(".png"),
-                         noise(size, QImage::Format_RGB32, quint32(size.width())));
+                         test::noiseImage(size, QImage::Format_RGB32, quint32(size.width())));
         }
     }
 
@@ -277,11 +272,7 @@ private Q_SLOTS:
             png.before.append({ancillary, QByteArray("data")});
             png.after.append({ancillary, QByteArray("more")});
         }
-        const QString path = m_dir.filePath(QStringLiteral("filters.png"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(png.bytes());
-        file.close();
+        const QString path = written(QStringLiteral("filters.png"), png.bytes());
         const QImage whole = readByQt(path);
         QCOMPARE(whole.size(), QSize(10, 10));
         const std::optional<QImage> halved =
@@ -311,10 +302,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("wanted");
-        const QImage plain = noise({8, 6}, QImage::Format_RGB32, 3);
+        const QImage plain = test::noiseImage({8, 6}, QImage::Format_RGB32, 3);
         QTest::newRow("declined") << saved(QStringLiteral("declined.png"), plain) << false;
         QTest::newRow("alpha") << saved(QStringLiteral("alpha.png"),
-                                        noise({8, 6}, QImage::Format_ARGB32, 4))
+                                        test::noiseImage({8, 6}, QImage::Format_ARGB32, 4))
                                << true;
         QTest::newRow("odd width")
             << saved(QStringLiteral("oddwidth.png"), plain.copy(0, 0, 7, 6)) << true;
@@ -326,16 +317,9 @@ private Q_SLOTS:
         QTest::newRow("missing") << m_dir.filePath(QStringLiteral("nothing.png")) << true;
 
         // Cut off in its image data: no half-filled picture may come back as a success.
-        QFile whole(
-            saved(QStringLiteral("halfwhole.png"), noise({64, 64}, QImage::Format_RGB32, 5)));
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
-        const QString cut = m_dir.filePath(QStringLiteral("halfcut.png"));
-        QFile cutFile(cut);
-        if (cutFile.open(QIODevice::WriteOnly))
-            cutFile.write(bytes.left(bytes.size() / 2));
-        cutFile.close();
-        QTest::newRow("truncated") << cut << true;
+        QTest::newRow("truncated") << truncated(QStringLiteral("halfcut.png"),
+                                                test::noiseImage({64, 64}, QImage::Format_RGB32, 5))
+                                   << true;
     }
 
     // Damaged or unusual files written byte by byte: no half image, whatever comes first.
@@ -380,11 +364,7 @@ private Q_SLOTS:
             png.rows = filteredRows(png.width, png.height);
             bytes = png.bytes();
         }
-        const QString path = m_dir.filePath(QStringLiteral("built.png"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        const QString path = written(QStringLiteral("built.png"), bytes);
         const std::optional<QImage> halved =
             decodePlainPngHalved(path, [](const QSize &) { return true; });
         QCOMPARE(halved.has_value(), sound);
