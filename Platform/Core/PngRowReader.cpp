@@ -12,7 +12,7 @@ namespace {
 
 constexpr uchar kSignature[8] = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
 constexpr int kBytesPerPixel = 3;
-// Wider rows than any screen's images: their byte counts stay far from overflowing.
+// Sides far beyond any screen's images, so that no row's byte count comes near overflowing.
 constexpr quint32 kMaxSide = 1 << 16;
 
 constexpr quint32 bigEndian32(const uchar *bytes)
