@@ -15,7 +15,6 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
-#include "Platform/Core/VersionHistory.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
@@ -157,9 +156,6 @@ int main(int argc, char *argv[])
         pt::NetworkInformationBackend::hold();
         pt::refuseNetworkModule();
     });
-    // The launch's record waits for the first frame too: its write would hold the user
-    // defaults, which start-up reads on the main thread, while the disk syncs.
-    pt::VersionHistory::holdWrites();
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
@@ -197,7 +193,6 @@ int main(int argc, char *argv[])
             QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
                                &application, [&application] { application.terminate(); });
         }
-        pt::VersionHistory::releaseWrites();
         // The network a turn later, so that an exit due now comes first and opens nothing.
         QTimer::singleShot(0, &application, [] {
             pt::releaseNetworkModule();
