@@ -14,10 +14,8 @@ namespace pt::VersionHistory {
 namespace {
 
 std::mutex g_trackMutex; // serialises read-modify-write of the two lists; any thread
-std::mutex g_pendingMutex; // guards the three below; any thread
+std::mutex g_pendingMutex; // guards the one below; any thread
 std::future<void> g_pendingTrack; // the background record not yet waited for
-bool g_writesHeld = false;
-QVariantMap g_heldChanges; // a background record held back, not yet started
 
 void startWrite(QVariantMap changes)
 {
@@ -27,22 +25,16 @@ void startWrite(QVariantMap changes)
     });
 }
 
-// Whoever waits needs the lists stored: a record held back is written now.
+// Whoever waits needs the lists stored.
 void waitForPendingTrack()
 {
     std::future<void> pending;
-    QVariantMap held;
     {
         std::lock_guard lock(g_pendingMutex);
         pending = std::move(g_pendingTrack);
-        held = std::exchange(g_heldChanges, {});
     }
     if (pending.valid())
         pending.wait();
-    if (!held.isEmpty()) {
-        std::lock_guard lock(g_trackMutex);
-        UserDefaults::standard().setValues(held);
-    }
 }
 
 // Adds the list with the value appended to `changes` when the value is new to it.
@@ -94,24 +86,7 @@ void trackLaunchInBackground()
     if (changes.isEmpty())
         return;
     std::lock_guard lock(g_pendingMutex);
-    if (g_writesHeld)
-        g_heldChanges = std::move(changes);
-    else
-        startWrite(std::move(changes));
-}
-
-void holdWrites()
-{
-    std::lock_guard lock(g_pendingMutex);
-    g_writesHeld = true;
-}
-
-void releaseWrites()
-{
-    std::lock_guard lock(g_pendingMutex);
-    g_writesHeld = false;
-    if (!g_heldChanges.isEmpty())
-        startWrite(std::exchange(g_heldChanges, {}));
+    startWrite(std::move(changes));
 }
 
 QString currentVersion()

@@ -15,11 +15,6 @@ void trackLaunch();
 // The same on a worker, returning at once: storing the lists waits for the disk. The lists read
 // below, and the application's end, wait for it.
 void trackLaunchInBackground();
-// Hold the background record's write back until releaseWrites(), for a caller whose own disk
-// work must not share the disk with it (reads of the user defaults never wait for it). Reading
-// the lists below, trackLaunch() and the application's end write a held record at once.
-void holdWrites();
-void releaseWrites();
 
 QString currentVersion();
 QString currentBuild();

@@ -77,44 +77,6 @@ private Q_SLOTS:
         QCOMPARE(reader.stringList(VersionHistory::versionsKey), versions);
         QCOMPARE(reader.stringList(VersionHistory::buildsKey), builds);
     }
-
-    // Start-up holds the background record back until its first screen is shown: the file
-    // keeps the old lists meanwhile, and the release, a read of the lists or a second record
-    // writes it.
-    void aHeldRecordIsWrittenOnReleaseOrWhenNeeded_data()
-    {
-        QTest::addColumn<QString>("then");
-        QTest::newRow("released") << QStringLiteral("release");
-        QTest::newRow("lists read while held") << QStringLiteral("read");
-        QTest::newRow("recorded again while held") << QStringLiteral("record again");
-    }
-    void aHeldRecordIsWrittenOnReleaseOrWhenNeeded()
-    {
-        QFETCH(QString, then);
-        test::TempHome home;
-        Bundle::main().setInfoValue(kVersionKey, QStringLiteral("1.0"));
-        Bundle::main().setInfoValue(kBuildKey, QStringLiteral("1"));
-        VersionHistory::trackLaunch();
-        Bundle::main().setInfoValue(kVersionKey, QStringLiteral("1.1"));
-        Bundle::main().setInfoValue(kBuildKey, QStringLiteral("2"));
-        VersionHistory::holdWrites();
-        VersionHistory::trackLaunchInBackground();
-        QCOMPARE(UserDefaults().stringList(VersionHistory::versionsKey), QStringList{"1.0"});
-
-        if (then == QLatin1String("release")) {
-            VersionHistory::releaseWrites();
-        } else if (then == QLatin1String("read")) {
-            QCOMPARE(VersionHistory::versionHistory(), (QStringList{"1.0", "1.1"}));
-        } else {
-            VersionHistory::trackLaunchInBackground(); // nothing new: writes the held one
-        }
-        VersionHistory::releaseWrites();
-        QCOMPARE(VersionHistory::versionHistory(), (QStringList{"1.0", "1.1"}));
-        QCOMPARE(VersionHistory::buildHistory(), (QStringList{"1", "2"}));
-        const UserDefaults reader;
-        QCOMPARE(reader.stringList(VersionHistory::versionsKey), (QStringList{"1.0", "1.1"}));
-        QCOMPARE(reader.stringList(VersionHistory::buildsKey), (QStringList{"1", "2"}));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestVersionHistory)
