@@ -297,38 +297,30 @@ IdentityMap::Table &IdentityMap::entries(const RecordTable &table)
 RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
 {
     const Table *entries = existing(table);
-    return entries ? entries->live.value(HashedKey(key)).lock() : nullptr;
+    return entries ? entries->live.find(key) : nullptr;
 }
 
 void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
 {
     Table &entries = this->entries(table);
-    entries.live.emplace(HashedKey(key), record);
+    entries.live.put(key, record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
     if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {
-        entries.live.removeIf([](const auto &entry) { return entry.value().expired(); });
+        entries.live.sweep();
         entries.putsSinceSweep = 0;
     }
 }
 
 void IdentityMap::reserve(const RecordTable &table, qsizetype count)
 {
-    QHash<HashedKey, std::weak_ptr<Record>> &live = entries(table).live;
-    live.reserve(live.size() + count);
+    entries(table).live.reserve(count);
 }
 
 void IdentityMap::removeIf(const RecordTable &table, const QString &key, const Record *record)
 {
-    Table *entries = existing(table);
-    if (!entries)
-        return;
-    auto it = entries->live.find(HashedKey(key));
-    if (it == entries->live.end())
-        return;
-    const RecordPtr live = it->lock();
-    if (!live || live.get() == record)
-        entries->live.erase(it);
+    if (Table *entries = existing(table))
+        entries->live.removeIf(key, record);
 }
 
 void RecordJournal::noteBeforeChange(const RecordPtr &record, const RecordTable &table)

@@ -3,7 +3,7 @@
 // Internal to the record layer: how one record class maps onto its table, the identity map
 // and the undo journal of the open transaction. Everything here runs on the database queue.
 
-#include "Platform/Core/HashedKey.h"
+#include "Platform/Storage/LiveInstances.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/SqlStatement.h"
@@ -115,10 +115,9 @@ public:
     }
 
 private:
-    using HashedKey = pt::HashedKey<QString>;
     struct Table
     {
-        QHash<HashedKey, std::weak_ptr<Record>> live;
+        LiveInstances live;
         int putsSinceSweep = 0;
     };
     Table *existing(const RecordTable &table) const;
