@@ -127,8 +127,8 @@ public:
     virtual bool listsItsConvertedProperties() const { return true; }
     // Whether the hooks store this property, a QDateTime, as StoredDateText's text (null for an
     // invalid date), as the date lists of content records do. Asked, on the database queue
-    // under the record's lock, for the columns that would go through the hooks: the layer then
-    // writes that text itself, without a call through the hooks for each such column.
+    // under the record's lock, for QDateTime columns before convertsPropertyItself: the layer
+    // then writes that text itself, without a call through the hooks for each such column.
     virtual bool storesPropertyAsDateText(const QString &propertyName)
     {
         Q_UNUSED(propertyName);

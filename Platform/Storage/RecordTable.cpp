@@ -244,15 +244,16 @@ QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table,
 QVariant RecordAccess::serializeColumn(Record &record, Listing listing, const RecordTable &table,
                                        qsizetype column)
 {
-    // The hooks see only the columns they may convert themselves; the others are stored as the
-    // base hook would store them, read straight into that form. Dates the hooks would store as
-    // date text are written as that text here.
+    // Dates the hooks would store as date text are written as that text here, asked first: the
+    // hooks convert them, so a second question would only answer yes again. The hooks see only
+    // the columns they may convert themselves; the others are stored as the base hook would
+    // store them, read straight into that form.
     const QString &name = table.columns.at(column);
-    if (listing.convertedProperties && !record.convertsPropertyItself(name))
-        return table.storedColumn(record, column);
     if (listing.dateTextProperties && table.readsDateText(column) &&
         record.storesPropertyAsDateText(name))
         return table.storedDateText(record, column);
+    if (listing.convertedProperties && !record.convertsPropertyItself(name))
+        return table.storedColumn(record, column);
     return inStoredForm(record.serializedDatabaseRepresentationOfValueForPropertyNamed(
         table.readColumn(record, column), name));
 }
