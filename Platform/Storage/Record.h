@@ -25,6 +25,10 @@ public:                                                                         
     {                                                                                              \
         return pt::detail::listsItsConvertedProperties<Class>();                                   \
     }                                                                                              \
+    bool listsItsDateTextProperties() const override                                               \
+    {                                                                                              \
+        return pt::detail::listsItsDateTextProperties<Class>();                                    \
+    }                                                                                              \
                                                                                                    \
 private:
 
@@ -42,17 +46,26 @@ template <typename Owner, typename Member> struct MemberOwner<Member Owner::*>
 };
 template <auto member> using OwnerOf = typename MemberOwner<decltype(member)>::type;
 
-// Whether the class that last declared convertsPropertyItself derives from (or is) each class
-// that last overrode a conversion hook: only then does its answer speak for those hooks. A class
-// that overrides a hook without saying which properties it converts has every column go through
-// its hooks.
-template <typename Class> constexpr bool listsItsConvertedProperties()
+// Whether `Lister`, the class that last declared a question about the conversion hooks, derives
+// from (or is) each class that last overrode a hook: only then does its answer speak for those
+// hooks. A class that overrides a hook without answering the question again has its columns go
+// through its hooks.
+template <typename Lister, typename Class> constexpr bool answersForTheHooksOf()
 {
-    using Lister = OwnerOf<&Class::convertsPropertyItself>;
     return std::is_base_of_v<
                OwnerOf<&Class::serializedDatabaseRepresentationOfValueForPropertyNamed>, Lister> &&
            std::is_base_of_v<
                OwnerOf<&Class::unserializedRepresentationOfDatabaseValueForPropertyNamed>, Lister>;
+}
+
+template <typename Class> constexpr bool listsItsConvertedProperties()
+{
+    return answersForTheHooksOf<OwnerOf<&Class::convertsPropertyItself>, Class>();
+}
+
+template <typename Class> constexpr bool listsItsDateTextProperties()
+{
+    return answersForTheHooksOf<OwnerOf<&Class::storesPropertyAsDateText>, Class>();
 }
 
 } // namespace detail
@@ -112,6 +125,17 @@ public:
     }
     // Whether convertsPropertyItself speaks for this class's hooks (see PT_RECORD).
     virtual bool listsItsConvertedProperties() const { return true; }
+    // Whether the hooks store this property, a QDateTime, as StoredDateText's text (null for an
+    // invalid date), as the date lists of content records do. Asked, on the database queue
+    // under the record's lock, for QDateTime columns before convertsPropertyItself: the layer
+    // then writes that text itself, without a call through the hooks for each such column.
+    virtual bool storesPropertyAsDateText(const QString &propertyName)
+    {
+        Q_UNUSED(propertyName);
+        return false;
+    }
+    // Whether storesPropertyAsDateText speaks for this class's hooks (see PT_RECORD).
+    virtual bool listsItsDateTextProperties() const { return true; }
 
     // Reads or writes a property by name under the record's lock.
     QVariant value(const char *propertyName) const;

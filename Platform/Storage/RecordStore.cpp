@@ -274,9 +274,8 @@ SaveResult Store::save(const RecordPtr &record)
         return unsaved(SaveResult::Failed);
     }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
-    // once the row is serialized.
-    const QVariant heldKey = table->readColumn(*record, 0);
-    if (heldKey.isNull() || heldKey.toString().isEmpty()) {
+    // once the row is serialized. Read in its stored form: a string key is handed over as it is.
+    if (RecordAccess::keyText(table->storedColumn(*record, 0)).isEmpty()) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
     }

@@ -3,6 +3,7 @@
 #include "Platform/Storage/Database.h"
 #include "Platform/Storage/SqlValue.h"
 #include "Platform/Storage/StorageLogging.h"
+#include "Platform/Storage/StoredDateText.h"
 
 #include <QDateTime>
 #include <QMetaProperty>
@@ -165,6 +166,21 @@ QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
     return read == storage ? value : QVariant(reader.type, read);
 }
 
+bool RecordTable::readsDateText(qsizetype column) const
+{
+    const ColumnReader &reader = readers.at(column);
+    return reader.metacall && reader.type == QMetaType::fromType<QDateTime>();
+}
+
+QVariant RecordTable::storedDateText(const Record &record, qsizetype column) const
+{
+    const ColumnReader &reader = readers.at(column);
+    QDateTime value;
+    const void *read = readProperty(reader, record, &value, nullptr);
+    const QDateTime &date = read == &value ? value : *static_cast<const QDateTime *>(read);
+    return date.isValid() ? QVariant(StoredDateText::of(date)) : QVariant();
+}
+
 std::unique_ptr<RecordTable> RecordTable::load(Database &database, const QMetaObject &meta)
 {
     auto table = std::make_unique<RecordTable>();
@@ -214,24 +230,29 @@ std::vector<QVariant> RecordAccess::serializeRow(Record &record, const RecordTab
 {
     std::vector<QVariant> row;
     row.reserve(size_t(table.columns.size()));
-    const bool listed = record.listsItsConvertedProperties();
+    const Listing listing = listingOf(record);
     for (qsizetype i = 0; i < table.columns.size(); ++i)
-        row.push_back(serializeColumn(record, listed, table, i));
+        row.push_back(serializeColumn(record, listing, table, i));
     return row;
 }
 
 QVariant RecordAccess::serializeColumn(Record &record, const RecordTable &table, qsizetype column)
 {
-    return serializeColumn(record, record.listsItsConvertedProperties(), table, column);
+    return serializeColumn(record, listingOf(record), table, column);
 }
 
-QVariant RecordAccess::serializeColumn(Record &record, bool listed, const RecordTable &table,
+QVariant RecordAccess::serializeColumn(Record &record, Listing listing, const RecordTable &table,
                                        qsizetype column)
 {
-    // The hooks see only the columns they may convert themselves; the others are stored as the
-    // base hook would store them, read straight into that form.
+    // Dates the hooks would store as date text are written as that text here, asked first: the
+    // hooks convert them, so a second question would only answer yes again. The hooks see only
+    // the columns they may convert themselves; the others are stored as the base hook would
+    // store them, read straight into that form.
     const QString &name = table.columns.at(column);
-    if (listed && !record.convertsPropertyItself(name))
+    if (listing.dateTextProperties && table.readsDateText(column) &&
+        record.storesPropertyAsDateText(name))
+        return table.storedDateText(record, column);
+    if (listing.convertedProperties && !record.convertsPropertyItself(name))
         return table.storedColumn(record, column);
     return inStoredForm(record.serializedDatabaseRepresentationOfValueForPropertyNamed(
         table.readColumn(record, column), name));
@@ -277,38 +298,30 @@ IdentityMap::Table &IdentityMap::entries(const RecordTable &table)
 RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
 {
     const Table *entries = existing(table);
-    return entries ? entries->live.value(HashedKey(key)).lock() : nullptr;
+    return entries ? entries->live.find(key) : nullptr;
 }
 
 void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
 {
     Table &entries = this->entries(table);
-    entries.live.emplace(HashedKey(key), record);
+    entries.live.put(key, record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
     if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {
-        entries.live.removeIf([](const auto &entry) { return entry.value().expired(); });
+        entries.live.sweep();
         entries.putsSinceSweep = 0;
     }
 }
 
 void IdentityMap::reserve(const RecordTable &table, qsizetype count)
 {
-    QHash<HashedKey, std::weak_ptr<Record>> &live = entries(table).live;
-    live.reserve(live.size() + count);
+    entries(table).live.reserve(count);
 }
 
 void IdentityMap::removeIf(const RecordTable &table, const QString &key, const Record *record)
 {
-    Table *entries = existing(table);
-    if (!entries)
-        return;
-    auto it = entries->live.find(HashedKey(key));
-    if (it == entries->live.end())
-        return;
-    const RecordPtr live = it->lock();
-    if (!live || live.get() == record)
-        entries->live.erase(it);
+    if (Table *entries = existing(table))
+        entries->live.removeIf(key, record);
 }
 
 void RecordJournal::noteBeforeChange(const RecordPtr &record, const RecordTable &table)

@@ -3,7 +3,7 @@
 // Internal to the record layer: how one record class maps onto its table, the identity map
 // and the undo journal of the open transaction. Everything here runs on the database queue.
 
-#include "Platform/Core/HashedKey.h"
+#include "Platform/Storage/LiveInstances.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/SqlStatement.h"
@@ -58,6 +58,10 @@ struct RecordTable
     QVariant readColumn(const Record &record, qsizetype column) const;
     // The column's value as the layer's own conversion stores it.
     QVariant storedColumn(const Record &record, qsizetype column) const;
+    // Whether the column's property can be read straight into StoredDateText's form.
+    bool readsDateText(qsizetype column) const;
+    // The column's date as StoredDateText's text, null for an invalid date (readsDateText).
+    QVariant storedDateText(const Record &record, qsizetype column) const;
 };
 
 // Access to a record's layer-owned state and to its properties by column. The caller holds the
@@ -66,8 +70,17 @@ struct RecordAccess
 {
     static std::vector<QVariant> serializeRow(Record &record, const RecordTable &table);
     static QVariant serializeColumn(Record &record, const RecordTable &table, qsizetype column);
-    // `listed`: the record's listsItsConvertedProperties(), asked once per row.
-    static QVariant serializeColumn(Record &record, bool listed, const RecordTable &table,
+    // What the record's class answers for its hooks, asked once per row.
+    struct Listing
+    {
+        bool convertedProperties; // listsItsConvertedProperties()
+        bool dateTextProperties;  // listsItsDateTextProperties()
+    };
+    static Listing listingOf(const Record &record)
+    {
+        return {record.listsItsConvertedProperties(), record.listsItsDateTextProperties()};
+    }
+    static QVariant serializeColumn(Record &record, Listing listing, const RecordTable &table,
                                     qsizetype column);
     static void writeRow(Record &record, const RecordTable &table,
                          const std::vector<QVariant> &stored);
@@ -102,10 +115,9 @@ public:
     }
 
 private:
-    using HashedKey = pt::HashedKey<QString>;
     struct Table
     {
-        QHash<HashedKey, std::weak_ptr<Record>> live;
+        LiveInstances live;
         int putsSinceSweep = 0;
     };
     Table *existing(const RecordTable &table) const;

@@ -52,3 +52,41 @@ private:
     QString m_identifier;
     QDateTime m_releaseDate;
 };
+
+// A content record whose own hooks store its stamps differently from the base's date text:
+// whatever the base lists, its hooks decide how its dates are stored.
+class RestampedThing : public PTBaseRecord
+{
+    Q_GADGET
+    PT_RECORD(RestampedThing)
+    Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier)
+
+public:
+    static inline const QString prefix = QStringLiteral("stamp:");
+
+    QString identifier() const { return get(m_identifier); }
+    void setIdentifier(const QString &v) { set(m_identifier, v); }
+
+    QVariant serializedDatabaseRepresentationOfValueForPropertyNamed(
+        const QVariant &value, const QString &propertyName) override
+    {
+        const QVariant stored =
+            PTBaseRecord::serializedDatabaseRepresentationOfValueForPropertyNamed(value,
+                                                                                  propertyName);
+        if (propertyName == QLatin1String("createdAt") && stored.isValid())
+            return prefix + stored.toString();
+        return stored;
+    }
+    QVariant unserializedRepresentationOfDatabaseValueForPropertyNamed(
+        const QVariant &storedValue, const QString &propertyName) override
+    {
+        QVariant stored = storedValue;
+        if (propertyName == QLatin1String("createdAt") && stored.isValid())
+            stored = stored.toString().mid(prefix.size());
+        return PTBaseRecord::unserializedRepresentationOfDatabaseValueForPropertyNamed(
+            stored, propertyName);
+    }
+
+private:
+    QString m_identifier;
+};

@@ -23,7 +23,9 @@ bool buildDatedSchema(Database &db, int &version)
                "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)")) &&
            db.execute(QStringLiteral(
                "CREATE TABLE ReleasedThing (identifier TEXT PRIMARY KEY, releaseDate TEXT, "
-               "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)"));
+               "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)")) &&
+           db.execute(QStringLiteral("CREATE TABLE RestampedThing (identifier TEXT PRIMARY KEY, "
+                                     "createdAt TEXT NOT NULL, updatedAt TEXT NOT NULL)"));
 }
 
 struct Raw
@@ -115,6 +117,68 @@ private Q_SLOTS:
         const Raw raw = rawColumn(table, column);
         QCOMPARE(raw.type, type);
         QVERIFY2(QRegularExpression(pattern).match(raw.text).hasMatch(), qPrintable(raw.text));
+    }
+
+    // Whatever form the date has in memory, its column holds its instant in UTC to the second,
+    // saved new or changed.
+    void aListedDateIsStoredAsItsUtcText_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("text");
+
+        const QDateTime instant = utc(QStringLiteral("2015-03-01T12:34:56Z"));
+        QTest::newRow("UTC") << instant << "2015-03-01T12:34:56Z";
+        QTest::newRow("offset +01:00")
+            << instant.toOffsetFromUtc(3600) << "2015-03-01T12:34:56Z";
+        QTest::newRow("local time") << instant.toLocalTime() << "2015-03-01T12:34:56Z";
+        QTest::newRow("a fraction") << instant.addMSecs(789) << "2015-03-01T12:34:56Z";
+        QTest::newRow("before 1970")
+            << utc(QStringLiteral("1969-12-31T23:59:59Z")).addMSecs(-500)
+            << "1969-12-31T23:59:58Z";
+    }
+
+    void aListedDateIsStoredAsItsUtcText()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(QString, text);
+
+        auto released = std::make_shared<ReleasedThing>();
+        released->setIdentifier(QStringLiteral("r"));
+        released->setReleaseDate(date);
+        QCOMPARE(released->save(), SaveResult::Succeeded);
+        const Raw inserted = rawColumn(QStringLiteral("ReleasedThing"), QStringLiteral("releaseDate"));
+        QCOMPARE(inserted.type, QStringLiteral("text"));
+        QCOMPARE(inserted.text, text);
+
+        released->setReleaseDate(date.addDays(1));
+        QCOMPARE(released->save(), SaveResult::Succeeded);
+        QCOMPARE(rawColumn(QStringLiteral("ReleasedThing"), QStringLiteral("releaseDate")).text,
+                 PTBaseRecord::dateTextForValue(date.addDays(1)).toString());
+        QCOMPARE(released->save(), SaveResult::NoChanges);
+    }
+
+    // A subclass whose hooks store a listed date their own way has it stored their way, and
+    // read back through them.
+    void hooksOfASubclassStoreItsListedDates()
+    {
+        auto restamped = std::make_shared<RestampedThing>();
+        restamped->setIdentifier(QStringLiteral("s"));
+        QCOMPARE(restamped->save(), SaveResult::Succeeded);
+        const QString created =
+            rawColumn(QStringLiteral("RestampedThing"), QStringLiteral("createdAt")).text;
+        const QString updated =
+            rawColumn(QStringLiteral("RestampedThing"), QStringLiteral("updatedAt")).text;
+        QCOMPARE(created, RestampedThing::prefix + updated);
+        QCOMPARE(restamped->save(), SaveResult::NoChanges);
+
+        const QDateTime stamped = restamped->createdAt();
+        restamped.reset();
+        RecordStore::close();
+        QVERIFY(RecordStore::open(m_path, buildDatedSchema));
+        restamped = RecordStore::instanceWithPrimaryKey<RestampedThing>(QStringLiteral("s"));
+        QVERIFY(restamped);
+        QCOMPARE(restamped->createdAt(), stamped);
+        QCOMPARE(restamped->save(), SaveResult::NoChanges);
     }
 
     void anEmptyListedDateIsStoredAsNull()

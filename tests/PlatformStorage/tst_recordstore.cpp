@@ -227,6 +227,8 @@ private Q_SLOTS:
                                         << "title a";
         QTest::newRow("empty key") << "emptyKey" << SaveResult::Failed << 0 << ""
                                    << "title a";
+        QTest::newRow("key of no characters") << "blankKey" << SaveResult::Failed << 0 << ""
+                                              << "title a";
         QTest::newRow("NOT NULL column empty") << "missingTitle" << SaveResult::Failed << 0 << ""
                                                << "";
         QTest::newRow("update with NOT NULL column empty")
@@ -265,6 +267,8 @@ private Q_SLOTS:
             record->allowUpdate = false;
         } else if (scenario == QLatin1String("emptyKey")) {
             record->setIdentifier(QString());
+        } else if (scenario == QLatin1String("blankKey")) {
+            record->setIdentifier(QStringLiteral(""));
         } else if (scenario == QLatin1String("missingTitle") ||
                    scenario == QLatin1String("updateMissingTitle")) {
             record->setTitle(QString());
@@ -279,7 +283,8 @@ private Q_SLOTS:
             QCOMPARE(record->updateHookCalls, updateHooksBefore); // tested before the hook
         if (expected == SaveResult::Failed && scenario == QLatin1String("missingTitle"))
             QCOMPARE(record->insertHookCalls, 1);
-        if (expected == SaveResult::Failed && scenario == QLatin1String("emptyKey"))
+        if (expected == SaveResult::Failed &&
+            (scenario == QLatin1String("emptyKey") || scenario == QLatin1String("blankKey")))
             QCOMPARE(record->insertHookCalls, 0);
         if (rowsAfter < 0)
             return;

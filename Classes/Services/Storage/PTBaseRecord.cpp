@@ -1,9 +1,9 @@
 #include "Services/Storage/PTBaseRecord.h"
 
 #include "Platform/Core/Iso8601.h"
+#include "Platform/Storage/StoredDateText.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -35,44 +35,6 @@ bool isEmptyValue(const QVariant &value)
     if (value.typeId() == QMetaType::QString)
         return static_cast<const QString *>(value.constData())->isEmpty();
     return false;
-}
-
-// The stored text has whole seconds in UTC, so dates within one second share it. Formatting is
-// the dearest step of saving a row, and every save stamps the present second: the rows of one
-// transaction share their stamps. A few recent texts per thread are kept.
-class DateTextCache
-{
-public:
-    // Valid until the next call on this thread.
-    const QString &textFor(const QDateTime &date)
-    {
-        const qint64 msecs = date.toMSecsSinceEpoch();
-        const qint64 second = msecs >= 0 ? msecs / 1000 : -((999 - msecs) / 1000);
-        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
-            if (entry->second == second && !entry->text.isNull()) {
-                std::rotate(m_entries.begin(), entry, entry + 1); // most recent first
-                return m_entries.front().text;
-            }
-        }
-        std::rotate(m_entries.begin(), m_entries.end() - 1, m_entries.end());
-        m_entries.front() = Entry{second, pt::Iso8601::format(date)};
-        return m_entries.front().text;
-    }
-
-private:
-    struct Entry
-    {
-        qint64 second = 0;
-        QString text; // null: unused
-    };
-    std::array<Entry, 4> m_entries;
-};
-
-// Valid until the next call on this thread: callers copy it once, into the stored value.
-const QString &dateText(const QDateTime &date)
-{
-    thread_local DateTextCache cache;
-    return cache.textFor(date);
 }
 
 } // namespace
@@ -169,10 +131,16 @@ bool PTBaseRecord::convertsPropertyItself(const QString &propertyName)
     return isSetUpDateField(propertyName) || pt::Record::convertsPropertyItself(propertyName);
 }
 
+bool PTBaseRecord::storesPropertyAsDateText(const QString &propertyName)
+{
+    ensureDateFields();
+    return isSetUpDateField(propertyName);
+}
+
 QVariant PTBaseRecord::dateTextForValue(const QVariant &value)
 {
     const QDateTime date = value.toDateTime();
-    return date.isValid() ? QVariant(dateText(date)) : QVariant();
+    return date.isValid() ? QVariant(pt::StoredDateText::of(date)) : QVariant();
 }
 
 QVariant PTBaseRecord::dateForText(const QVariant &storedValue)

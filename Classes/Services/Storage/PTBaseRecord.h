@@ -38,6 +38,8 @@ public:
                                                               const QString &propertyName) override;
     // The listed date properties.
     bool convertsPropertyItself(const QString &propertyName) override;
+    // The listed date properties: the layer writes their text without the hooks.
+    bool storesPropertyAsDateText(const QString &propertyName) override;
 
     // The date properties stored as text: _dateFields when set, else defaultDateFields.
     QStringList listedDateFields() const;

@@ -85,3 +85,8 @@ bool EssentialsExercise::convertsPropertyItself(const QString &propertyName)
 {
     return propertyName == kShade || PTBaseRecord::convertsPropertyItself(propertyName);
 }
+
+bool EssentialsExercise::storesPropertyAsDateText(const QString &propertyName)
+{
+    return propertyName != kShade && PTBaseRecord::storesPropertyAsDateText(propertyName);
+}

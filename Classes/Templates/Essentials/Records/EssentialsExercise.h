@@ -51,6 +51,8 @@ public:
                                                               const QString &propertyName) override;
     // The shade, and the base's dates.
     bool convertsPropertyItself(const QString &propertyName) override;
+    // The base's dates: the shade is converted by the hooks above.
+    bool storesPropertyAsDateText(const QString &propertyName) override;
 
     // "#rrggbb" when opaque, "#aarrggbb" otherwise; an empty text for no shade.
     static QString shadeText(const QColor &shade);
