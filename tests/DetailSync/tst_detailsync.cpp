@@ -175,6 +175,10 @@ private Q_SLOTS:
         QTest::newRow("class update fails") << "class" << 1;
         QTest::newRow("a routine cannot be mapped") << "routine" << 0;
         QTest::newRow("an exercise list cannot be mapped") << "exercises" << 0;
+        // Without a playlist the save begins while the routines are still being read.
+        QTest::newRow("a routine cannot be mapped, no playlist") << "routine, no playlist" << 0;
+        QTest::newRow("an exercise list cannot be mapped, no playlist")
+            << "exercises, no playlist" << 0;
         // The disk fills midway through the tree: SQLite rolls the whole transaction back, and
         // the statements after it must not commit one by one.
         QTest::newRow("disk full: page limit") << "page limit" << 1;
@@ -241,9 +245,11 @@ private Q_SLOTS:
         } else {
             // One bad element costs the whole list; storing the detail without it would
             // delete every stored routine (or exercise) as an orphan.
-            QJsonObject detail = classDetailJson(ClassSpec{.updated = day(6)});
+            const bool playlist = !failure.endsWith(QLatin1String("no playlist"));
+            QJsonObject detail =
+                classDetailJson(ClassSpec{.updated = day(6), .playlist = playlist ? 12 : 0});
             QJsonArray routines = detail.value("routines").toArray();
-            if (failure == "routine") {
+            if (failure.startsWith(QLatin1String("routine"))) {
                 routines.replace(1, QStringLiteral("not a routine"));
             } else {
                 QJsonObject first = routines.first().toObject();

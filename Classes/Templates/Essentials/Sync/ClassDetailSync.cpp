@@ -5,6 +5,8 @@
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistService.h"
+#include "Templates/Essentials/API/EssentialsClassAPI.h"
+#include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
@@ -16,6 +18,7 @@
 #include "Templates/Essentials/Sync/SyncLog.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -105,16 +108,97 @@ void placeTree(const EssentialsClass &detail)
         guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
 }
 
-void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, const Fulfil &fulfil,
-              const Reject &reject)
+// Saves the placed tree over what is stored under it, inside the transaction `database` runs,
+// and commits; `failed` says that a write before it failed. Rolls back on any failure.
+void saveOverStored(const EssentialsClassPtr &detail, const StoredClassTree &stored, bool failed,
+                    pt::Database &database, const Fulfil &fulfil, const Reject &reject)
+{
+    // What the server no longer lists goes first, one statement per table; any failure rolls
+    // the whole tree back, so the order of the deletes and the saves shows nowhere else.
+    auto &exerciseService = EssentialsExerciseService::shared();
+    if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
+        failed = true;
+    if (!exerciseService.deleteExercises(stored.orphanExercises))
+        failed = true;
+    if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
+        failed = true;
+
+    for (const EssentialsRoutinePtr &routine : detail->routines()) {
+        bool walkOn = true;
+        if (!saveRoutineTree(routine, stored, walkOn))
+            failed = true;
+        if (!walkOn)
+            break;
+    }
+
+    if (!isSuccess(EssentialsClassService::shared().saveClass(detail, stored.classRecord)))
+        failed = true;
+    if (const auto guide = detail->guide()) {
+        if (!isSuccess(EssentialsGuideService::shared().saveGuide(
+                guide, stored.guides.value(guide->identifier()))))
+            failed = true;
+    }
+
+    if (failed || !database.commit()) {
+        qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
+        database.rollback();
+        reject();
+        return;
+    }
+    fulfil();
+}
+
+// The identifiers of the tree as the JSON lists them, before its records are read.
+StoredClassTree::Listed listedInJson(const EssentialsClass &classFields,
+                                     const EssentialsClassTreeReading::Listed &json)
+{
+    StoredClassTree::Listed listed{classFields.identifier(), json.routines, {}, json.exercises};
+    listed.guides.reserve(json.guidedRoutines.size() + 1);
+    if (classFields.guide())
+        listed.guides.append(EssentialsGuide::classGuideIdentifier(listed.classIdentifier));
+    for (const QString &routine : json.guidedRoutines)
+        listed.guides.append(EssentialsGuide::routineGuideIdentifier(routine));
+    return listed;
+}
+
+// Saves a fetched tree in one transaction on `database`, which is the running database block's.
+// The stored rows under the identifiers the JSON lists are looked up inside the transaction
+// while the routines are still being read; a detail that then cannot be mapped whole is rolled
+// back before anything was written, and rejected as its fetch would have been.
+void saveTreeInDatabase(const EssentialsClassTreeReading &tree, const PlaylistPtr &playlist,
+                        pt::Database &database, const Fulfil &fulfil, const Reject &reject)
+{
+    if (!database.beginTransaction()) {
+        qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
+        reject();
+        return;
+    }
+    bool failed = playlist && !PlaylistService::shared().savePlaylist(playlist);
+    std::optional<StoredClassTree::Found> found;
+    if (const auto &listed = tree.listed())
+        found = StoredClassTree::lookUp(listedInJson(*tree.classFields(), *listed));
+    const auto whole = tree.whole();
+    if (!whole) {
+        database.rollback();
+        reject();
+        return;
+    }
+    const EssentialsClassPtr &detail = whole.value();
+    placeTree(*detail);
+    const StoredClassTree stored = found ? StoredClassTree::of(*detail, std::move(*found))
+                                         : StoredClassTree::of(*detail);
+    saveOverStored(detail, stored, failed, database, fulfil, reject);
+}
+
+void saveTree(const EssentialsClassTreeReading &tree, const PlaylistPtr &playlist,
+              const Fulfil &fulfil, const Reject &reject)
 {
     bool ran = false;
     {
         pt::RecordNotificationBatch batch;
         pt::RecordStore::inDatabase([&](pt::Database &database) {
             ran = true;
-            EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
-                detail, playlist, database, fulfil, reject);
+            saveTreeInDatabase(tree, playlist, database, fulfil, reject);
         });
     }
     if (!ran) // the store is closed: nothing was written
@@ -122,31 +206,41 @@ void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, con
 }
 
 // The fetched detail, on the main thread.
-void handleDetail(const EssentialsClassPtr &detail, const EssentialsClassPtr &stored,
+void handleDetail(const EssentialsClassTreeReading &tree, const EssentialsClassPtr &stored,
                   bool storedComplete, const Fulfil &fulfil, const Reject &reject)
 {
+    const EssentialsClassPtr &detail = tree.classFields();
     if (!detail) {
         reject();
         return;
     }
     if (stored && storedComplete && stored->serverUpdatedAt() == detail->serverUpdatedAt()) {
-        fulfil();
+        // A detail that cannot be mapped whole answers nothing, current or not.
+        if (tree.whole())
+            fulfil();
+        else
+            reject();
         return;
     }
     const QString playlistIdentifier = detail->playlistIdentifier();
     if (playlistIdentifier.isEmpty()) {
-        saveTree(detail, nullptr, fulfil, reject);
+        saveTree(tree, nullptr, fulfil, reject);
+        return;
+    }
+    // No playlist is fetched for a detail that cannot be mapped whole.
+    if (!tree.whole()) {
+        reject();
         return;
     }
     PlaylistService::shared()
         .fetchPlaylistForIdentifier(playlistIdentifier)
-        .then([detail, fulfil, reject](const PlaylistPtr &playlist) {
+        .then([tree, fulfil, reject](const PlaylistPtr &playlist) {
             if (!playlist) {
                 reject();
                 return;
             }
-            playlist->setArtworkURL(detail->artworkURL());
-            saveTree(detail, playlist, fulfil, reject);
+            playlist->setArtworkURL(tree.classFields()->artworkURL());
+            saveTree(tree, playlist, fulfil, reject);
         })
         .catchError([reject] { reject(); });
 }
@@ -189,10 +283,10 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
                 return;
             }
             qCDebug(lcSync).noquote() << SyncLog::starting.arg(identifier);
-            EssentialsClassService::shared()
-                .fetchClassDetailsForIdentifier(identifier)
-                .then([stored, complete, fulfil, reject](const EssentialsClassPtr &detail) {
-                    handleDetail(detail, stored, complete, fulfil, reject);
+            EssentialsClassAPI()
+                .v1_fetchClassTree(identifier)
+                .then([stored, complete, fulfil, reject](const EssentialsClassTreeReading &tree) {
+                    handleDetail(tree, stored, complete, fulfil, reject);
                 })
                 .catchError([reject] { reject(); });
         } catch (const std::exception &exception) {
@@ -211,47 +305,9 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
         reject();
         return;
     }
-    bool failed = false;
-    const QString classIdentifier = detail->identifier();
-
-    if (playlist && !PlaylistService::shared().savePlaylist(playlist))
-        failed = true;
-
+    const bool failed = playlist && !PlaylistService::shared().savePlaylist(playlist);
     placeTree(*detail);
-    const StoredClassTree stored = StoredClassTree::of(*detail);
-    // What the server no longer lists goes first, one statement per table; any failure rolls
-    // the whole tree back, so the order of the deletes and the saves shows nowhere else.
-    auto &exerciseService = EssentialsExerciseService::shared();
-    if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
-        failed = true;
-    if (!exerciseService.deleteExercises(stored.orphanExercises))
-        failed = true;
-    if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
-        failed = true;
-
-    for (const EssentialsRoutinePtr &routine : detail->routines()) {
-        bool walkOn = true;
-        if (!saveRoutineTree(routine, stored, walkOn))
-            failed = true;
-        if (!walkOn)
-            break;
-    }
-
-    if (!isSuccess(EssentialsClassService::shared().saveClass(detail, stored.classRecord)))
-        failed = true;
-    if (const auto guide = detail->guide()) {
-        if (!isSuccess(EssentialsGuideService::shared().saveGuide(
-                guide, stored.guides.value(guide->identifier()))))
-            failed = true;
-    }
-
-    if (failed || !database.commit()) {
-        qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
-        database.rollback();
-        reject();
-        return;
-    }
-    fulfil();
+    saveOverStored(detail, StoredClassTree::of(*detail), failed, database, fulfil, reject);
 }
 
 pt::TaskQueue::Handler EssentialsSyncService::fetchDetailTaskHandler()
