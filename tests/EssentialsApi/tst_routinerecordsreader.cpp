@@ -13,7 +13,6 @@
 #include <QMetaProperty>
 #include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 
 namespace {
 
@@ -322,25 +321,25 @@ private Q_SLOTS:
             QVERIFY(listed->guidedRoutines.contains(routine));
     }
 
-    // The detail sync waits for the routines: a global queue busy with other work must not
-    // hold it up, and the jobs that begin late find nothing left to read.
-    void wholeTreeWhileTheGlobalQueueIsBusy()
+    // The detail sync waits for the routines: readers busy with an earlier tree must not hold
+    // it up, and the hand-overs they take late find nothing left to read.
+    void wholeTreeWhileTheReadersAreBusy()
     {
-        QThreadPool *pool = QThreadPool::globalInstance();
-        const int threads = pool->maxThreadCount();
+        const auto &readers = EssentialsClassTreeReading::readers();
         QSemaphore started;
         QSemaphore release;
-        for (int i = 0; i < threads; ++i) {
-            pool->start([&] {
+        for (const auto &reader : readers) {
+            reader->async([&] {
                 started.release();
                 release.acquire();
             });
         }
-        started.acquire(threads);
+        started.acquire(int(readers.size()));
         const QJsonObject envelope = envelopeOf(classWithRoutines(23));
         const auto tree = readSideBySide(envelope);
-        release.release(threads);
-        pool->waitForDone();
+        release.release(int(readers.size()));
+        for (const auto &reader : readers)
+            reader->waitForQueued();
         QCOMPARE(outcomeOf(tree), outcomeOf(EssentialsClassPayloads::wholeClassDetail(envelope)));
     }
 };

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -52,10 +53,10 @@ struct EssentialsClassTreeReading::State
     QJsonObject envelope; // for the models, when the straight reading refuses the routines
 
     // The routines are read in runs of a few, each taken by whichever thread comes for the next:
-    // the global queue's jobs, and whole() on the sync's thread, which so never waits for a job
-    // that has not begun (a busy pool costs the save no more than reading on its own).
+    // the readers, and whole() on the sync's thread, which so never waits for a reader that has
+    // not begun (busy readers cost the save no more than reading on its own).
     static constexpr qsizetype kRoutinesPerRun = 4;
-    static constexpr qsizetype kJobs = 3;
+    static constexpr qsizetype kJobs = qsizetype(std::tuple_size_v<Readers>);
     QJsonArray routinesJson; // left as it is once the runs start
     QList<EssentialsRoutinePtr> routines;
     EssentialsRoutinePtr *slots = nullptr; // routines' elements; each run fills its own
@@ -138,9 +139,13 @@ pt::Result<EssentialsClassTreeReading> EssentialsClassTreeReading::read(const QJ
     state->classFields = model.value().classModel();
     state->envelope = envelope;
     state->startReading(routinesJson.toArray());
-    for (qsizetype job = 0; job < std::min(State::kJobs, state->runs); ++job)
-        pt::Dispatch::global([state] { state->readRuns(); });
-    // Listed while the global queue reads.
+    // One hand-over here; the first reader hands over to the others.
+    readers().front()->async([state] {
+        for (qsizetype job = 1; job < std::min(State::kJobs, state->runs); ++job)
+            readers().at(job)->async([state] { state->readRuns(); });
+        state->readRuns();
+    });
+    // Listed while the readers read.
     state->listed = listedIn(routinesJson.toArray());
     return EssentialsClassTreeReading(std::move(state));
 }
@@ -148,6 +153,19 @@ pt::Result<EssentialsClassTreeReading> EssentialsClassTreeReading::read(const QJ
 const EssentialsClassPtr &EssentialsClassTreeReading::classFields() const
 {
     return m_state->classFields;
+}
+
+const EssentialsClassTreeReading::Readers &EssentialsClassTreeReading::readers()
+{
+    static const Readers queues = [] {
+        Readers made;
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i] = std::make_unique<pt::DispatchQueue>(
+                QStringLiteral("com.pulsetide.EssentialsClassTreeReading.%1").arg(i));
+        }
+        return made;
+    }();
+    return queues;
 }
 
 const std::optional<EssentialsClassTreeReading::Listed> &EssentialsClassTreeReading::listed() const

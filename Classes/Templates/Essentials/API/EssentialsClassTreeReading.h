@@ -1,15 +1,17 @@
 #pragma once
 
+#include "Platform/Core/Dispatch.h"
 #include "Platform/Core/Error.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 
 #include <QJsonObject>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <optional>
 
 // A class detail as the detail sync takes it: the class's own fields at once, and its routines
-// read from the JSON into records on the global queue while the sync goes on to the save (which
+// read from the JSON into records on reader threads while the sync goes on to the save (which
 // looks up the stored rows under the tree meanwhile). whole() then answers exactly what
 // EssentialsClassPayloads::wholeClassDetail answers for the same envelope.
 class EssentialsClassTreeReading
@@ -33,9 +35,14 @@ public:
     const EssentialsClassPtr &classFields() const;
     // Nothing when the JSON lists them in a form the straight reading does not take.
     const std::optional<Listed> &listed() const;
-    // The whole detail, or the mapping error: reads on the calling thread the routines no job
-    // of the global queue has begun, then waits for the jobs' own. The first answer is kept.
+    // The whole detail, or the mapping error: reads on the calling thread the routines no
+    // reader has begun, then waits for the readers' own. The first answer is kept.
     pt::Result<EssentialsClassPtr> whole() const;
+
+    // The reader threads, made on first use and kept (tests hold them busy). A hand-over to one
+    // costs the sync's thread about a tenth of what one to the global queue does.
+    using Readers = std::array<std::unique_ptr<pt::DispatchQueue>, 3>;
+    static const Readers &readers();
 
 private:
     struct State;
