@@ -33,7 +33,8 @@ std::optional<EssentialsClassTreeReading::Listed> listedIn(const QJsonArray &rou
         const QJsonValue exercises = routine.value(QLatin1StringView("exercises"));
         if (!exercises.isArray())
             continue; // none, or a form the reading refuses
-        for (const QJsonValue &exercise : exercises.toArray()) {
+        const QJsonArray exerciseList = exercises.toArray(); // const: walking it copies nothing
+        for (const QJsonValue &exercise : exerciseList) {
             const QString exerciseId =
                 essentials::wholeNumberText(exercise.toObject().value(QLatin1StringView("id")));
             if (exerciseId.isEmpty())

@@ -38,7 +38,9 @@ bool saveExerciseTree(const EssentialsExercisePtr &exercise, const StoredClassTr
 {
     auto &exercises = EssentialsExerciseService::shared();
     bool ok = true;
-    for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
+    // Const, as every list walked below: a walk over a shared list that is not would copy it.
+    const QList<EssentialsExerciseColumnPtr> columns = exercise->columns();
+    for (const EssentialsExerciseColumnPtr &column : columns) {
         if (!isSuccess(exercises.saveExerciseColumn(column, stored.columns.value(column.get())))) {
             ok = false;
             break;
@@ -123,7 +125,8 @@ void saveOverStored(const EssentialsClassPtr &detail, const StoredClassTree &sto
     if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
         failed = true;
 
-    for (const EssentialsRoutinePtr &routine : detail->routines()) {
+    const QList<EssentialsRoutinePtr> routines = detail->routines();
+    for (const EssentialsRoutinePtr &routine : routines) {
         bool walkOn = true;
         if (!saveRoutineTree(routine, stored, walkOn))
             failed = true;

@@ -37,7 +37,8 @@ StoredClassTree::Listed listedBy(const EssentialsClass &detail, qsizetype &colum
         listed.routines.append(routine->identifier());
         if (const auto guide = routine->guide())
             listed.guides.append(guide->identifier());
-        for (const EssentialsExercisePtr &exercise : routine->exercises()) {
+        const QList<EssentialsExercisePtr> exercises = routine->exercises(); // const: no copy
+        for (const EssentialsExercisePtr &exercise : exercises) {
             listed.exercises.append(exercise->identifier());
             columnCount += exercise->columns().size();
         }
@@ -141,9 +142,12 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail, Found found)
     }
     if (!found.columns.isEmpty()) {
         QHash<QString, EssentialsExerciseColumnPtr> storedColumns = byIdentifier(found.columns);
-        for (const EssentialsRoutinePtr &routine : detail.routines()) {
-            for (const EssentialsExercisePtr &exercise : routine->exercises()) {
-                for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
+        const QList<EssentialsRoutinePtr> routines = detail.routines();
+        for (const EssentialsRoutinePtr &routine : routines) {
+            const QList<EssentialsExercisePtr> exercises = routine->exercises();
+            for (const EssentialsExercisePtr &exercise : exercises) {
+                const QList<EssentialsExerciseColumnPtr> columns = exercise->columns();
+                for (const EssentialsExerciseColumnPtr &column : columns) {
                     if (const auto match = storedColumns.take(column->identifier()))
                         stored.columns.insert(column.get(), match);
                 }
