@@ -4,6 +4,7 @@
 // the straight reading leaves to the models must still come out as the models read it.
 
 #include "Templates/Essentials/API/EssentialsClassPayloads.h"
+#include "Templates/Essentials/API/EssentialsClassTreePlacing.h"
 #include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/API/EssentialsRoutineRecordsReader.h"
 
@@ -166,6 +167,15 @@ QJsonObject classWithRoutines(int count, int oddOneAt = -1)
     return detail;
 }
 
+// The detail as the detail sync stores it: read whole, then placed.
+pt::Result<EssentialsClassPtr> placedWhole(const QJsonObject &envelope)
+{
+    auto whole = EssentialsClassPayloads::wholeClassDetail(envelope);
+    if (whole)
+        EssentialsClassTreePlacing::place(*whole.value());
+    return whole;
+}
+
 pt::Result<EssentialsClassPtr> readSideBySide(const QJsonObject &envelope)
 {
     const auto reading = EssentialsClassTreeReading::read(envelope);
@@ -295,9 +305,9 @@ private Q_SLOTS:
         QCOMPARE(outcomeOf(whole),
                  outcomeOf(EssentialsClassPayloads::wholeClassDetailThroughModels(envelope)));
 
-        // Read side by side with the detail sync: the same tree, and the identifiers listed
-        // before the records exist are the tree's.
-        QCOMPARE(outcomeOf(readSideBySide(envelope)), outcomeOf(whole));
+        // Read side by side with the detail sync: the same tree, placed, and the identifiers
+        // listed before the records exist are the tree's.
+        QCOMPARE(outcomeOf(readSideBySide(envelope)), outcomeOf(placedWhole(envelope)));
         const auto reading = EssentialsClassTreeReading::read(envelope);
         const QJsonValue routines = detail.value("routines");
         if (!readStraight || !whole || !routines.isArray() || routines.toArray().isEmpty())
@@ -340,7 +350,7 @@ private Q_SLOTS:
         release.release(int(readers.size()));
         for (const auto &reader : readers)
             reader->waitForQueued();
-        QCOMPARE(outcomeOf(tree), outcomeOf(EssentialsClassPayloads::wholeClassDetail(envelope)));
+        QCOMPARE(outcomeOf(tree), outcomeOf(placedWhole(envelope)));
     }
 };
 

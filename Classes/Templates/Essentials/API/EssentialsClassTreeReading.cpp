@@ -3,6 +3,7 @@
 #include "Platform/Core/Dispatch.h"
 #include "Templates/Essentials/API/EssentialsAPIModelsV1.h"
 #include "Templates/Essentials/API/EssentialsClassPayloads.h"
+#include "Templates/Essentials/API/EssentialsClassTreePlacing.h"
 #include "Templates/Essentials/API/EssentialsRoutineRecordsReader.h"
 
 #include <QJsonArray>
@@ -50,6 +51,7 @@ std::optional<EssentialsClassTreeReading::Listed> listedIn(const QJsonArray &rou
 struct EssentialsClassTreeReading::State
 {
     EssentialsClassPtr classFields;
+    QString classIdentifier;
     std::optional<Listed> listed;
     QJsonObject envelope; // for the models, when the straight reading refuses the routines
 
@@ -86,7 +88,9 @@ struct EssentialsClassTreeReading::State
             const qsizetype end = std::min(json.size(), (run + 1) * kRoutinesPerRun);
             for (qsizetype i = run * kRoutinesPerRun; i < end && !notPlain; ++i) {
                 slots[i] = EssentialsRoutineRecordsReader::readRoutine(json.at(i));
-                if (!slots[i])
+                if (slots[i])
+                    EssentialsClassTreePlacing::placeRoutine(*slots[i], classIdentifier, i);
+                else
                     notPlain = true;
             }
             {
@@ -104,9 +108,14 @@ struct EssentialsClassTreeReading::State
             std::unique_lock lock(mutex);
             runFinished.wait(lock, [this] { return finishedRuns == runs; });
         }
-        if (notPlain)
-            return EssentialsClassPayloads::wholeClassDetailThroughModels(envelope);
+        if (notPlain) {
+            auto whole = EssentialsClassPayloads::wholeClassDetailThroughModels(envelope);
+            if (whole)
+                EssentialsClassTreePlacing::place(*whole.value());
+            return whole;
+        }
         classFields->setRoutines(routines);
+        EssentialsClassTreePlacing::placeClassGuide(*classFields);
         return classFields;
     }
 };
@@ -123,6 +132,7 @@ pt::Result<EssentialsClassTreeReading> EssentialsClassTreeReading::read(const QJ
         auto whole = EssentialsClassPayloads::wholeClassDetail(envelope);
         if (!whole)
             return whole.error();
+        EssentialsClassTreePlacing::place(*whole.value());
         state->classFields = whole.value();
         state->whole.emplace(std::move(whole));
         return EssentialsClassTreeReading(std::move(state));
@@ -138,6 +148,7 @@ pt::Result<EssentialsClassTreeReading> EssentialsClassTreeReading::read(const QJ
     if (!model) // whichever way the routines would be read, this is the answer
         return readWholeAtOnce();
     state->classFields = model.value().classModel();
+    state->classIdentifier = state->classFields->identifier();
     state->envelope = envelope;
     state->startReading(routinesJson.toArray());
     // One hand-over here; the first reader hands over to the others.

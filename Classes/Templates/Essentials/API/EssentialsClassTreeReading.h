@@ -35,8 +35,9 @@ public:
     const EssentialsClassPtr &classFields() const;
     // Nothing when the JSON lists them in a form the straight reading does not take.
     const std::optional<Listed> &listed() const;
-    // The whole detail, or the mapping error: reads on the calling thread the routines no
-    // reader has begun, then waits for the readers' own. The first answer is kept.
+    // The whole detail, placed (EssentialsClassTreePlacing), or the mapping error: reads on the
+    // calling thread the routines no reader has begun, then waits for the readers' own. The
+    // first answer is kept.
     pt::Result<EssentialsClassPtr> whole() const;
 
     // The reader threads, made on first use and kept (tests hold them busy). A hand-over to one

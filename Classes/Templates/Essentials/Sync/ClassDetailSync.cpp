@@ -6,6 +6,7 @@
 #include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/API/EssentialsClassAPI.h"
+#include "Templates/Essentials/API/EssentialsClassTreePlacing.h"
 #include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
@@ -79,35 +80,6 @@ bool saveRoutineTree(const EssentialsRoutinePtr &routine, const StoredClassTree 
         return false;
     }
     return ok;
-}
-
-// Gives every record of the tree its place (class, routine, exercise and positions from the
-// order the server sent), and so the columns and guides their identifiers.
-void placeTree(const EssentialsClass &detail)
-{
-    const QString classIdentifier = detail.identifier();
-    const auto routines = detail.routines();
-    for (qsizetype i = 0; i < routines.size(); ++i) {
-        const EssentialsRoutinePtr &routine = routines.at(i);
-        routine->setClassIdentifier(classIdentifier);
-        routine->setPosition(quint64(i));
-        if (const auto guide = routine->guide())
-            guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routine->identifier()));
-        const auto exercises = routine->exercises();
-        for (qsizetype j = 0; j < exercises.size(); ++j) {
-            const EssentialsExercisePtr &exercise = exercises.at(j);
-            exercise->setRoutineIdentifier(routine->identifier());
-            exercise->setClassIdentifier(classIdentifier);
-            exercise->setPosition(quint64(j));
-            const auto columns = exercise->columns();
-            for (qsizetype k = 0; k < columns.size(); ++k) {
-                columns.at(k)->setExerciseIdentifier(exercise->identifier());
-                columns.at(k)->setPosition(quint64(k));
-            }
-        }
-    }
-    if (const auto guide = detail.guide())
-        guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
 }
 
 // Saves the placed tree over what is stored under it, inside the transaction `database` runs,
@@ -186,8 +158,7 @@ void saveTreeInDatabase(const EssentialsClassTreeReading &tree, const PlaylistPt
         reject();
         return;
     }
-    const EssentialsClassPtr &detail = whole.value();
-    placeTree(*detail);
+    const EssentialsClassPtr &detail = whole.value(); // placed by the reading
     const StoredClassTree stored = found ? StoredClassTree::of(*detail, std::move(*found))
                                          : StoredClassTree::of(*detail);
     saveOverStored(detail, stored, failed, database, fulfil, reject);
@@ -309,7 +280,7 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
         return;
     }
     const bool failed = playlist && !PlaylistService::shared().savePlaylist(playlist);
-    placeTree(*detail);
+    EssentialsClassTreePlacing::place(*detail);
     saveOverStored(detail, StoredClassTree::of(*detail), failed, database, fulfil, reject);
 }
 
