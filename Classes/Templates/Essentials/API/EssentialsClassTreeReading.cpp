@@ -169,15 +169,16 @@ const EssentialsClassPtr &EssentialsClassTreeReading::classFields() const
 
 const EssentialsClassTreeReading::Readers &EssentialsClassTreeReading::readers()
 {
-    static const Readers queues = [] {
-        Readers made;
-        for (size_t i = 0; i < made.size(); ++i) {
-            made[i] = std::make_unique<pt::DispatchQueue>(
+    // Never released: a reader may still hand over to another while the process ends.
+    static const Readers *const queues = [] {
+        auto made = std::make_unique<Readers>();
+        for (size_t i = 0; i < made->size(); ++i) {
+            (*made)[i] = std::make_unique<pt::DispatchQueue>(
                 QStringLiteral("com.pulsetide.EssentialsClassTreeReading.%1").arg(i));
         }
-        return made;
+        return made.release();
     }();
-    return queues;
+    return *queues;
 }
 
 const std::optional<EssentialsClassTreeReading::Listed> &EssentialsClassTreeReading::listed() const
