@@ -58,7 +58,7 @@ struct EssentialsClassTreeReading::State
     // The routines are read in runs of a few, each taken by whichever thread comes for the next:
     // the readers, and whole() on the sync's thread, which so never waits for a reader that has
     // not begun (busy readers cost the save no more than reading on its own).
-    static constexpr qsizetype kRoutinesPerRun = 4;
+    static constexpr qsizetype kRoutinesPerRun = 2;
     static constexpr qsizetype kJobs = qsizetype(std::tuple_size_v<Readers>);
     QJsonArray routinesJson; // left as it is once the runs start
     QList<EssentialsRoutinePtr> routines;
