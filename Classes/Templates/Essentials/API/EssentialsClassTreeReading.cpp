@@ -66,7 +66,7 @@ struct EssentialsClassTreeReading::State
     qsizetype runs = 0;
     std::atomic<qsizetype> nextRun{0};
     std::atomic_bool notPlain{false};
-    std::mutex mutex; // guards finishedRuns; the pool's threads and the sync's
+    std::mutex mutex; // guards finishedRuns; the readers and the sync's thread
     std::condition_variable runFinished;
     qsizetype finishedRuns = 0;
 

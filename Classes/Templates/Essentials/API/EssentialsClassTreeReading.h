@@ -13,7 +13,7 @@
 // A class detail as the detail sync takes it: the class's own fields at once, and its routines
 // read from the JSON into records on reader threads while the sync goes on to the save (which
 // looks up the stored rows under the tree meanwhile). whole() then answers exactly what
-// EssentialsClassPayloads::wholeClassDetail answers for the same envelope.
+// EssentialsClassPayloads::wholeClassDetail answers for the same envelope, placed.
 class EssentialsClassTreeReading
 {
 public:
