@@ -1,9 +1,12 @@
 #include "DetailSync/DetailTestSupport.h"
 #include "Playlists/FakeDownloads.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Services/Playlist/PlaylistService.h"
+#include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
+#include "Templates/Essentials/Sync/StoredClassTree.h"
 
 #include <QTest>
 
@@ -424,6 +427,39 @@ private Q_SLOTS:
         for (const auto &exercise : exercises.exercisesWithRoutineIdentifier("702"))
             order.append(exercise->identifier());
         QCOMPARE(order, (QStringList{"7021", "7022", "7011", "7012"}));
+    }
+
+    // Lookups made before the tree's records existed count only when they went by the tree's
+    // own identifiers: by any others, every stored row the save would miss is looked up again.
+    void lookupsByOtherIdentifiersAreMadeAgain()
+    {
+        QVERIFY(storeSummary(7, day(5)));
+        setDetail(ClassSpec{.updated = day(5), .routines = {701, 702, 703}, .playlist = 0});
+        auto &engine = m_fixture->startEngine();
+        QVERIFY(detailSync(engine).fulfilled);
+
+        const QJsonObject envelope{
+            {"result", true},
+            {"response", classDetailJson(ClassSpec{.updated = day(6), .playlist = 0})}};
+        const auto reading = EssentialsClassTreeReading::read(envelope);
+        QVERIFY(reading);
+        const auto whole = reading.value().whole();
+        QVERIFY(whole);
+        StoredClassTree stored;
+        pt::RecordStore::inDatabase([&](pt::Database &) {
+            // Routine 701 and its exercises only, and none of the guides.
+            const StoredClassTree::Listed partial{"7", {"701"}, {}, {"7011", "7012"}};
+            stored = StoredClassTree::of(*whole.value(), StoredClassTree::lookUp(partial));
+        });
+        QVERIFY(stored.classRecord);
+        QCOMPARE(stored.routines.size(), 3);
+        QCOMPARE(stored.exercises.size(), 6);
+        QCOMPARE(stored.columns.size(), 15);
+        QVERIFY(stored.guides.contains("routine_701"));
+        QVERIFY(stored.guides.contains("routine_703"));
+        QVERIFY(stored.orphanRoutines.isEmpty());
+        QVERIFY(stored.orphanExercises.isEmpty());
+        QVERIFY(stored.orphanColumns.isEmpty());
     }
 
 private:
