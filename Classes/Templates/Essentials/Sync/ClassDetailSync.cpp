@@ -263,6 +263,10 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
                     handleDetail(tree, stored, complete, fulfil, reject);
                 })
                 .catchError([reject] { reject(); });
+            // While the reply is on its way, the save's lookups run once by no identifiers: on a
+            // connection that has not made them yet, they prepare their statements now.
+            pt::RecordStore::databaseQueue().async(
+                [classIdentifier = identifier] { StoredClassTree::lookUp({classIdentifier}); });
         } catch (const std::exception &exception) {
             logException(exception);
             reject();
