@@ -2,7 +2,6 @@
 #include "Playlists/FakeDownloads.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Playlist/PlaylistService.h"
-#include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
@@ -178,7 +177,7 @@ private Q_SLOTS:
         QTest::newRow("class update fails") << "class" << 1;
         QTest::newRow("a routine cannot be mapped") << "routine" << 0;
         QTest::newRow("an exercise list cannot be mapped") << "exercises" << 0;
-        // Without a playlist the save begins while the routines are still being read.
+        // Without a playlist the fetched detail goes straight to the save.
         QTest::newRow("a routine cannot be mapped, no playlist") << "routine, no playlist" << 0;
         QTest::newRow("an exercise list cannot be mapped, no playlist")
             << "exercises, no playlist" << 0;
@@ -429,27 +428,22 @@ private Q_SLOTS:
         QCOMPARE(order, (QStringList{"7021", "7022", "7011", "7012"}));
     }
 
-    // Lookups made before the tree's records existed count only when they went by the tree's
-    // own identifiers: by any others, every stored row the save would miss is looked up again.
+    // Lookups made earlier count for a tree only when they went by its own identifiers: by any
+    // others, every stored row the save would miss is looked up again.
     void lookupsByOtherIdentifiersAreMadeAgain()
     {
         QVERIFY(storeSummary(7, day(5)));
         setDetail(ClassSpec{.updated = day(5), .routines = {701, 702, 703}, .playlist = 0});
         auto &engine = m_fixture->startEngine();
         QVERIFY(detailSync(engine).fulfilled);
+        const auto held = EssentialsClassService::shared().classWithIdentifier("7");
+        QVERIFY(held);
 
-        const QJsonObject envelope{
-            {"result", true},
-            {"response", classDetailJson(ClassSpec{.updated = day(6), .playlist = 0})}};
-        const auto reading = EssentialsClassTreeReading::read(envelope);
-        QVERIFY(reading);
-        const auto whole = reading.value().whole();
-        QVERIFY(whole);
         StoredClassTree stored;
         pt::RecordStore::inDatabase([&](pt::Database &) {
             // Routine 701 and its exercises only, and none of the guides.
             const StoredClassTree::Listed partial{"7", {"701"}, {}, {"7011", "7012"}};
-            stored = StoredClassTree::of(*whole.value(), StoredClassTree::lookUp(partial));
+            stored = StoredClassTree::of(*held, StoredClassTree::lookUp(partial));
         });
         QVERIFY(stored.classRecord);
         QCOMPARE(stored.routines.size(), 3);

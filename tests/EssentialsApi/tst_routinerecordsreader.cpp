@@ -4,15 +4,12 @@
 // the straight reading leaves to the models must still come out as the models read it.
 
 #include "Templates/Essentials/API/EssentialsClassPayloads.h"
-#include "Templates/Essentials/API/EssentialsClassTreePlacing.h"
-#include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/API/EssentialsRoutineRecordsReader.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaProperty>
-#include <QSemaphore>
 #include <QTest>
 
 namespace {
@@ -140,50 +137,6 @@ QJsonObject plainClassWith(const QString &where, const QString &key, const QJson
     return detail;
 }
 
-// The plain class with `count` routines (ids 601 on, exercises numbered after them), enough
-// for several runs of the reading side by side; the routine at `oddOneAt` is no object.
-QJsonObject classWithRoutines(int count, int oddOneAt = -1)
-{
-    QJsonObject detail = plainClass();
-    const QJsonObject plain = detail.value("routines").toArray().at(0).toObject();
-    QJsonArray routines;
-    for (int i = 0; i < count; ++i) {
-        if (i == oddOneAt) {
-            routines.append(QStringLiteral("not a routine"));
-            continue;
-        }
-        QJsonObject routine = plain;
-        routine.insert("id", 601 + i);
-        QJsonArray exercises;
-        for (int e = 0; e < 3; ++e)
-            exercises.append(QJsonObject{{"id", 7000 + i * 10 + e},
-                                         {"exercise_cols", QJsonArray{QString::number(e)}}});
-        routine.insert("exercises", exercises);
-        if (i % 2 == 1)
-            routine.remove("guide");
-        routines.append(routine);
-    }
-    detail.insert("routines", routines);
-    return detail;
-}
-
-// The detail as the detail sync stores it: read whole, then placed.
-pt::Result<EssentialsClassPtr> placedWhole(const QJsonObject &envelope)
-{
-    auto whole = EssentialsClassPayloads::wholeClassDetail(envelope);
-    if (whole)
-        EssentialsClassTreePlacing::place(*whole.value());
-    return whole;
-}
-
-pt::Result<EssentialsClassPtr> readSideBySide(const QJsonObject &envelope)
-{
-    const auto reading = EssentialsClassTreeReading::read(envelope);
-    if (!reading)
-        return reading.error();
-    return reading.value().whole();
-}
-
 } // namespace
 
 class TestRoutineRecordsReader : public QObject
@@ -213,8 +166,6 @@ private Q_SLOTS:
                    .toObject()
             << false;
         QTest::newRow("plain") << plainClass() << true;
-        QTest::newRow("many routines") << classWithRoutines(23) << true;
-        QTest::newRow("many routines, the last no object") << classWithRoutines(23, 22) << false;
 
         struct Variant
         {
@@ -301,56 +252,8 @@ private Q_SLOTS:
         QCOMPARE(EssentialsRoutineRecordsReader::read(detail.value("routines")).has_value(),
                  readStraight);
         const QJsonObject envelope = envelopeOf(detail);
-        const auto whole = EssentialsClassPayloads::wholeClassDetail(envelope);
-        QCOMPARE(outcomeOf(whole),
+        QCOMPARE(outcomeOf(EssentialsClassPayloads::wholeClassDetail(envelope)),
                  outcomeOf(EssentialsClassPayloads::wholeClassDetailThroughModels(envelope)));
-
-        // Read side by side with the detail sync: the same tree, placed, and the identifiers
-        // listed before the records exist are the tree's.
-        QCOMPARE(outcomeOf(readSideBySide(envelope)), outcomeOf(placedWhole(envelope)));
-        const auto reading = EssentialsClassTreeReading::read(envelope);
-        const QJsonValue routines = detail.value("routines");
-        if (!readStraight || !whole || !routines.isArray() || routines.toArray().isEmpty())
-            return;
-        QVERIFY(reading);
-        const auto listed = reading.value().listed();
-        QVERIFY(listed);
-        QStringList routineIds;
-        QStringList guided;
-        QStringList exerciseIds;
-        for (const EssentialsRoutinePtr &routine : whole.value()->routines()) {
-            routineIds.append(routine->identifier());
-            if (routine->guide())
-                guided.append(routine->identifier());
-            for (const EssentialsExercisePtr &exercise : routine->exercises())
-                exerciseIds.append(exercise->identifier());
-        }
-        QCOMPARE(listed->routines, routineIds);
-        QCOMPARE(listed->exercises, exerciseIds);
-        for (const QString &routine : guided)
-            QVERIFY(listed->guidedRoutines.contains(routine));
-    }
-
-    // The detail sync waits for the routines: readers busy with an earlier tree must not hold
-    // it up, and the hand-overs they take late find nothing left to read.
-    void wholeTreeWhileTheReadersAreBusy()
-    {
-        const auto &readers = EssentialsClassTreeReading::readers();
-        QSemaphore started;
-        QSemaphore release;
-        for (const auto &reader : readers) {
-            reader->async([&] {
-                started.release();
-                release.acquire();
-            });
-        }
-        started.acquire(int(readers.size()));
-        const QJsonObject envelope = envelopeOf(classWithRoutines(23));
-        const auto tree = readSideBySide(envelope);
-        release.release(int(readers.size()));
-        for (const auto &reader : readers)
-            reader->waitForQueued();
-        QCOMPARE(outcomeOf(tree), outcomeOf(placedWhole(envelope)));
     }
 };
 

@@ -8,11 +8,6 @@ namespace {
 
 const QString kClassesPath = QStringLiteral("/essentials/classes");
 
-QString classPath(const QString &identifier)
-{
-    return kClassesPath + QLatin1Char('/') + APIHelper::pathSegment(identifier);
-}
-
 } // namespace
 
 QJsonObject EssentialsClassAPI::summaryParameters(const QString &offsetField,
@@ -63,15 +58,8 @@ pt::Promise<EssentialsClassAPI::Summaries> EssentialsClassAPI::v1_fetchArchivedC
 
 pt::Promise<EssentialsClassPtr> EssentialsClassAPI::v1_fetchClass(const QString &identifier)
 {
-    return APICallV1::send<EssentialsClassPtr>(APICallV1::get(classPath(identifier)),
+    const QString path = kClassesPath + QLatin1Char('/') + APIHelper::pathSegment(identifier);
+    return APICallV1::send<EssentialsClassPtr>(APICallV1::get(path),
                                                APICallV1::Settle::dropErrors(),
                                                &EssentialsClassPayloads::wholeClassDetail);
-}
-
-pt::Promise<EssentialsClassTreeReading>
-EssentialsClassAPI::v1_fetchClassTree(const QString &identifier)
-{
-    return APICallV1::send<EssentialsClassTreeReading>(APICallV1::get(classPath(identifier)),
-                                                       APICallV1::Settle::dropErrors(),
-                                                       &EssentialsClassTreeReading::read);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Platform/Core/Promise.h"
-#include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
 
@@ -26,9 +25,6 @@ public:
     // Rejects a detail whose routine or exercise list cannot be mapped whole, like any other
     // payload that cannot be mapped: nothing of it may be stored.
     pt::Promise<EssentialsClassPtr> v1_fetchClass(const QString &identifier);
-    // The same call for the detail sync: fulfils as v1_fetchClass would, its routines still
-    // being read side by side with the sync's next steps (a mapping error shows in whole()).
-    pt::Promise<EssentialsClassTreeReading> v1_fetchClassTree(const QString &identifier);
 
     // The query of a summary page, as sent.
     static QJsonObject summaryParameters(const QString &offsetField, const QDateTime &anchor,

@@ -192,13 +192,4 @@ std::optional<QList<EssentialsRoutinePtr>> read(const QJsonValue &routines)
     }
 }
 
-EssentialsRoutinePtr readRoutine(const QJsonValue &json)
-{
-    try {
-        return routine(json);
-    } catch (const NotPlain &) {
-        return nullptr;
-    }
-}
-
 } // namespace EssentialsRoutineRecordsReader

@@ -15,7 +15,5 @@ namespace EssentialsRoutineRecordsReader {
 // another type, a null where the models make a value of it, an id that is no whole number): the
 // models then read it, with their errors and dropped values.
 std::optional<QList<EssentialsRoutinePtr>> read(const QJsonValue &routines);
-// One element of "routines" the same way; nothing when read() would answer nothing for it.
-EssentialsRoutinePtr readRoutine(const QJsonValue &routine);
 
 } // namespace EssentialsRoutineRecordsReader

@@ -6,8 +6,6 @@
 #include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/API/EssentialsClassAPI.h"
-#include "Templates/Essentials/API/EssentialsClassTreePlacing.h"
-#include "Templates/Essentials/API/EssentialsClassTreeReading.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
@@ -19,7 +17,6 @@
 #include "Templates/Essentials/Sync/SyncLog.h"
 
 #include <exception>
-#include <optional>
 
 namespace {
 
@@ -39,7 +36,7 @@ bool saveExerciseTree(const EssentialsExercisePtr &exercise, const StoredClassTr
 {
     auto &exercises = EssentialsExerciseService::shared();
     bool ok = true;
-    // Const, as every list walked below: a walk over a shared list that is not would copy it.
+    // Const, as every list walked here: a walk over a shared list that is not would copy it.
     const QList<EssentialsExerciseColumnPtr> columns = exercise->columns();
     for (const EssentialsExerciseColumnPtr &column : columns) {
         if (!isSuccess(exercises.saveExerciseColumn(column, stored.columns.value(column.get())))) {
@@ -82,97 +79,45 @@ bool saveRoutineTree(const EssentialsRoutinePtr &routine, const StoredClassTree 
     return ok;
 }
 
-// Saves the placed tree over what is stored under it, inside the transaction `database` runs,
-// and commits; `failed` says that a write before it failed. Rolls back on any failure.
-void saveOverStored(const EssentialsClassPtr &detail, const StoredClassTree &stored, bool failed,
-                    pt::Database &database, const Fulfil &fulfil, const Reject &reject)
+// Gives every record of the tree its place (class, routine, exercise and positions from the
+// order the server sent), and so the columns and guides their identifiers.
+void placeTree(const EssentialsClass &detail)
 {
-    // What the server no longer lists goes first, one statement per table; any failure rolls
-    // the whole tree back, so the order of the deletes and the saves shows nowhere else.
-    auto &exerciseService = EssentialsExerciseService::shared();
-    if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
-        failed = true;
-    if (!exerciseService.deleteExercises(stored.orphanExercises))
-        failed = true;
-    if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
-        failed = true;
-
-    const QList<EssentialsRoutinePtr> routines = detail->routines();
-    for (const EssentialsRoutinePtr &routine : routines) {
-        bool walkOn = true;
-        if (!saveRoutineTree(routine, stored, walkOn))
-            failed = true;
-        if (!walkOn)
-            break;
+    const QString classIdentifier = detail.identifier();
+    const auto routines = detail.routines();
+    for (qsizetype i = 0; i < routines.size(); ++i) {
+        const EssentialsRoutinePtr &routine = routines.at(i);
+        routine->setClassIdentifier(classIdentifier);
+        routine->setPosition(quint64(i));
+        if (const auto guide = routine->guide())
+            guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routine->identifier()));
+        const auto exercises = routine->exercises();
+        for (qsizetype j = 0; j < exercises.size(); ++j) {
+            const EssentialsExercisePtr &exercise = exercises.at(j);
+            exercise->setRoutineIdentifier(routine->identifier());
+            exercise->setClassIdentifier(classIdentifier);
+            exercise->setPosition(quint64(j));
+            const auto columns = exercise->columns();
+            for (qsizetype k = 0; k < columns.size(); ++k) {
+                columns.at(k)->setExerciseIdentifier(exercise->identifier());
+                columns.at(k)->setPosition(quint64(k));
+            }
+        }
     }
-
-    if (!isSuccess(EssentialsClassService::shared().saveClass(detail, stored.classRecord)))
-        failed = true;
-    if (const auto guide = detail->guide()) {
-        if (!isSuccess(EssentialsGuideService::shared().saveGuide(
-                guide, stored.guides.value(guide->identifier()))))
-            failed = true;
-    }
-
-    if (failed || !database.commit()) {
-        qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
-        database.rollback();
-        reject();
-        return;
-    }
-    fulfil();
+    if (const auto guide = detail.guide())
+        guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
 }
 
-// The identifiers of the tree as the JSON lists them, before its records are read.
-StoredClassTree::Listed listedInJson(const EssentialsClass &classFields,
-                                     const EssentialsClassTreeReading::Listed &json)
-{
-    StoredClassTree::Listed listed{classFields.identifier(), json.routines, {}, json.exercises};
-    listed.guides.reserve(json.guidedRoutines.size() + 1);
-    if (classFields.guide())
-        listed.guides.append(EssentialsGuide::classGuideIdentifier(listed.classIdentifier));
-    for (const QString &routine : json.guidedRoutines)
-        listed.guides.append(EssentialsGuide::routineGuideIdentifier(routine));
-    return listed;
-}
-
-// Saves a fetched tree in one transaction on `database`, which is the running database block's.
-// The stored rows under the identifiers the JSON lists are looked up inside the transaction
-// while the routines are still being read; a detail that then cannot be mapped whole is rolled
-// back before anything was written, and rejected as its fetch would have been.
-void saveTreeInDatabase(const EssentialsClassTreeReading &tree, const PlaylistPtr &playlist,
-                        pt::Database &database, const Fulfil &fulfil, const Reject &reject)
-{
-    if (!database.beginTransaction()) {
-        qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
-        reject();
-        return;
-    }
-    bool failed = playlist && !PlaylistService::shared().savePlaylist(playlist);
-    std::optional<StoredClassTree::Found> found;
-    if (const auto &listed = tree.listed())
-        found = StoredClassTree::lookUp(listedInJson(*tree.classFields(), *listed));
-    const auto whole = tree.whole();
-    if (!whole) {
-        database.rollback();
-        reject();
-        return;
-    }
-    const EssentialsClassPtr &detail = whole.value(); // placed by the reading
-    const StoredClassTree stored = found ? StoredClassTree::of(*detail, std::move(*found))
-                                         : StoredClassTree::of(*detail);
-    saveOverStored(detail, stored, failed, database, fulfil, reject);
-}
-
-void saveTree(const EssentialsClassTreeReading &tree, const PlaylistPtr &playlist,
-              const Fulfil &fulfil, const Reject &reject)
+void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, const Fulfil &fulfil,
+              const Reject &reject)
 {
     bool ran = false;
     {
         pt::RecordNotificationBatch batch;
         pt::RecordStore::inDatabase([&](pt::Database &database) {
             ran = true;
-            saveTreeInDatabase(tree, playlist, database, fulfil, reject);
+            EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
+                detail, playlist, database, fulfil, reject);
         });
     }
     if (!ran) // the store is closed: nothing was written
@@ -180,41 +125,31 @@ void saveTree(const EssentialsClassTreeReading &tree, const PlaylistPtr &playlis
 }
 
 // The fetched detail, on the main thread.
-void handleDetail(const EssentialsClassTreeReading &tree, const EssentialsClassPtr &stored,
+void handleDetail(const EssentialsClassPtr &detail, const EssentialsClassPtr &stored,
                   bool storedComplete, const Fulfil &fulfil, const Reject &reject)
 {
-    const EssentialsClassPtr &detail = tree.classFields();
     if (!detail) {
         reject();
         return;
     }
     if (stored && storedComplete && stored->serverUpdatedAt() == detail->serverUpdatedAt()) {
-        // A detail that cannot be mapped whole answers nothing, current or not.
-        if (tree.whole())
-            fulfil();
-        else
-            reject();
+        fulfil();
         return;
     }
     const QString playlistIdentifier = detail->playlistIdentifier();
     if (playlistIdentifier.isEmpty()) {
-        saveTree(tree, nullptr, fulfil, reject);
-        return;
-    }
-    // No playlist is fetched for a detail that cannot be mapped whole.
-    if (!tree.whole()) {
-        reject();
+        saveTree(detail, nullptr, fulfil, reject);
         return;
     }
     PlaylistService::shared()
         .fetchPlaylistForIdentifier(playlistIdentifier)
-        .then([tree, fulfil, reject](const PlaylistPtr &playlist) {
+        .then([detail, fulfil, reject](const PlaylistPtr &playlist) {
             if (!playlist) {
                 reject();
                 return;
             }
-            playlist->setArtworkURL(tree.classFields()->artworkURL());
-            saveTree(tree, playlist, fulfil, reject);
+            playlist->setArtworkURL(detail->artworkURL());
+            saveTree(detail, playlist, fulfil, reject);
         })
         .catchError([reject] { reject(); });
 }
@@ -257,10 +192,12 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
                 return;
             }
             qCDebug(lcSync).noquote() << SyncLog::starting.arg(identifier);
+            // The API's own promise, not the repository's wrapper of it: one hand-over to the
+            // main thread less, and the sync drops the error either way.
             EssentialsClassAPI()
-                .v1_fetchClassTree(identifier)
-                .then([stored, complete, fulfil, reject](const EssentialsClassTreeReading &tree) {
-                    handleDetail(tree, stored, complete, fulfil, reject);
+                .v1_fetchClass(identifier)
+                .then([stored, complete, fulfil, reject](const EssentialsClassPtr &detail) {
+                    handleDetail(detail, stored, complete, fulfil, reject);
                 })
                 .catchError([reject] { reject(); });
             // While the reply is on its way, the save's lookups run once by no identifiers: on a
@@ -283,9 +220,48 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
         reject();
         return;
     }
-    const bool failed = playlist && !PlaylistService::shared().savePlaylist(playlist);
-    EssentialsClassTreePlacing::place(*detail);
-    saveOverStored(detail, StoredClassTree::of(*detail), failed, database, fulfil, reject);
+    bool failed = false;
+    const QString classIdentifier = detail->identifier();
+
+    if (playlist && !PlaylistService::shared().savePlaylist(playlist))
+        failed = true;
+
+    placeTree(*detail);
+    const StoredClassTree stored = StoredClassTree::of(*detail);
+    // What the server no longer lists goes first, one statement per table; any failure rolls
+    // the whole tree back, so the order of the deletes and the saves shows nowhere else.
+    auto &exerciseService = EssentialsExerciseService::shared();
+    if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
+        failed = true;
+    if (!exerciseService.deleteExercises(stored.orphanExercises))
+        failed = true;
+    if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
+        failed = true;
+
+    const QList<EssentialsRoutinePtr> routines = detail->routines();
+    for (const EssentialsRoutinePtr &routine : routines) {
+        bool walkOn = true;
+        if (!saveRoutineTree(routine, stored, walkOn))
+            failed = true;
+        if (!walkOn)
+            break;
+    }
+
+    if (!isSuccess(EssentialsClassService::shared().saveClass(detail, stored.classRecord)))
+        failed = true;
+    if (const auto guide = detail->guide()) {
+        if (!isSuccess(EssentialsGuideService::shared().saveGuide(
+                guide, stored.guides.value(guide->identifier()))))
+            failed = true;
+    }
+
+    if (failed || !database.commit()) {
+        qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
+        database.rollback();
+        reject();
+        return;
+    }
+    fulfil();
 }
 
 pt::TaskQueue::Handler EssentialsSyncService::fetchDetailTaskHandler()

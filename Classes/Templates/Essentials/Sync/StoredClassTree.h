@@ -48,10 +48,10 @@ struct StoredClassTree
     // parents, positions and identifiers. Runs inside a database block, and makes room among
     // the live instances for the tree's rows that are not stored yet.
     static StoredClassTree of(const EssentialsClass &detail);
-    // The same from lookups made earlier in the same transaction, before the tree's records
-    // were read; looked up again unless they went by the tree's own identifiers (every guide's
-    // among those looked up).
+    // The same from lookups made earlier in the same transaction; looked up again unless they
+    // went by the tree's own identifiers (every guide's among those looked up).
     static StoredClassTree of(const EssentialsClass &detail, Found found);
-    // The lookups alone, inside the transaction that saves the tree.
+    // The lookups alone, inside the transaction that saves the tree (or, by no identifiers,
+    // to have their statements prepared before it).
     static Found lookUp(Listed listed);
 };
