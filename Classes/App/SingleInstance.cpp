@@ -49,13 +49,25 @@ bool SingleInstance::isListening() const
 
 SingleInstance::Outcome SingleInstance::start(const QUrl &url, const std::function<void()> &owned)
 {
+    const Outcome outcome = claim(url, owned);
+    if (outcome == Outcome::Primary)
+        listenForLaterInstances();
+    return outcome;
+}
+
+void SingleInstance::listenForLaterInstances()
+{
+    if (!listen())
+        qCWarning(lcInstance) << "Later instances cannot reach this one: no socket";
+}
+
+SingleInstance::Outcome SingleInstance::claim(const QUrl &url, const std::function<void()> &owned)
+{
     m_socketPath = InstanceSocket::path(m_home);
     const InstanceLock::Outcome locked = m_lock->tryLock();
     if (locked == InstanceLock::Outcome::Locked) {
         if (owned)
             owned();
-        if (!listen())
-            qCWarning(lcInstance) << "Later instances cannot reach this one: no socket";
         return Outcome::Primary;
     }
     if (locked != InstanceLock::Outcome::HeldElsewhere) {

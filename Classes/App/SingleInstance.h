@@ -31,6 +31,11 @@ public:
     // live instance that owns it. `owned` runs as soon as the folder is this process's, before
     // the socket is set up, so that work that needs the folder alone starts without waiting.
     Outcome start(const QUrl &url, const std::function<void()> &owned = {});
+    // start() in two halves, for a caller that takes the folder before it has an event loop:
+    // claim() takes it (or hands over) without listening; once the loop can run, the owner
+    // calls listenForLaterInstances(). A later instance keeps trying to connect meanwhile.
+    Outcome claim(const QUrl &url, const std::function<void()> &owned = {});
+    void listenForLaterInstances();
     // Why start() refused, for the member: names the folder, never the link.
     QString refusal() const { return m_refusal; }
     QString socketPath() const { return m_socketPath; }

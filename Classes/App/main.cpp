@@ -15,7 +15,6 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
-#include "Platform/Core/VersionHistory.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
@@ -30,8 +29,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +58,52 @@ void bringWindowForward()
     window->activateWindow();
 }
 
+// The program's arguments as QCoreApplication::arguments() gives them once Qt has taken out its
+// own options; read before the application object exists.
+QStringList rawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Takes the data folder for this process, and the database's open starts on its queue as soon
+// as the folder is this process's alone. Answers the exit code when this process must end: the
+// folder cannot be used, or another instance owns it (and took the link) or cannot be trusted.
+std::optional<int> takeDataFolder(const AppOptions &options,
+                                  std::unique_ptr<SingleInstance> &instance)
+{
+    if (!options.home.isEmpty())
+        pt::AppPaths::setHome(options.home);
+    // Nothing is read from or written to the data folder before it is known to be the
+    // member's alone.
+    const auto dataFolder = pt::DataFolder::claim(pt::AppPaths::home());
+    if (!dataFolder) {
+        std::fprintf(stderr, "pulsetide: %s\n", qPrintable(dataFolder.error().message));
+        return 1;
+    }
+    const QString home = dataFolder.value();
+    pt::AppPaths::setHome(home);
+    // A first start puts the new database in place whole instead of running its statements.
+    StorageService::useSchemaImage(SchemaImage::image());
+    instance = std::make_unique<SingleInstance>(home);
+    // Once the folder is ours alone and no other instance uses it, the database opens (a new
+    // one gets its schema) on its own queue while the rest of start-up runs; the start-up step
+    // that opens it takes the outcome in its turn.
+    switch (instance->claim(options.url, [] { StorageService::beginOpening(); })) {
+    case SingleInstance::Outcome::Primary:
+        return std::nullopt;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Refused:
+        std::fprintf(stderr, "pulsetide: %s\n", qPrintable(instance->refusal()));
+        return 1;
+    }
+    return 1;
+}
+
 void writeScreenshot(const QString &path)
 {
     auto *window = pt::Application::shared().keyWindow();
@@ -70,30 +118,37 @@ int main(int argc, char *argv[])
     // A belt: whatever is created without an explicit mode stays the member's alone. The
     // platform layer sets the modes of the data folder and its files itself.
     ::umask(077);
-    QApplication app(argc, argv);
+    // Named before anything asks for the default data folder, which is named after it.
     QCoreApplication::setApplicationName(QStringLiteral("pulsetide"));
+    // Arguments that hold none of Qt's own options read the same before the application object
+    // as after it: the data folder is then taken, and the database's open (for a first start,
+    // its file written and synced) begun, while Qt starts up. Otherwise Qt takes its options
+    // out first.
+    auto parsed = parseCommandLine(rawArguments(argc, argv));
+    std::unique_ptr<SingleInstance> instance;
+    if (parsed) {
+        if (const auto exitCode = takeDataFolder(parsed.value(), instance))
+            return *exitCode;
+    }
+    QApplication app(argc, argv);
+    // The instance's socket is Qt's to close, before the application object goes.
+    const auto closeInstance = qScopeGuard([&instance] { instance.reset(); });
     pt::Logging::useDefaultLevels();
     // Closing the window starts the termination wait; the application quits after it.
     app.setQuitOnLastWindowClosed(false);
 
-    const auto parsed = parseCommandLine(QCoreApplication::arguments());
+    if (!parsed)
+        parsed = parseCommandLine(QCoreApplication::arguments());
     if (!parsed) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(parsed.error().message),
                      qPrintable(commandLineUsage()));
         return 2;
     }
     const AppOptions &options = parsed.value();
-    if (!options.home.isEmpty())
-        pt::AppPaths::setHome(options.home);
-    // Nothing is read from or written to the data folder before it is known to be the
-    // member's alone.
-    const auto dataFolder = pt::DataFolder::claim(pt::AppPaths::home());
-    if (!dataFolder) {
-        std::fprintf(stderr, "pulsetide: %s\n", qPrintable(dataFolder.error().message));
-        return 1;
+    if (!instance) {
+        if (const auto exitCode = takeDataFolder(options, instance))
+            return *exitCode;
     }
-    const QString home = dataFolder.value();
-    pt::AppPaths::setHome(home);
     pt::Bundle::main().setRoot(options.bundle.isEmpty() ? defaultBundleDirectory() : options.bundle);
     pt::Screen::main().setSize(options.screenSize);
     pt::Screen::main().setScale(options.screenScale);
@@ -102,24 +157,7 @@ int main(int argc, char *argv[])
     // styles ask for them). Both come from the bundle alone.
     LaunchImage::prefetch(LaunchImage::Metadata::ofMainScreen(), app.devicePixelRatio());
     BrandService::registerBundleFontsInBackground();
-
-    // A first start puts the new database in place whole instead of running its statements.
-    StorageService::useSchemaImage(SchemaImage::image());
-    SingleInstance instance(home);
-    // Once the folder is ours alone and no other instance uses it, the database opens (a new
-    // one gets its schema) on its own queue while start-up records the launch and loads the
-    // brand; the start-up step that opens it takes the outcome in its turn.
-    switch (instance.start(options.url, [] { StorageService::beginOpening(); })) {
-    case SingleInstance::Outcome::Primary:
-        break;
-    case SingleInstance::Outcome::HandedOver:
-        BrandService::waitForBundleFonts();
-        return 0;
-    case SingleInstance::Outcome::Refused:
-        BrandService::waitForBundleFonts();
-        std::fprintf(stderr, "pulsetide: %s\n", qPrintable(instance.refusal()));
-        return 1;
-    }
+    instance->listenForLaterInstances();
 
     ServiceRegistration::registerAll();
 
@@ -132,9 +170,10 @@ int main(int argc, char *argv[])
     TerminationSignals signalWatcher;
     QObject::connect(&signalWatcher, &TerminationSignals::terminationRequested, &application,
                      [&application](int) { application.terminate(); });
-    QObject::connect(&instance, &SingleInstance::urlReceived, &delegate,
+    QObject::connect(instance.get(), &SingleInstance::urlReceived, &delegate,
                      [&delegate](const QUrl &url) { delegate.applicationOpenURL(url); });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &bringWindowForward);
+    QObject::connect(instance.get(), &SingleInstance::activationRequested, &app,
+                     &bringWindowForward);
     QObject::connect(&delegate, &AppDelegate::terminationFinished, &app, [&options] {
         if (!options.screenshot.isEmpty())
             writeScreenshot(options.screenshot);
@@ -157,9 +196,6 @@ int main(int argc, char *argv[])
         pt::NetworkInformationBackend::hold();
         pt::refuseNetworkModule();
     });
-    // The launch's record waits for the first frame too: its write would hold the user
-    // defaults, which start-up reads on the main thread, while the disk syncs.
-    pt::VersionHistory::holdWrites();
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
@@ -197,7 +233,6 @@ int main(int argc, char *argv[])
             QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
                                &application, [&application] { application.terminate(); });
         }
-        pt::VersionHistory::releaseWrites();
         // The network a turn later, so that an exit due now comes first and opens nothing.
         QTimer::singleShot(0, &application, [] {
             pt::releaseNetworkModule();

@@ -1,8 +1,13 @@
 #include "Platform/Core/PlainPngDecoder.h"
 
+#include "Platform/Core/PngRowReader.h"
+#include "Platform/Core/SmoothReduction.h"
+
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <png.h>
 #include <vector>
@@ -127,6 +132,46 @@ std::optional<QImage> decodePlainPng(const QString &path)
     QImage image;
     std::vector<png_bytep> rows;
     if (!decodeInto(reader.png(), reader.info(), file.get(), image, rows))
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> decodePlainPngHalved(const QString &path,
+                                           const std::function<bool(const QSize &)> &halve)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<PngRowReader> rows = PngRowReader::open(file.readAll());
+    if (!rows)
+        return std::nullopt;
+    const QSize size = rows->size();
+    if (size.width() % 2 != 0 || size.height() % 2 != 0 || !halve(size))
+        return std::nullopt;
+    QImage image(size / 2, QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    // Two pairs of rows, this one and the last: a pair the same as the last (the flat stretches
+    // of a launch image) gives the same row again without blending it anew.
+    const size_t rowBytes = size_t(size.width()) * 3;
+    std::vector<uchar> rowPairs(rowBytes * 4);
+    uchar *pair = rowPairs.data();
+    uchar *lastPair = pair + rowBytes * 2;
+    for (int y = 0; y < image.height(); ++y) {
+        for (uchar *row : {pair, pair + rowBytes}) {
+            const uchar *read = rows->nextRow();
+            if (!read)
+                return std::nullopt;
+            std::memcpy(row, read, rowBytes);
+        }
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (y > 0 && std::memcmp(pair, lastPair, rowBytes * 2) == 0)
+            std::memcpy(line, image.constScanLine(y - 1), size_t(image.width()) * sizeof(QRgb));
+        else
+            halveRgbRows(pair, pair + rowBytes, image.width(), line);
+        std::swap(pair, lastPair);
+    }
+    if (!rows->finish())
         return std::nullopt;
     return image;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace pt {
@@ -14,5 +16,14 @@ namespace pt {
 // on any thread at any time. The zlib checksum of the image data is not verified: the
 // chunks' own checksums still are, and the files it is meant for ship with the application.
 std::optional<QImage> decodePlainPng(const QString &path);
+
+// Decodes such a file, opaque (RGB) and of even width and height, straight into an image of
+// half its size: the pixels smoothlyReduced() gives from decodePlainPng()'s image, without the
+// full-size image ever being made (the rows come from PngRowReader, two at a time). `halve` is
+// asked with the file's size before the image data is read; the answer is nothing when it
+// declines, or for any file decodePlainPng() leaves to Qt's reader, a damaged one, one with
+// alpha, or one of odd size. Any thread.
+std::optional<QImage> decodePlainPngHalved(const QString &path,
+                                           const std::function<bool(const QSize &)> &halve);
 
 } // namespace pt

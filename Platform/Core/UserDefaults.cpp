@@ -40,6 +40,7 @@ QSettings *UserDefaults::settingsLocked() const
                               "and are not stored")
                    .arg(path, refused->message);
         m_refusedFile = path;
+        publishLocked(path, nullptr);
         return nullptr;
     }
     m_refusedFile.clear();
@@ -58,21 +59,46 @@ QSettings *UserDefaults::settingsLocked() const
                    .arg(path);
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
+    publishLocked(path, m_settings.get());
     return m_settings.get();
+}
+
+void UserDefaults::publishLocked(const QString &file, const QSettings *settings) const
+{
+    QVariantMap values;
+    if (settings) {
+        for (const QString &key : settings->allKeys())
+            values.insert(key, settings->value(key));
+    }
+    std::lock_guard lock(m_valuesMutex);
+    m_valuesFile = file;
+    m_values = std::move(values);
+}
+
+QVariantMap UserDefaults::currentValues() const
+{
+    const QString path = fileName();
+    {
+        std::lock_guard lock(m_valuesMutex);
+        if (m_valuesFile == path)
+            return m_values;
+    }
+    // Another file than the copy's (the first read, or the home folder changed): reading it
+    // waits for a write under way.
+    std::lock_guard lock(m_mutex);
+    settingsLocked();
+    std::lock_guard valuesLock(m_valuesMutex);
+    return m_valuesFile == path ? m_values : QVariantMap();
 }
 
 QVariant UserDefaults::value(const QString &key, const QVariant &defaultValue) const
 {
-    std::lock_guard lock(m_mutex);
-    QSettings *settings = settingsLocked();
-    return settings ? settings->value(key, defaultValue) : defaultValue;
+    return currentValues().value(key, defaultValue);
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    std::lock_guard lock(m_mutex);
-    QSettings *settings = settingsLocked();
-    return settings && settings->contains(key);
+    return currentValues().contains(key);
 }
 
 bool UserDefaults::boolValue(const QString &key) const
@@ -133,8 +159,17 @@ bool UserDefaults::writeLocked(const Changes &changes)
         it.value() ? settings->setValue(key, *it.value()) : settings->remove(key);
     }
     settings->sync();
-    if (settings->status() == QSettings::NoError)
+    if (settings->status() == QSettings::NoError) {
+        // Readers see the change only now that the file holds it.
+        std::lock_guard lock(m_valuesMutex);
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it.value())
+                m_values.insert(it.key(), settings->value(it.key()));
+            else
+                m_values.remove(it.key());
+        }
         return true;
+    }
     const QStringList keys = changes.keys();
     qCWarning(lcCore).noquote() << QStringLiteral("The setting \"%1\" cannot be written to %2; "
                                                   "it keeps its stored value")

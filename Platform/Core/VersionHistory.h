@@ -15,10 +15,9 @@ void trackLaunch();
 // The same on a worker, returning at once: storing the lists waits for the disk. The lists read
 // below, and the application's end, wait for it.
 void trackLaunchInBackground();
-// Hold the background record's write back until releaseWrites(). Its disk sync holds the user
-// defaults, so every read of them on another thread waits for it: start-up holds it while the
-// main thread still reads them, and releases it once the first screen is shown. Reading the
-// lists below, trackLaunch() and the application's end write a held record at once.
+// Hold the background record's write back until releaseWrites(), for a caller whose own disk
+// work must not share the disk with it (reads of the user defaults never wait for it). Reading
+// the lists below, trackLaunch() and the application's end write a held record at once.
 void holdWrites();
 void releaseWrites();
 

@@ -67,7 +67,8 @@ public:
     }
 
     // On failure `error` says why (when given).
-    bool openAt(const QString &path, const SchemaBuilder &builder, Error *error);
+    bool openAt(const QString &path, const SchemaBuilder &builder,
+                const RecordStore::FileMaker &makeIfNew, Error *error);
     void closeNow();
 
     RecordTable *table(const QMetaObject &meta);
@@ -124,9 +125,11 @@ Store &store()
     return instance;
 }
 
-bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *error)
+bool Store::openAt(const QString &path, const SchemaBuilder &builder,
+                   const RecordStore::FileMaker &makeIfNew, Error *error)
 {
     closeNow();
+    const bool madeSound = makeIfNew && makeIfNew(path);
     const auto failed = [this, error](int code, const QString &message) {
         if (error)
             *error = Error{QStringLiteral("sqlite"), code, message};
@@ -166,11 +169,11 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder, Error *err
         const Error &cause = database->lastError();
         return failed(cause.code, cause.message);
     }
-    if (const auto damage = database->firstDamage())
+    if (const auto damage = madeSound ? std::nullopt : database->firstDamage())
         return failed(SQLITE_CORRUPT, QStringLiteral("the database is damaged: %1").arg(*damage));
     // SQLite opens a writable file in a folder that takes no new files, and then fails every
     // write, one by one, when it cannot make its journal beside it.
-    if (!database->probeWrite()) {
+    if (!madeSound && !database->probeWrite()) {
         const Error &cause = database->lastError();
         const int primary = cause.code & 0xff;
         if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM) {
@@ -549,7 +552,8 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
 
 } // namespace
 
-bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error *error)
+bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error *error,
+                       const FileMaker &makeIfNew)
 {
     bool opened = false;
     Error cause;
@@ -561,7 +565,7 @@ bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error 
             state.begunOpen.reset();
             return;
         }
-        opened = state.openAt(path, builder, &cause);
+        opened = state.openAt(path, builder, makeIfNew, &cause);
     });
     if (!opened) {
         // Said here rather than on the queue, so that an open begun early reports in turn.
@@ -572,12 +576,13 @@ bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error 
     return opened;
 }
 
-void RecordStore::beginOpen(const QString &path, const SchemaBuilder &builder)
+void RecordStore::beginOpen(const QString &path, const SchemaBuilder &builder,
+                            const FileMaker &makeIfNew)
 {
-    store().queue.async([path, builder] {
+    store().queue.async([path, builder, makeIfNew] {
         Store &state = store();
         Error cause;
-        const bool opened = state.openAt(path, builder, &cause);
+        const bool opened = state.openAt(path, builder, makeIfNew, &cause);
         state.begunOpen = Store::BegunOpen{path, opened, cause};
     });
 }

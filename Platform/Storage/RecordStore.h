@@ -40,17 +40,24 @@ class RecordStore
 public:
     static inline const QString SchemaRefusedDomain = QStringLiteral("schema");
 
+    // Runs on the database queue just before an open looks at the file; answers true when it
+    // has just put the file in place whole from contents known to be sound. The open then skips
+    // the checks that file has passed already: damage, and a folder that takes no journal (the
+    // file was just made there).
+    using FileMaker = std::function<bool(const QString &path)>;
+
     // Refuses a file it cannot use as it is (read-only, damaged, in a folder that takes no
     // journal, a schema the builder refuses) without writing to it. On failure the connection
     // is closed again and `error` (when given) says why.
     static bool open(const QString &path, const SchemaBuilder &builder = {},
-                     Error *error = nullptr);
+                     Error *error = nullptr, const FileMaker &makeIfNew = {});
     // Starts that open on the database queue and returns at once, so that a new file's schema
     // is built while the caller does other work. The open() that follows for the same path
     // answers what this one found (waiting for it when it still runs); a close() in between
     // drops it. Whatever else runs on the queue runs after it, so nothing reads a database
     // that is not ready.
-    static void beginOpen(const QString &path, const SchemaBuilder &builder = {});
+    static void beginOpen(const QString &path, const SchemaBuilder &builder = {},
+                          const FileMaker &makeIfNew = {});
     // Closes the connection (a transaction left open is rolled back); safe to call again.
     static void close();
     static bool isOpen();

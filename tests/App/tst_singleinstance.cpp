@@ -322,6 +322,39 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("pulsetide.lock"))));
     }
 
+    // Arguments without Qt's own options let the folder be taken before Qt starts; with them
+    // (here "-platform offscreen"), Qt takes its options out first. Owner and later instance
+    // find each other whichever way each one started, and the owner's database is open.
+    void instancesMeetWithOrWithoutQtsOwnOptions_data()
+    {
+        QTest::addColumn<bool>("ownerGivesQtOptions");
+        QTest::addColumn<bool>("laterGivesQtOptions");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("the owner") << true << false;
+        QTest::newRow("the later instance") << false << true;
+    }
+    void instancesMeetWithOrWithoutQtsOwnOptions()
+    {
+        QFETCH(bool, ownerGivesQtOptions);
+        QFETCH(bool, laterGivesQtOptions);
+        const QStringList qtOptions{QStringLiteral("-platform"), QStringLiteral("offscreen")};
+        auto owner = launch(ownerGivesQtOptions ? qtOptions : QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), 20000);
+        QString seen;
+        QTRY_VERIFY_WITH_TIMEOUT(output(*owner, seen).contains(QLatin1String("DB path: ")), 10000);
+
+        const auto [code, printed] =
+            runLater((laterGivesQtOptions ? qtOptions : QStringList()) + QStringList{kResetLink});
+        QVERIFY2(code == 0, qPrintable(printed));
+        QTRY_VERIFY_WITH_TIMEOUT(output(*owner, seen).contains(kReceivedLink), 10000);
+        QCOMPARE(owner->state(), QProcess::Running);
+        QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("Documents/pulsetide.sqlite3"))));
+        stopOwner(*owner);
+        QCOMPARE(owner->exitCode(), 0);
+        QVERIFY2(output(*owner, seen).contains(QLatin1String("Ready to terminate")),
+                 qPrintable(seen));
+    }
+
     void crashedOwnersLeftoversAreTakenOver()
     {
         auto crashed = launch();

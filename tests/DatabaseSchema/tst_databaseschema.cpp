@@ -565,6 +565,55 @@ private Q_SLOTS:
         }
     }
 
+    // Only a file the image has just made is opened without the checks for damage and for a
+    // folder that takes no journal: whatever was there before (even what looks like a copy) is
+    // checked as ever.
+    void onlyTheImageJustPutInPlaceCountsAsInstalled_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("no file") << "none" << true;
+        QTest::newRow("an empty file") << "empty" << true;
+        QTest::newRow("a copy cut short") << "cut" << true;
+        QTest::newRow("a whole copy") << "whole" << false;
+        QTest::newRow("the member's database") << "member" << false;
+        QTest::newRow("a shorter file that is no copy") << "foreign" << false;
+        QTest::newRow("a link to a copy cut short") << "link" << false;
+        QTest::newRow("an empty file with a journal") << "journal" << false;
+    }
+    void onlyTheImageJustPutInPlaceCountsAsInstalled()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, installed);
+        const NewDatabaseFile::DatabaseImage image = SchemaImage::image();
+        const QByteArray imageBytes = image.bytes();
+        const QString path = StorageService::databasePath();
+        QVERIFY(QDir().mkpath(m_home->documents()));
+        if (before == QLatin1String("empty") || before == QLatin1String("journal"))
+            writeContents(path, {});
+        if (before == QLatin1String("journal"))
+            writeContents(path + QStringLiteral("-journal"), QByteArray(512, '\0'));
+        if (before == QLatin1String("cut"))
+            writeContents(path, imageBytes.left(8192));
+        if (before == QLatin1String("whole"))
+            writeContents(path, imageBytes);
+        if (before == QLatin1String("member"))
+            writeContents(path, imageBytes + QByteArray(4096, 'x'));
+        if (before == QLatin1String("foreign"))
+            writeContents(path, QByteArray(8192, 'x'));
+        if (before == QLatin1String("link")) {
+            const QString target = m_home->documents() + QStringLiteral("/elsewhere");
+            writeContents(target, imageBytes.left(8192));
+            QVERIFY(QFile::link(target, path));
+        }
+
+        const NewDatabaseFile::InstallOutcome outcome = NewDatabaseFile::installIfNew(path, image);
+        QVERIFY2(!outcome.failure, qPrintable(outcome.failure.value_or(QString())));
+        QCOMPARE(outcome.installed, installed);
+        if (installed)
+            QCOMPARE(contents(path), imageBytes);
+    }
+
     void closeMayBeCalledMoreThanOnce()
     {
         QVERIFY(StorageService().open());

@@ -11,14 +11,18 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 // The launch image's name from the saved screen, the image decoded for the side and size
 // shown, and the orientations the root allows.
 class TestLaunchImage : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir m_dir;
 
 private Q_SLOTS:
     void imageNames_data()
@@ -55,8 +59,7 @@ private Q_SLOTS:
             "welcome_320x568-568h@2x.png");
         row("scale 1 with a 568 side", {0, 0, 320, 568}, 1, 1, "welcome_320x568-568h.png",
             "welcome_568x320-568h.png");
-        row("567 is not 568", {0, 0, 320, 567}, 1, 1, "welcome_320x567.png",
-            "welcome_567x320.png");
+        row("567 is not 568", {0, 0, 320, 567}, 1, 1, "welcome_320x567.png", "welcome_567x320.png");
         row("fractions round", {0, 0, 320.4, 479.6}, 1, 1, "welcome_320x480.png",
             "welcome_480x320.png");
     }
@@ -156,6 +159,87 @@ private Q_SLOTS:
             LaunchImage::imageCovering(name, QSize(320, 568), 1);
         QCOMPARE(reduced->size(), QSize(320, 568));
         QCOMPARE(draw(*reduced), draw(full));
+    }
+
+    // Whichever way an image is decoded for the screen (halved as it is read when the file is
+    // twice the size shown, the whole file and a painter otherwise), it has the bytes the
+    // whole file reduced by a smooth painter has, for every launch image at every size and
+    // pixel ratio it may be shown at.
+    void coveringImageIsThePaintersReduction_data()
+    {
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<qreal>("ratio");
+        const QString source = pt::test::sourceBundleDir();
+        const QList<QPair<QSizeF, double>> screens{{{320, 480}, 1}, {{320, 480}, 2},
+                                                   {{320, 568}, 2}, {{375, 667}, 2},
+                                                   {{414, 736}, 3}, {{768, 1024}, 2}};
+        for (const auto &[size, scale] : screens) {
+            const LaunchImage::Metadata metadata{QRectF(QPointF(), size), scale, 1};
+            for (const bool landscape : {false, true}) {
+                const QString name = LaunchImage::imageName(metadata, landscape ? 4 : 1);
+                for (const qreal ratio : {1.0, 2.0, 3.0}) {
+                    const QSize pixels = LaunchImage::shownPixels(metadata, landscape, ratio);
+                    QTest::addRow("%s at %gx", qPrintable(name), ratio)
+                        << source << name << pixels << ratio;
+                }
+            }
+        }
+        // Random pixels show every rounding; alpha and a size off the exact half take the
+        // painter.
+        QVERIFY(m_dir.isValid());
+        const auto save = [this](const QString &name, const QImage &image) {
+            QVERIFY(image.save(m_dir.filePath(name), "PNG"));
+        };
+        save(QStringLiteral("noise.png"),
+             pt::test::noiseImage(QSize(640, 1136), QImage::Format_RGB32, 640));
+        save(QStringLiteral("alpha.png"),
+             pt::test::noiseImage(QSize(640, 1136), QImage::Format_ARGB32, 640));
+        save(QStringLiteral("odd.png"),
+             pt::test::noiseImage(QSize(641, 1136), QImage::Format_RGB32, 641));
+        const QString dir = m_dir.path();
+        QTest::newRow("noise halved") << dir << "noise.png" << QSize(320, 568) << 1.0;
+        QTest::newRow("noise narrower screen") << dir << "noise.png" << QSize(300, 568) << 1.0;
+        QTest::newRow("noise by 3") << dir << "noise.png" << QSize(213, 378) << 1.0;
+        QTest::newRow("alpha halved") << dir << "alpha.png" << QSize(320, 568) << 1.0;
+        QTest::newRow("odd width") << dir << "odd.png" << QSize(320, 568) << 1.0;
+    }
+    void coveringImageIsThePaintersReduction()
+    {
+        QFETCH(QString, bundle);
+        QFETCH(QString, name);
+        QFETCH(QSize, pixels);
+        QFETCH(qreal, ratio);
+        pt::Bundle::main().setRoot(bundle);
+        const QImage whole = LaunchImage::imageNamed(name);
+        QVERIFY(!whole.isNull());
+        const QSize covering = whole.size().scaled(pixels, Qt::KeepAspectRatioByExpanding);
+        const QImage::Format format =
+            whole.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        QImage expected = whole.convertToFormat(format);
+        if (covering.width() < whole.width()) {
+            expected = QImage(covering, format);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(covering)), whole);
+            painter.end();
+        }
+        // Drawn at the size asked for, in points, whether reduced or not: Qt's reader also
+        // gives a file named "@2x" the ratio 2 a screen of ratio 2 shows it at.
+        const qreal expectedRatio = ratio * expected.width() / pixels.width();
+        const LaunchImage::SharedImage shown = LaunchImage::imageCovering(name, pixels, ratio);
+        pt::Bundle::main().setRoot(pt::test::sourceBundleDir());
+        QCOMPARE(shown->format(), expected.format());
+        QCOMPARE(shown->size(), expected.size());
+        QCOMPARE(shown->devicePixelRatio(), expectedRatio);
+        QCOMPARE(shown->dotsPerMeterX(), expected.dotsPerMeterX());
+        const auto rowBytes = size_t(expected.width()) * 4;
+        for (int y = 0; y < expected.height(); ++y) {
+            QVERIFY2(std::memcmp(shown->constScanLine(y), expected.constScanLine(y), rowBytes) == 0,
+                     qPrintable(QStringLiteral("row %1 differs").arg(y)));
+        }
     }
 
     // The two launch screens hold the same decode; once neither holds it, it is let go.

@@ -4,6 +4,10 @@
 #include "Support/TestSupport.h"
 
 #include <QFile>
+#include <QLockFile>
+#include <QThread>
+#include <chrono>
+#include <future>
 #include <optional>
 
 using namespace pt;
@@ -163,6 +167,42 @@ private Q_SLOTS:
         QCOMPARE(reader.value(QStringLiteral("v1_kept")).toString(), QStringLiteral("stored"));
         QVERIFY(!reader.contains(QStringLiteral("v1_new")));
         QCOMPARE(reader.intValue(QStringLiteral("v1_later")), qint64(1));
+    }
+
+    // A write that cannot finish (here another writer holds the file's lock; a slow disk sync
+    // holds it the same way) keeps no reader on another thread waiting: the readers see the
+    // values the file holds until the write is through, then the new ones.
+    void readsDoNotWaitForAWriteUnderWay()
+    {
+        using namespace std::chrono_literals;
+        test::TempHome home;
+        auto &defaults = UserDefaults::standard();
+        QVERIFY(defaults.setValues({{QStringLiteral("v1_kept"), QStringLiteral("stored")},
+                                    {QStringLiteral("v1_list"), QStringList{"1.0"}}}));
+        QLockFile otherWriter(UserDefaults::fileName() + QStringLiteral(".lock"));
+        QVERIFY(otherWriter.tryLock(0));
+        auto write = std::async(std::launch::async, [&defaults] {
+            return defaults.setValues({{QStringLiteral("v1_kept"), QStringLiteral("changed")},
+                                       {QStringLiteral("v1_list"), QStringList{"1.0", "1.1"}}});
+        });
+        // The writer is waiting for the lock by now (were it not yet, the reads below would
+        // still have to answer).
+        QThread::msleep(100);
+        QCOMPARE(write.wait_for(0s), std::future_status::timeout);
+        auto read = std::async(std::launch::async, [&defaults] {
+            return std::pair(defaults.value(QStringLiteral("v1_kept")).toString(),
+                             defaults.stringList(QStringLiteral("v1_list")));
+        });
+        const bool answered = read.wait_for(10s) == std::future_status::ready;
+        otherWriter.unlock();
+        QVERIFY(answered);
+        QCOMPARE(read.get(), std::pair(QStringLiteral("stored"), QStringList{"1.0"}));
+
+        QVERIFY(write.get());
+        QCOMPARE(defaults.value(QStringLiteral("v1_kept")).toString(), QStringLiteral("changed"));
+        QCOMPARE(defaults.stringList(QStringLiteral("v1_list")), (QStringList{"1.0", "1.1"}));
+        const UserDefaults reader;
+        QCOMPARE(reader.stringList(QStringLiteral("v1_list")), (QStringList{"1.0", "1.1"}));
     }
 };
 

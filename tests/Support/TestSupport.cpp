@@ -5,6 +5,7 @@
 #include "Support/DiskFaults.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 namespace pt::test {
 
@@ -38,6 +39,19 @@ QString TempHome::documents() const
 QString sourceBundleDir()
 {
     return QStringLiteral(PT_SOURCE_BUNDLE_DIR);
+}
+
+QImage noiseImage(const QSize &size, QImage::Format format, quint32 seed)
+{
+    QImage image(size, format);
+    QRandomGenerator random(seed);
+    const quint32 opaque = image.hasAlphaChannel() ? 0 : 0xff000000u;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | opaque;
+    }
+    return image;
 }
 
 } // namespace pt::test

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,5 +59,9 @@ private:
 };
 
 QString sourceBundleDir();
+
+// Random pixels, so that every rounding of an image reduction shows somewhere (opaque in an
+// opaque format).
+QImage noiseImage(const QSize &size, QImage::Format format, quint32 seed);
 
 } // namespace pt::test

@@ -97,42 +97,43 @@ std::optional<QString> writeWhole(const QByteArray &path, const QByteArray &byte
 
 namespace NewDatabaseFile {
 
-std::optional<QString> installIfNew(const QString &path, const DatabaseImage &image)
+InstallOutcome installIfNew(const QString &path, const DatabaseImage &image)
 {
     const QByteArray target = QFile::encodeName(path);
     const Entry existing = entryAt(target);
     if (!existing.missing && !existing.ownRegularFile)
-        return std::nullopt;
+        return {};
     // A journal with content holds pages SQLite must put back first: its recovery decides.
     if (!emptyOrMissing(target + "-journal") || !emptyOrMissing(target + "-wal"))
-        return std::nullopt;
+        return {};
     // Every database holds at least the pages of its first schema, and none ever shrinks:
     // most starts end here without making the image.
     if (existing.size >= image.size)
-        return std::nullopt;
+        return {};
     const QByteArray bytes = image.bytes ? image.bytes() : QByteArray();
     if (bytes.isEmpty() || bytes.size() != image.size)
-        return QStringLiteral("the schema image is damaged");
+        return {false, QStringLiteral("the schema image is damaged")};
     if (existing.size > 0 && !isShorterCopyOf(target, existing.size, bytes))
-        return std::nullopt;
+        return {};
 
     // A fixed name beside the database: what a start stopped mid-copy left is replaced.
     const QByteArray staging = target + ".new";
     if (::unlink(staging.constData()) != 0 && errno != ENOENT)
-        return QStringLiteral("cannot remove %1: %2")
-            .arg(QFile::decodeName(staging), systemMessage(errno));
+        return {false, QStringLiteral("cannot remove %1: %2")
+                           .arg(QFile::decodeName(staging), systemMessage(errno))};
     if (const auto failure = writeWhole(staging, bytes))
-        return QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(staging), *failure);
+        return {false,
+                QStringLiteral("cannot write %1: %2").arg(QFile::decodeName(staging), *failure)};
     if (::rename(staging.constData(), target.constData()) != 0) {
         const int code = errno;
         ::unlink(staging.constData());
-        return QStringLiteral("cannot rename %1 into place: %2")
-            .arg(QFile::decodeName(staging), systemMessage(code));
+        return {false, QStringLiteral("cannot rename %1 into place: %2")
+                           .arg(QFile::decodeName(staging), systemMessage(code))};
     }
     // The folder is not synced here: before the member stores anything, SQLite makes a journal
     // beside the database and syncs the folder with it, the new name included. A power cut
     // before that loses an empty database, which the next start makes again.
-    return std::nullopt;
+    return {true, std::nullopt};
 }
 
 } // namespace NewDatabaseFile

@@ -21,8 +21,13 @@ struct DatabaseImage
 // the image (what a start stopped before the end of a first open leaves), in each case without
 // a journal beside it that SQLite would still have to roll back. Anything else (a database
 // with the member's data, a link, another user's file) is left untouched, as is a file when
-// the image is empty. Answers why the image could not be put in place; the caller then makes
-// the database as it would without one.
-std::optional<QString> installIfNew(const QString &path, const DatabaseImage &image);
+// the image is empty.
+struct InstallOutcome
+{
+    bool installed = false;         // the file at the path is the image, put there just now
+    std::optional<QString> failure; // why it could not be; the caller then makes the database
+                                    // as it would without an image
+};
+InstallOutcome installIfNew(const QString &path, const DatabaseImage &image);
 
 } // namespace NewDatabaseFile

@@ -7,7 +7,6 @@
 #include "Services/Storage/NewDatabaseFile.h"
 #include "Services/Storage/SchemaV1.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace {
@@ -80,13 +79,10 @@ bool buildSchema(pt::Database &database, int &schemaVersion)
 // queue.
 std::mutex g_schemaImageMutex;
 NewDatabaseFile::DatabaseImage g_schemaImage;
-// Whether beginOpening() queued the image's installation ahead of the open that follows; set
-// and taken on the main thread.
-std::atomic<bool> g_openingBegun{false};
-
 // On the database queue, ahead of the open: a database that does not exist yet starts as the
-// schema image. The open that follows finds schema version 1 and runs no statement.
-void installSchemaImageIfNew(const QString &path)
+// schema image. The open that follows finds schema version 1 and runs no statement. Answers
+// whether the image was put in place now.
+bool installSchemaImageIfNew(const QString &path)
 {
     NewDatabaseFile::DatabaseImage image;
     {
@@ -94,11 +90,13 @@ void installSchemaImageIfNew(const QString &path)
         image = g_schemaImage;
     }
     if (image.size <= 0)
-        return;
-    if (const auto failure = NewDatabaseFile::installIfNew(path, image)) {
+        return false;
+    const auto outcome = NewDatabaseFile::installIfNew(path, image);
+    if (outcome.failure) {
         // The statements still make it, as they would without an image.
-        qCWarning(lcStorage) << "The new database is made by its statements:" << *failure;
+        qCWarning(lcStorage) << "The new database is made by its statements:" << *outcome.failure;
     }
+    return outcome.installed;
 }
 
 } // namespace
@@ -107,19 +105,13 @@ bool StorageService::open(pt::Error *error)
 {
     const QString path = databasePath();
     pt::SystemLog::write(QStringLiteral("DB path: %1").arg(path));
-    // An open begun ahead put the image in place first, on the database queue.
-    if (!g_openingBegun.exchange(false))
-        installSchemaImageIfNew(path);
-    return pt::RecordStore::open(path, buildSchema, error);
+    // An open begun ahead has put the image in place already; this one then only answers.
+    return pt::RecordStore::open(path, buildSchema, error, installSchemaImageIfNew);
 }
 
 void StorageService::beginOpening()
 {
-    const QString path = databasePath();
-    g_openingBegun = true;
-    // The queue runs them in turn: the image is in place before the open looks at the file.
-    pt::RecordStore::databaseQueue().async([path] { installSchemaImageIfNew(path); });
-    pt::RecordStore::beginOpen(path, buildSchema);
+    pt::RecordStore::beginOpen(databasePath(), buildSchema, installSchemaImageIfNew);
 }
 
 void StorageService::useSchemaImage(const NewDatabaseFile::DatabaseImage &image)

@@ -4,12 +4,12 @@
 #include "Platform/Core/Dispatch.h"
 #include "Platform/Core/ImageFileReader.h"
 #include "Platform/Core/PlainPngDecoder.h"
+#include "Platform/Core/SmoothReduction.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QPainter>
 
 #include <future>
 #include <optional>
@@ -37,33 +37,51 @@ QImage decodeWhole(const QString &path)
     return reader.read();
 }
 
+// The size an image of `natural` size is reduced to so that it just covers `pixels` (it is
+// shown aspect-filled).
+QSize coveringSize(const QSize &natural, const QSize &pixels)
+{
+    return natural.scaled(pixels, Qt::KeepAspectRatioByExpanding);
+}
+
+// The format the window paints, so that no paint converts the image again.
+QImage::Format shownFormat(const QImage &image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
 // Any thread: only the file, the reader and a painter on an image.
 QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixelRatio)
 {
     if (path.isEmpty())
         return {};
+    // Drawn at the size asked for, in points.
+    const auto pointSized = [&](QImage image) {
+        image.setDevicePixelRatio(devicePixelRatio * qreal(image.width()) / pixels.width());
+        return image;
+    };
+    // A file twice the size shown, the common case, is halved as its rows are read, without a
+    // full-size image; the pixels are those of the painter's reduction below.
+    if (!pixels.isEmpty() && path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        const auto halvesToCover = [&pixels](const QSize &natural) {
+            return coveringSize(natural, pixels) * 2 == natural;
+        };
+        if (std::optional<QImage> halved = pt::decodePlainPngHalved(path, halvesToCover))
+            return pointSized(*std::move(halved));
+    }
     const QImage decoded = decodeWhole(path);
     if (decoded.isNull())
         return decoded;
     const QSize natural = decoded.size();
-    // In the format the window paints, so that no paint converts it again.
-    const QImage::Format format =
-        decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    const QSize covering = natural.scaled(pixels, Qt::KeepAspectRatioByExpanding);
+    const QSize covering = coveringSize(natural, pixels);
+    if (pixels.isEmpty() || !covering.isValid())
+        return decoded.convertToFormat(shownFormat(decoded));
     // Never larger than the file: a bigger copy would only cost memory.
-    if (pixels.isEmpty() || !covering.isValid() || covering.width() >= natural.width())
-        return decoded.convertToFormat(format);
+    if (covering.width() >= natural.width())
+        return pointSized(decoded.convertToFormat(shownFormat(decoded)));
     // Reduced the way the window's painter would reduce it on every paint, so the screen
     // shows the same pixels, drawn once.
-    QImage image(covering, format);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(covering)), decoded);
-    painter.end();
-    // Drawn at the size asked for, in points.
-    image.setDevicePixelRatio(devicePixelRatio * qreal(covering.width()) / pixels.width());
-    return image;
+    return pointSized(pt::smoothlyReduced(decoded, covering));
 }
 
 struct CacheKey
