@@ -1,9 +1,11 @@
 #include "DetailSync/DetailTestSupport.h"
 #include "Playlists/FakeDownloads.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
+#include "Templates/Essentials/Sync/StoredClassTree.h"
 
 #include <QTest>
 
@@ -175,6 +177,10 @@ private Q_SLOTS:
         QTest::newRow("class update fails") << "class" << 1;
         QTest::newRow("a routine cannot be mapped") << "routine" << 0;
         QTest::newRow("an exercise list cannot be mapped") << "exercises" << 0;
+        // Without a playlist the fetched detail goes straight to the save.
+        QTest::newRow("a routine cannot be mapped, no playlist") << "routine, no playlist" << 0;
+        QTest::newRow("an exercise list cannot be mapped, no playlist")
+            << "exercises, no playlist" << 0;
         // The disk fills midway through the tree: SQLite rolls the whole transaction back, and
         // the statements after it must not commit one by one.
         QTest::newRow("disk full: page limit") << "page limit" << 1;
@@ -241,9 +247,11 @@ private Q_SLOTS:
         } else {
             // One bad element costs the whole list; storing the detail without it would
             // delete every stored routine (or exercise) as an orphan.
-            QJsonObject detail = classDetailJson(ClassSpec{.updated = day(6)});
+            const bool playlist = !failure.endsWith(QLatin1String("no playlist"));
+            QJsonObject detail =
+                classDetailJson(ClassSpec{.updated = day(6), .playlist = playlist ? 12 : 0});
             QJsonArray routines = detail.value("routines").toArray();
-            if (failure == "routine") {
+            if (failure.startsWith(QLatin1String("routine"))) {
                 routines.replace(1, QStringLiteral("not a routine"));
             } else {
                 QJsonObject first = routines.first().toObject();
@@ -418,6 +426,34 @@ private Q_SLOTS:
         for (const auto &exercise : exercises.exercisesWithRoutineIdentifier("702"))
             order.append(exercise->identifier());
         QCOMPARE(order, (QStringList{"7021", "7022", "7011", "7012"}));
+    }
+
+    // Lookups made earlier count for a tree only when they went by its own identifiers: by any
+    // others, every stored row the save would miss is looked up again.
+    void lookupsByOtherIdentifiersAreMadeAgain()
+    {
+        QVERIFY(storeSummary(7, day(5)));
+        setDetail(ClassSpec{.updated = day(5), .routines = {701, 702, 703}, .playlist = 0});
+        auto &engine = m_fixture->startEngine();
+        QVERIFY(detailSync(engine).fulfilled);
+        const auto held = EssentialsClassService::shared().classWithIdentifier("7");
+        QVERIFY(held);
+
+        StoredClassTree stored;
+        pt::RecordStore::inDatabase([&](pt::Database &) {
+            // Routine 701 and its exercises only, and none of the guides.
+            const StoredClassTree::Listed partial{"7", {"701"}, {}, {"7011", "7012"}};
+            stored = StoredClassTree::of(*held, StoredClassTree::lookUp(partial));
+        });
+        QVERIFY(stored.classRecord);
+        QCOMPARE(stored.routines.size(), 3);
+        QCOMPARE(stored.exercises.size(), 6);
+        QCOMPARE(stored.columns.size(), 15);
+        QVERIFY(stored.guides.contains("routine_701"));
+        QVERIFY(stored.guides.contains("routine_703"));
+        QVERIFY(stored.orphanRoutines.isEmpty());
+        QVERIFY(stored.orphanExercises.isEmpty());
+        QVERIFY(stored.orphanColumns.isEmpty());
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistService.h"
+#include "Templates/Essentials/API/EssentialsClassAPI.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
@@ -35,7 +36,9 @@ bool saveExerciseTree(const EssentialsExercisePtr &exercise, const StoredClassTr
 {
     auto &exercises = EssentialsExerciseService::shared();
     bool ok = true;
-    for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
+    // Const, as every list walked here: a walk over a shared list that is not would copy it.
+    const QList<EssentialsExerciseColumnPtr> columns = exercise->columns();
+    for (const EssentialsExerciseColumnPtr &column : columns) {
         if (!isSuccess(exercises.saveExerciseColumn(column, stored.columns.value(column.get())))) {
             ok = false;
             break;
@@ -189,12 +192,18 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
                 return;
             }
             qCDebug(lcSync).noquote() << SyncLog::starting.arg(identifier);
-            EssentialsClassService::shared()
-                .fetchClassDetailsForIdentifier(identifier)
+            // The API's own promise, not the repository's wrapper of it: one hand-over to the
+            // main thread less, and the sync drops the error either way.
+            EssentialsClassAPI()
+                .v1_fetchClass(identifier)
                 .then([stored, complete, fulfil, reject](const EssentialsClassPtr &detail) {
                     handleDetail(detail, stored, complete, fulfil, reject);
                 })
                 .catchError([reject] { reject(); });
+            // While the reply is on its way, the save's lookups run once by no identifiers: on a
+            // connection that has not made them yet, they prepare their statements now.
+            pt::RecordStore::databaseQueue().async(
+                [classIdentifier = identifier] { StoredClassTree::lookUp({classIdentifier}); });
         } catch (const std::exception &exception) {
             logException(exception);
             reject();
@@ -229,7 +238,8 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
     if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
         failed = true;
 
-    for (const EssentialsRoutinePtr &routine : detail->routines()) {
+    const QList<EssentialsRoutinePtr> routines = detail->routines();
+    for (const EssentialsRoutinePtr &routine : routines) {
         bool walkOn = true;
         if (!saveRoutineTree(routine, stored, walkOn))
             failed = true;

@@ -4,6 +4,7 @@
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -21,58 +22,108 @@ template <typename T> QHash<QString, T> byIdentifier(const QList<T> &records)
     return found;
 }
 
-} // namespace
-
-StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
+// The tree's identifiers, and how many columns it holds.
+StoredClassTree::Listed listedBy(const EssentialsClass &detail, qsizetype &columnCount)
 {
-    const QString classIdentifier = detail.identifier();
+    StoredClassTree::Listed listed;
+    listed.classIdentifier = detail.identifier();
     const QList<EssentialsRoutinePtr> routines = detail.routines();
-    QStringList routineIds;
-    QStringList guideIds;
-    QStringList exerciseIds;
-    qsizetype columnCount = 0;
-    routineIds.reserve(routines.size());
-    guideIds.reserve(routines.size() + 1);
+    columnCount = 0;
+    listed.routines.reserve(routines.size());
+    listed.guides.reserve(routines.size() + 1);
     if (const auto guide = detail.guide())
-        guideIds.append(guide->identifier());
+        listed.guides.append(guide->identifier());
     for (const EssentialsRoutinePtr &routine : routines) {
-        routineIds.append(routine->identifier());
+        listed.routines.append(routine->identifier());
         if (const auto guide = routine->guide())
-            guideIds.append(guide->identifier());
-        for (const EssentialsExercisePtr &exercise : routine->exercises()) {
-            exerciseIds.append(exercise->identifier());
+            listed.guides.append(guide->identifier());
+        const QList<EssentialsExercisePtr> exercises = routine->exercises(); // const: no copy
+        for (const EssentialsExercisePtr &exercise : exercises) {
+            listed.exercises.append(exercise->identifier());
             columnCount += exercise->columns().size();
         }
     }
+    return listed;
+}
 
-    StoredClassTree stored;
-    stored.classRecord = RecordStore::instanceWithPrimaryKey<EssentialsClass>(classIdentifier);
-    stored.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(guideIds);
+// Whether lookups by `looked` found all that lookups by the tree's own identifiers would: the
+// same class, routines and exercises (the orphans depend on them), and every guide of the tree,
+// which both list in the tree's order.
+bool covers(const StoredClassTree::Listed &looked, const StoredClassTree::Listed &tree)
+{
+    if (looked.classIdentifier != tree.classIdentifier || looked.routines != tree.routines ||
+        looked.exercises != tree.exercises)
+        return false;
+    auto next = looked.guides.cbegin();
+    for (const QString &guide : tree.guides) {
+        next = std::find(next, looked.guides.cend(), guide);
+        if (next == looked.guides.cend())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+} // namespace
+
+StoredClassTree::Found StoredClassTree::lookUp(Listed listed)
+{
+    Found found;
+    found.classRecord =
+        RecordStore::instanceWithPrimaryKey<EssentialsClass>(listed.classIdentifier);
+    found.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(listed.guides);
 
     // Each list is written out once for the queries that bind it.
-    const QVariant listedRoutineIds = RecordStore::textList(routineIds);
-    const QVariant listedExerciseIds = RecordStore::textList(exerciseIds);
-    // A class synced for the first time finds nothing below it: the sets that sort what the
-    // queries found are made only when they found something.
-    const QList<EssentialsRoutinePtr> storedRoutines =
-        RecordStore::instancesWhere<EssentialsRoutine>(
-            QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
-            {classIdentifier, listedRoutineIds});
+    const QVariant listedRoutineIds = RecordStore::textList(listed.routines);
+    const QVariant listedExerciseIds = RecordStore::textList(listed.exercises);
+    found.routines = RecordStore::instancesWhere<EssentialsRoutine>(
+        QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
+        {listed.classIdentifier, listedRoutineIds});
     // The listed texts drive the index probes and only the rows found are gathered: half the
     // work of "column IN (SELECT value FROM json_each(?))", which first sorts the hundreds of
     // listed texts into a temporary index, and first syncs find nothing.
-    const QList<EssentialsExercisePtr> storedExercises =
-        RecordStore::instancesWhere<EssentialsExercise>(
-            QStringLiteral("rowid IN (SELECT e.rowid FROM json_each(?) AS listed JOIN "
-                           "EssentialsExercise AS e ON e.routineIdentifier = listed.value "
-                           "UNION ALL SELECT e.rowid FROM json_each(?) AS listed JOIN "
-                           "EssentialsExercise AS e ON e.identifier = listed.value)"),
-            {listedRoutineIds, listedExerciseIds});
+    found.exercises = RecordStore::instancesWhere<EssentialsExercise>(
+        QStringLiteral("rowid IN (SELECT e.rowid FROM json_each(?) AS listed JOIN "
+                       "EssentialsExercise AS e ON e.routineIdentifier = listed.value "
+                       "UNION ALL SELECT e.rowid FROM json_each(?) AS listed JOIN "
+                       "EssentialsExercise AS e ON e.identifier = listed.value)"),
+        {listedRoutineIds, listedExerciseIds});
+    // A column's key is made of its exercise and position, so the stored columns of the listed
+    // exercises are all the stored rows that the tree's columns can be.
+    found.columns = RecordStore::instancesWhere<EssentialsExerciseColumn>(
+        QStringLiteral("rowid IN (SELECT c.rowid FROM json_each(?) AS listed JOIN "
+                       "EssentialsExerciseColumn AS c ON c.exerciseIdentifier = "
+                       "listed.value)"),
+        {listedExerciseIds});
+    found.listed = std::move(listed);
+    return found;
+}
+
+StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
+{
+    qsizetype columnCount = 0;
+    return of(detail, lookUp(listedBy(detail, columnCount)));
+}
+
+StoredClassTree StoredClassTree::of(const EssentialsClass &detail, Found found)
+{
+    qsizetype columnCount = 0;
+    const Listed listed = listedBy(detail, columnCount);
+    if (!covers(found.listed, listed))
+        found = lookUp(listed);
+    const Listed &ids = found.listed;
+    const QString &classIdentifier = ids.classIdentifier;
+
+    StoredClassTree stored;
+    stored.classRecord = std::move(found.classRecord);
+    stored.guides = std::move(found.guides);
+    // A class synced for the first time finds nothing below it: the sets that sort what the
+    // queries found are made only when they found something.
     QSet<QString> listedRoutines;
-    if (!storedRoutines.isEmpty() || !storedExercises.isEmpty())
-        listedRoutines = QSet<QString>(routineIds.begin(), routineIds.end());
+    if (!found.routines.isEmpty() || !found.exercises.isEmpty())
+        listedRoutines = QSet<QString>(ids.routines.begin(), ids.routines.end());
     // A routine is the tree's when listed, an orphan when stored under the class and not listed.
-    for (const EssentialsRoutinePtr &routine : storedRoutines) {
+    for (const EssentialsRoutinePtr &routine : std::as_const(found.routines)) {
         if (listedRoutines.contains(routine->identifier()))
             stored.routines.insert(routine->identifier(), routine);
         else if (routine->classIdentifier() == classIdentifier)
@@ -80,41 +131,44 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
     }
     // An exercise listed under another routine than it is stored under moves with its row; one
     // stored under a listed routine and listed nowhere is an orphan.
-    if (!storedExercises.isEmpty()) {
-        const QSet<QString> listedExercises(exerciseIds.begin(), exerciseIds.end());
-        for (const EssentialsExercisePtr &exercise : storedExercises) {
+    if (!found.exercises.isEmpty()) {
+        const QSet<QString> listedExercises(ids.exercises.begin(), ids.exercises.end());
+        for (const EssentialsExercisePtr &exercise : std::as_const(found.exercises)) {
             if (listedExercises.contains(exercise->identifier()))
                 stored.exercises.insert(exercise->identifier(), exercise);
             else if (listedRoutines.contains(exercise->routineIdentifier()))
                 stored.orphanExercises.append(exercise);
         }
     }
-    // A column's key is made of its exercise and position, so the stored columns of the listed
-    // exercises are all the stored rows that the tree's columns can be.
-    QHash<QString, EssentialsExerciseColumnPtr> storedColumns =
-        byIdentifier(RecordStore::instancesWhere<EssentialsExerciseColumn>(
-            QStringLiteral("rowid IN (SELECT c.rowid FROM json_each(?) AS listed JOIN "
-                           "EssentialsExerciseColumn AS c ON c.exerciseIdentifier = "
-                           "listed.value)"),
-            {listedExerciseIds}));
-    if (!storedColumns.isEmpty()) {
+    if (!found.columns.isEmpty()) {
+        QHash<QString, EssentialsExerciseColumnPtr> storedColumns = byIdentifier(found.columns);
+        const QList<EssentialsRoutinePtr> routines = detail.routines();
         for (const EssentialsRoutinePtr &routine : routines) {
-            for (const EssentialsExercisePtr &exercise : routine->exercises()) {
-                for (const EssentialsExerciseColumnPtr &column : exercise->columns()) {
-                    if (const auto found = storedColumns.take(column->identifier()))
-                        stored.columns.insert(column.get(), found);
+            const QList<EssentialsExercisePtr> exercises = routine->exercises();
+            for (const EssentialsExercisePtr &exercise : exercises) {
+                const QList<EssentialsExerciseColumnPtr> columns = exercise->columns();
+                for (const EssentialsExerciseColumnPtr &column : columns) {
+                    if (const auto match = storedColumns.take(column->identifier()))
+                        stored.columns.insert(column.get(), match);
                 }
             }
         }
         stored.orphanColumns = storedColumns.values();
     }
 
-    // The rows that are not stored yet become live instances as the save inserts them.
-    RecordStore::reserveInstances<EssentialsRoutine>(routineIds.size() - stored.routines.size());
-    RecordStore::reserveInstances<EssentialsGuide>(guideIds.size() - stored.guides.size());
-    RecordStore::reserveInstances<EssentialsExercise>(exerciseIds.size() - stored.exercises.size());
+    // The rows that are not stored yet become live instances as the save inserts them. Guides
+    // may have been looked up for more identifiers than the tree holds.
+    qsizetype storedGuides = 0;
+    if (!stored.guides.isEmpty()) {
+        for (const QString &guide : std::as_const(listed.guides))
+            storedGuides += stored.guides.contains(guide) ? 1 : 0;
+    }
+    RecordStore::reserveInstances<EssentialsRoutine>(ids.routines.size() - stored.routines.size());
+    RecordStore::reserveInstances<EssentialsGuide>(listed.guides.size() - storedGuides);
+    RecordStore::reserveInstances<EssentialsExercise>(ids.exercises.size() -
+                                                      stored.exercises.size());
     RecordStore::reserveInstances<EssentialsExerciseColumn>(columnCount - stored.columns.size());
     // Each saved exercise goes into the exercise cache.
-    EssentialsExerciseService::shared().reserveCache(exerciseIds.size());
+    EssentialsExerciseService::shared().reserveCache(ids.exercises.size());
     return stored;
 }
