@@ -128,7 +128,6 @@ BareClassDetailStore::BareClassDetailStore(const QByteArray &path)
         sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(m_db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    m_statements = std::make_unique<Statements>(m_db);
 }
 
 BareClassDetailStore::~BareClassDetailStore()
@@ -142,6 +141,10 @@ bool BareClassDetailStore::insert(const QJsonObject &detail, int *rows)
     if (!m_db ||
         sqlite3_exec(m_db, "BEGIN EXCLUSIVE TRANSACTION", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
+    // Prepared by the first insert into this store, as the engine prepares its own statements
+    // in its first save into a new store.
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>(m_db);
     const QByteArray now = Iso8601::format(QDateTime::currentDateTimeUtc()).toUtf8();
     Statements &s = *m_statements;
     int written = 0;

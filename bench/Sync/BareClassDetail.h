@@ -10,7 +10,8 @@ namespace pt::bench {
 
 // The floor of a class detail sync's storing: the rows the engine writes for a class detail
 // (the class, its routines with their guides, exercises and exercise columns), inserted with
-// prepared statements in one transaction, into a file with the application's schema and the
+// prepared statements (prepared by the first insert, as the engine prepares its own in its first
+// save into a new store) in one transaction, into a file with the application's schema and the
 // record layer's page cache. Like the engine, the transaction also removes the class's stored
 // rows that the detail no longer lists, one statement per table.
 class BareClassDetailStore
