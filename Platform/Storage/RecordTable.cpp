@@ -303,8 +303,14 @@ RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
 
 void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
 {
+    put(table, HashedKey<QString>(key), record);
+}
+
+void IdentityMap::put(const RecordTable &table, const HashedKey<QString> &key,
+                      const RecordPtr &record)
+{
     Table &entries = this->entries(table);
-    entries.live.put(key, record);
+    entries.live.put(key.key, key.hash, record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
     if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {

@@ -3,6 +3,7 @@
 // Internal to the record layer: how one record class maps onto its table, the identity map
 // and the undo journal of the open transaction. Everything here runs on the database queue.
 
+#include "Platform/Core/HashedKey.h"
 #include "Platform/Storage/LiveInstances.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/RecordNotifications.h"
@@ -104,6 +105,7 @@ class IdentityMap
 public:
     RecordPtr find(const RecordTable &table, const QString &key) const;
     void put(const RecordTable &table, const QString &key, const RecordPtr &record);
+    void put(const RecordTable &table, const HashedKey<QString> &key, const RecordPtr &record);
     // Room for `count` more entries of the table.
     void reserve(const RecordTable &table, qsizetype count);
     // Removes the entry only when it still names this record.
