@@ -275,7 +275,7 @@ SaveResult Store::save(const RecordPtr &record, std::optional<HashedKey<QString>
     }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized. Read in its stored form: a string key is handed over as it is.
-    if (RecordAccess::keyText(table->storedColumn(*record, 0)).isEmpty()) {
+    if (table->storedKeyIsEmpty(*record)) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
     }

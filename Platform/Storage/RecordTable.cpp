@@ -152,6 +152,17 @@ QVariant RecordTable::storedColumn(const Record &record, qsizetype column) const
     return inStoredForm(SqlValue::fromProperty(readColumn(record, column)));
 }
 
+bool RecordTable::storedKeyIsEmpty(const Record &record) const
+{
+    const ColumnReader &reader = readers.at(0);
+    if (reader.readStored == &readStored<QString>) {
+        QString value;
+        return static_cast<const QString *>(readProperty(reader, record, &value, nullptr))
+            ->isEmpty();
+    }
+    return RecordAccess::keyText(storedColumn(record, 0)).isEmpty();
+}
+
 QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
 {
     const ColumnReader &reader = readers.at(column);

@@ -59,6 +59,9 @@ struct RecordTable
     QVariant readColumn(const Record &record, qsizetype column) const;
     // The column's value as the layer's own conversion stores it.
     QVariant storedColumn(const Record &record, qsizetype column) const;
+    // Whether the key column's stored form holds no key (null or no characters). A text key is
+    // read without a variant: every save asks before its hooks run.
+    bool storedKeyIsEmpty(const Record &record) const;
     // Whether the column's property can be read straight into StoredDateText's form.
     bool readsDateText(qsizetype column) const;
     // The column's date as StoredDateText's text, null for an invalid date (readsDateText).
