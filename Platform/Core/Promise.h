@@ -21,8 +21,12 @@ namespace detail {
 template <typename T>
 using PromiseValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
+// The continuations a state keeps do not own it: each is handed to the main thread together
+// with a reference to the state, so a promise nobody can settle any more (its resolvers gone,
+// or the hop that would have settled it dropped as the application ends) is freed with its
+// continuations instead of keeping itself alive.
 template <typename T>
-struct PromiseState
+struct PromiseState : std::enable_shared_from_this<PromiseState<T>>
 {
     enum class Status { Pending, Fulfilled, Rejected };
 
@@ -45,7 +49,7 @@ struct PromiseState
             ready.swap(callbacks);
         }
         for (auto &cb : ready)
-            Dispatch::main(std::move(cb));
+            runOnMain(std::move(cb));
     }
 
     void whenSettled(Block cb)
@@ -57,7 +61,13 @@ struct PromiseState
                 return;
             }
         }
-        Dispatch::main(std::move(cb));
+        runOnMain(std::move(cb));
+    }
+
+private:
+    void runOnMain(Block cb)
+    {
+        Dispatch::main([self = this->shared_from_this(), cb = std::move(cb)]() mutable { cb(); });
     }
 };
 
@@ -151,7 +161,7 @@ public:
     template <typename F>
     Promise then(F onFulfilled) const
     {
-        auto s = m_state;
+        auto *s = m_state.get();
         m_state->whenSettled([s, f = std::move(onFulfilled)]() mutable {
             if (s->status != Status::Fulfilled)
                 return;
@@ -166,7 +176,7 @@ public:
     template <typename F>
     Promise catchError(F onRejected) const
     {
-        auto s = m_state;
+        auto *s = m_state.get();
         m_state->whenSettled([s, f = std::move(onRejected)]() mutable {
             if (s->status != Status::Rejected)
                 return;
@@ -193,7 +203,7 @@ public:
         using Next = typename detail::ChainResult<T, F>::type;
         auto s = m_state;
         return Next([s, f = std::move(f)](typename Next::Fulfil ful, typename Next::Reject rej) mutable {
-            s->whenSettled([s, f = std::move(f), ful, rej]() mutable {
+            s->whenSettled([s = s.get(), f = std::move(f), ful, rej]() mutable {
                 if (s->status == Status::Rejected) {
                     rej(s->error);
                     return;

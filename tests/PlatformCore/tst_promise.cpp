@@ -87,6 +87,43 @@ private Q_SLOTS:
         QVERIFY(failed.isRejected());
         QCOMPARE(failed.error()->code, 3);
     }
+
+    // A promise nobody can settle any more goes with its continuations: its resolvers were
+    // dropped, or the hop that would have settled it was (as at the application's end, when
+    // the main thread's queue is dropped unrun).
+    void anUnsettleablePromiseIsFreedWithItsContinuations_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("resolvers dropped") << QStringLiteral("dropped");
+        QTest::newRow("chained on a promise whose resolvers were dropped")
+            << QStringLiteral("chained");
+        QTest::newRow("settled, its continuation's hop dropped") << QStringLiteral("hop");
+    }
+    void anUnsettleablePromiseIsFreedWithItsContinuations()
+    {
+        QFETCH(QString, how);
+        auto sentinel = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = sentinel;
+        {
+            auto outer = Promise<int>::pending();
+            auto inner = Promise<int>::pending();
+            outer.promise.then([sentinel](int) {}).catchError([sentinel](const auto &) {});
+            if (how == QLatin1String("chained")) {
+                inner.promise.chain([sentinel](int v) { return Promise<int>::fulfilled(v); })
+                    .then([sentinel](int) {});
+            } else if (how == QLatin1String("hop")) {
+                // Settles the outer one only once its own continuation runs on the main thread.
+                inner.promise.then([fulfil = outer.fulfil](int v) { fulfil(v); });
+                inner.fulfil(1);
+            }
+            sentinel.reset();
+        }
+        if (how == QLatin1String("hop")) {
+            // The application's end drops what is still posted to the main thread.
+            QCoreApplication::removePostedEvents(nullptr);
+        }
+        QVERIFY(watch.expired());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPromise)

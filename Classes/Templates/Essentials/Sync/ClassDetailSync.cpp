@@ -203,7 +203,11 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
             // While the reply is on its way, the save's lookups run once by no identifiers: on a
             // connection that has not made them yet, they prepare their statements now.
             pt::RecordStore::databaseQueue().async(
-                [classIdentifier = identifier] { StoredClassTree::lookUp({classIdentifier}); });
+                [classIdentifier = identifier] {
+                    StoredClassTree::Listed nothingListed;
+                    nothingListed.classIdentifier = classIdentifier;
+                    StoredClassTree::lookUp(nothingListed);
+                });
         } catch (const std::exception &exception) {
             logException(exception);
             reject();
