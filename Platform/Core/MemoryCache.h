@@ -67,13 +67,20 @@ public:
 
     void insert(const K &key, V value, qint64 cost = 0)
     {
+        insert(Key(key), std::move(value), cost);
+    }
+
+    // The same for a key whose hash the caller has already (a record's key as its save
+    // stored it), so that it is not hashed again.
+    void insert(const HashedKey<K> &key, V value, qint64 cost = 0)
+    {
         std::lock_guard lock(m_mutex);
         // One lookup: a new key comes in default-made, an existing one is replaced in place.
         const qsizetype before = m_entries.size();
-        Entry &entry = m_entries[Key(key)];
+        Entry &entry = m_entries[key];
         if (m_entries.size() != before) {
             if (limited())
-                entry.position = m_recency.insert(m_recency.end(), key);
+                entry.position = m_recency.insert(m_recency.end(), key.key);
         } else {
             m_totalCost -= entry.cost;
         }
@@ -96,6 +103,12 @@ public:
     }
 
     void remove(const K &key)
+    {
+        std::lock_guard lock(m_mutex);
+        removeLocked(Key(key));
+    }
+
+    void remove(const HashedKey<K> &key)
     {
         std::lock_guard lock(m_mutex);
         removeLocked(key);
@@ -170,9 +183,9 @@ private:
             m_entries[Key(key)].position = m_recency.insert(m_recency.end(), key);
     }
 
-    void removeLocked(const K &key)
+    void removeLocked(const HashedKey<K> &key)
     {
-        const auto it = m_entries.find(Key(key));
+        const auto it = m_entries.find(key);
         if (it == m_entries.end())
             return;
         m_totalCost -= it->cost;
@@ -186,7 +199,7 @@ private:
         while (!m_recency.empty()
                && ((m_limits.count > 0 && m_entries.size() > m_limits.count)
                    || (m_limits.totalCost > 0 && m_totalCost > m_limits.totalCost))) {
-            const K oldest = m_recency.front();
+            const Key oldest(m_recency.front());
             removeLocked(oldest);
         }
     }

@@ -42,10 +42,15 @@ RecordPtr LiveInstances::find(const QString &key) const
 
 void LiveInstances::put(const QString &key, const RecordPtr &record)
 {
+    put(key, hashOf(key), record);
+}
+
+void LiveInstances::put(const QString &key, size_t hash, const RecordPtr &record)
+{
+    Q_ASSERT(hash == hashOf(key));
     // At most half full, so that a probe ends soon at a free slot.
     if ((m_entries.size() + 1) * 2 > m_slots.size())
         rehash(m_entries.size() + 1);
-    const size_t hash = hashOf(key);
     Slot &slot = m_slots[slotOf(key, hash)];
     if (slot.entry >= 0) {
         m_entries[size_t(slot.entry)].record = record;

@@ -20,6 +20,8 @@ public:
     RecordPtr find(const QString &key) const;
     // Makes `record` the key's live instance, replacing the one there.
     void put(const QString &key, const RecordPtr &record);
+    // The same for a key whose hash (Qt's per-process seed) the caller has worked out already.
+    void put(const QString &key, size_t hash, const RecordPtr &record);
     // Room for `more` entries beyond those held.
     void reserve(qsizetype more);
     // Removes the key's entry when it names `record` or a released one.

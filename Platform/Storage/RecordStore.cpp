@@ -72,7 +72,7 @@ public:
     void closeNow();
 
     RecordTable *table(const QMetaObject &meta);
-    SaveResult save(const RecordPtr &record);
+    SaveResult save(const RecordPtr &record, std::optional<HashedKey<QString>> *savedKey = nullptr);
     SaveResult remove(const RecordPtr &record);
     RecordList rows(RecordPtr (*create)(), SqlStatement &statement, const RecordTable &table);
     QHash<QString, RecordPtr> storedWithKeys(RecordPtr (*create)(), const RecordTable &table,
@@ -253,7 +253,7 @@ void Store::transactionCommitted()
     RecordNotices::publishAll(m_journal.takeNotices());
 }
 
-SaveResult Store::save(const RecordPtr &record)
+SaveResult Store::save(const RecordPtr &record, std::optional<HashedKey<QString>> *savedKey)
 {
     RecordTable *table = record ? this->table(*record->recordMetaObject()) : nullptr;
     if (!table)
@@ -275,7 +275,7 @@ SaveResult Store::save(const RecordPtr &record)
     }
     // The key as the record holds it, before any hook runs; the key as stored is checked again
     // once the row is serialized. Read in its stored form: a string key is handed over as it is.
-    if (RecordAccess::keyText(table->storedColumn(*record, 0)).isEmpty()) {
+    if (table->storedKeyIsEmpty(*record)) {
         qCWarning(lcStorage) << "Refusing to save a" << table->name << "without a primary key";
         return unsaved(SaveResult::Failed);
     }
@@ -286,8 +286,11 @@ SaveResult Store::save(const RecordPtr &record)
         bool unchanged = stored.size() == current.size();
         for (size_t i = 0; unchanged && i < current.size(); ++i)
             unchanged = SqlValue::equal(current[i], stored[i]);
-        if (unchanged)
+        if (unchanged) {
+            if (savedKey)
+                savedKey->emplace(RecordAccess::storedKey(*record));
             return SaveResult::NoChanges;
+        }
     }
     // Noted before the hooks and the statement, so that a rollback also undoes a save that
     // failed after the caller had changed the record.
@@ -297,9 +300,11 @@ SaveResult Store::save(const RecordPtr &record)
         return unsaved(SaveResult::Refused);
     std::vector<QVariant> row =
         RecordAccess::serializeRow(*record, *table); // after the hook's stamps
-    const QString key = RecordAccess::keyText(row.front());
-    if (key.isEmpty())
+    QString keyText = RecordAccess::keyText(row.front());
+    if (keyText.isEmpty())
         return unsaved(SaveResult::Failed);
+    // Hashed once here for the identity map and handed to the caller for its caches.
+    const HashedKey<QString> key(std::move(keyText));
 
     SqlStatement &statement = exists ? table->update : table->insert;
     if (exists)
@@ -321,13 +326,15 @@ SaveResult Store::save(const RecordPtr &record)
         return unsaved(SaveResult::Failed);
     }
 
-    if (exists && RecordAccess::storedKey(*record) != key)
+    if (exists && RecordAccess::storedKey(*record) != key.key)
         m_identities.removeIf(*table, RecordAccess::storedKey(*record), record.get());
     RecordAccess::storedValues(*record) = std::move(row);
-    RecordAccess::storedKey(*record) = key;
+    RecordAccess::storedKey(*record) = key.key;
     RecordAccess::setExists(*record, true);
     m_identities.put(*table, key, record);
     lock.unlock();
+    if (savedKey)
+        *savedKey = key;
     announce(*table, exists ? RecordChange::Update : RecordChange::Insert, record);
     return SaveResult::Succeeded;
 }
@@ -637,6 +644,20 @@ SaveResult RecordStore::save(const RecordPtr &record)
     SaveResult result = SaveResult::Failed;
     store().queue.sync([&] { result = store().save(record); });
     return result;
+}
+
+SaveResult RecordStore::save(const RecordPtr &record, std::optional<HashedKey<QString>> &savedKey)
+{
+    // One captured pointer, so that the queue's block fits in std::function without an
+    // allocation: a class tree's save makes thousands of these calls.
+    struct Call
+    {
+        const RecordPtr &record;
+        std::optional<HashedKey<QString>> &savedKey;
+        SaveResult result = SaveResult::Failed;
+    } call{record, savedKey};
+    store().queue.sync([&call] { call.result = store().save(call.record, &call.savedKey); });
+    return call.result;
 }
 
 SaveResult RecordStore::remove(const RecordPtr &record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/HashedKey.h"
 #include "Platform/Storage/Database.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/SaveResult.h"
@@ -13,6 +14,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pt {
 
@@ -149,6 +151,9 @@ public:
     // statement runs, so a rollback puts back its columns and its memory-only state as they
     // were before the transaction touched it.
     static SaveResult save(const RecordPtr &record);
+    // The same, and on success or NoChanges `savedKey` receives the key the row is stored under
+    // with its hash (Qt's per-process seed), so that a cache keyed by it need not hash it again.
+    static SaveResult save(const RecordPtr &record, std::optional<HashedKey<QString>> &savedKey);
     // Deletes the row with the record's key and takes the live instance out of the identity
     // map. NoChanges when no row had that key.
     static SaveResult remove(const RecordPtr &record);

@@ -152,6 +152,17 @@ QVariant RecordTable::storedColumn(const Record &record, qsizetype column) const
     return inStoredForm(SqlValue::fromProperty(readColumn(record, column)));
 }
 
+bool RecordTable::storedKeyIsEmpty(const Record &record) const
+{
+    const ColumnReader &reader = readers.at(0);
+    if (reader.readStored == &readStored<QString>) {
+        QString value;
+        return static_cast<const QString *>(readProperty(reader, record, &value, nullptr))
+            ->isEmpty();
+    }
+    return RecordAccess::keyText(storedColumn(record, 0)).isEmpty();
+}
+
 QVariant RecordTable::readColumn(const Record &record, qsizetype column) const
 {
     const ColumnReader &reader = readers.at(column);
@@ -303,8 +314,14 @@ RecordPtr IdentityMap::find(const RecordTable &table, const QString &key) const
 
 void IdentityMap::put(const RecordTable &table, const QString &key, const RecordPtr &record)
 {
+    put(table, HashedKey<QString>(key), record);
+}
+
+void IdentityMap::put(const RecordTable &table, const HashedKey<QString> &key,
+                      const RecordPtr &record)
+{
     Table &entries = this->entries(table);
-    entries.live.put(key, record);
+    entries.live.put(key.key, key.hash, record);
     // Dead entries are dropped now and then rather than on every release, which may happen
     // on any thread.
     if (++entries.putsSinceSweep >= 1024 && entries.putsSinceSweep > entries.live.size() / 2) {

@@ -3,6 +3,7 @@
 // Internal to the record layer: how one record class maps onto its table, the identity map
 // and the undo journal of the open transaction. Everything here runs on the database queue.
 
+#include "Platform/Core/HashedKey.h"
 #include "Platform/Storage/LiveInstances.h"
 #include "Platform/Storage/Record.h"
 #include "Platform/Storage/RecordNotifications.h"
@@ -58,6 +59,9 @@ struct RecordTable
     QVariant readColumn(const Record &record, qsizetype column) const;
     // The column's value as the layer's own conversion stores it.
     QVariant storedColumn(const Record &record, qsizetype column) const;
+    // Whether the key column's stored form holds no key (null or no characters). A text key is
+    // read without a variant: every save asks before its hooks run.
+    bool storedKeyIsEmpty(const Record &record) const;
     // Whether the column's property can be read straight into StoredDateText's form.
     bool readsDateText(qsizetype column) const;
     // The column's date as StoredDateText's text, null for an invalid date (readsDateText).
@@ -104,6 +108,7 @@ class IdentityMap
 public:
     RecordPtr find(const RecordTable &table, const QString &key) const;
     void put(const RecordTable &table, const QString &key, const RecordPtr &record);
+    void put(const RecordTable &table, const HashedKey<QString> &key, const RecordPtr &record);
     // Room for `count` more entries of the table.
     void reserve(const RecordTable &table, qsizetype count);
     // Removes the entry only when it still names this record.

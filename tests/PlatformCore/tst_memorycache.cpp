@@ -68,6 +68,27 @@ private Q_SLOTS:
         QVERIFY(cache.contains(QStringLiteral("e")));
     }
 
+    void aKeyWithItsHashIsTheSameKey()
+    {
+        // A caller that hands the key with its hash reaches the entries of the plain key, and
+        // the other way round: replacement, cost, use order and removal alike.
+        using Key = HashedKey<QString>;
+        Cache cache({.limits = {.count = 2, .totalCost = 10}});
+        cache.insert(Key(QStringLiteral("a")), 1, 4);
+        cache.insert(QStringLiteral("b"), 2, 4);
+        QCOMPARE(cache.object(QStringLiteral("a")), 1);
+        cache.insert(Key(QStringLiteral("b")), 20, 5); // replaces the plain key's entry
+        QCOMPARE(cache.count(), 2);
+        QCOMPARE(cache.totalCost(), qint64(9));
+        QCOMPARE(cache.object(QStringLiteral("b")), 20); // "a" is now the oldest
+        cache.insert(Key(QStringLiteral("c")), 3, 1);
+        QVERIFY(!cache.contains(QStringLiteral("a")));
+        cache.remove(Key(QStringLiteral("b")));
+        cache.remove(QStringLiteral("c"));
+        QCOMPARE(cache.count(), 0);
+        QCOMPARE(cache.totalCost(), qint64(0));
+    }
+
     void memoryWarningEmptiesOnlyCachesThatAskForIt()
     {
         Cache clearing({.limits = {}, .clearOnMemoryWarning = true});

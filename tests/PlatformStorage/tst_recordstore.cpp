@@ -294,6 +294,52 @@ private Q_SLOTS:
                      storedTitle);
     }
 
+    void savedKeyIsTheStoredKeyWithItsHash_data()
+    {
+        // Caches take the key a save hands back in place of the record's own: it must be the key
+        // the row is stored under, hashed as a QHash of plain keys would hash it, and nothing
+        // when no row holds the record.
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<SaveResult>("expected");
+        QTest::addColumn<QString>("savedKey"); // null: none handed back
+
+        QTest::newRow("insert") << "insert" << SaveResult::Succeeded << "17_2";
+        QTest::newRow("unchanged") << "unchanged" << SaveResult::NoChanges << "17_2";
+        QTest::newRow("key changed") << "moved" << SaveResult::Succeeded << "17_0";
+        QTest::newRow("insert refused") << "refused" << SaveResult::Refused << QString();
+        QTest::newRow("empty key") << "emptyKey" << SaveResult::Failed << QString();
+        QTest::newRow("NOT NULL column empty") << "missingTitle" << SaveResult::Failed << QString();
+    }
+
+    void savedKeyIsTheStoredKeyWithItsHash()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(SaveResult, expected);
+        QFETCH(QString, savedKey);
+
+        auto record = makeRecord<Gadget>(QStringLiteral("17_2"));
+        if (scenario == QLatin1String("unchanged") || scenario == QLatin1String("moved"))
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+        if (scenario == QLatin1String("moved"))
+            record->setIdentifier(QStringLiteral("17_0"));
+        else if (scenario == QLatin1String("refused"))
+            record->allowInsert = false;
+        else if (scenario == QLatin1String("emptyKey"))
+            record->setIdentifier(QString());
+        else if (scenario == QLatin1String("missingTitle"))
+            record->setTitle(QString());
+
+        std::optional<HashedKey<QString>> handedBack;
+        QCOMPARE(RecordStore::save(record, handedBack), expected);
+        QCOMPARE(handedBack.has_value(), !savedKey.isNull());
+        if (!handedBack)
+            return;
+        QCOMPARE(handedBack->key, savedKey);
+        QCOMPARE(handedBack->hash, qHash(savedKey, QHashSeed::globalSeed()));
+        // The same key names the live instance.
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(handedBack->key), record);
+    }
+
     void baseConversionStoresValuesAsSQLiteForms_data()
     {
         QTest::addColumn<QString>("column");

@@ -40,11 +40,8 @@ pt::SaveResult EssentialsGuideService::saveGuide(const EssentialsGuidePtr &guide
         target->applyServerChanges(*guide);
     else
         target = guide;
-    const pt::SaveResult result = pt::RecordStore::save(target);
-    m_cache.remove(cacheKey(identifier));
-    if (essentials::isSuccess(result))
-        essentials::cacheUntilRollback(m_cache, cacheKey(target->identifier()), target);
-    return result;
+    Q_ASSERT(cacheKey(identifier) == identifier); // cached by the key its save hashed
+    return essentials::saveAndCacheByKey(m_cache, identifier, target);
 }
 
 void EssentialsGuideService::invalidateGuideWithIdentifier(const QString &identifier)

@@ -75,11 +75,9 @@ pt::SaveResult EssentialsRoutineService::saveRoutine(const EssentialsRoutinePtr 
         target->applyServerChanges(*routine);
     else
         target = routine;
-    const pt::SaveResult result = pt::RecordStore::save(target);
-    m_cache.remove(cacheKey(identifier));
+    Q_ASSERT(cacheKey(identifier) == identifier); // cached by the key its save hashed
+    const pt::SaveResult result = essentials::saveAndCacheByKey(m_cache, identifier, target);
     passUp(target->classIdentifier());
-    if (essentials::isSuccess(result))
-        essentials::cacheUntilRollback(m_cache, cacheKey(target->identifier()), target);
     return result;
 }
 

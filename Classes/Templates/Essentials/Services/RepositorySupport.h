@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace essentials {
 
 namespace detail {
@@ -18,11 +20,14 @@ using DropKeys = void (*)(void *cache, const QStringList &keys);
 QStringList *keysToDropOnRollback(void *cache, DropKeys drop);
 } // namespace detail
 
+bool isSuccess(pt::SaveResult result);
+
 // Caches `value` under `key` and drops it again should the surrounding transaction roll back.
 // The record layer then puts memory back as the database is; so no cache hands out a record
 // the database does not hold.
 template <typename V>
-void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const QString &key, const V &value)
+void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const pt::HashedKey<QString> &key,
+                        const V &value)
 {
     cache.insert(key, value);
     const detail::DropKeys drop = [](void *target, const QStringList &keys) {
@@ -31,10 +36,31 @@ void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const QString &key, 
             typed.remove(dropped);
     };
     if (QStringList *keys = detail::keysToDropOnRollback(&cache, drop))
-        keys->append(key);
+        keys->append(key.key);
 }
 
-bool isSuccess(pt::SaveResult result);
+template <typename V>
+void cacheUntilRollback(pt::MemoryCache<QString, V> &cache, const QString &key, const V &value)
+{
+    cacheUntilRollback(cache, pt::HashedKey<QString>(key), value);
+}
+
+// Saves `target` and caches it under its stored key, which its save has hashed already; the
+// cache's key for the record must be its primary key. The entry of `identifier` (the record's
+// key before the save) goes when the save fails or moved the record to another key.
+template <typename V>
+pt::SaveResult saveAndCacheByKey(pt::MemoryCache<QString, V> &cache, const QString &identifier,
+                                 const V &target)
+{
+    std::optional<pt::HashedKey<QString>> savedKey;
+    const pt::SaveResult result = pt::RecordStore::save(target, savedKey);
+    const bool cached = isSuccess(result) && savedKey;
+    if (!cached || savedKey->key != identifier)
+        cache.remove(identifier);
+    if (cached)
+        cacheUntilRollback(cache, *savedKey, target); // replaces the entry
+    return result;
+}
 
 template <typename T>
 QStringList identifiersOf(const QList<std::shared_ptr<T>> &records)
