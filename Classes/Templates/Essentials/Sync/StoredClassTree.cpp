@@ -64,54 +64,12 @@ bool covers(const StoredClassTree::Listed &looked, const StoredClassTree::Listed
     return true;
 }
 
-} // namespace
-
-StoredClassTree::Found StoredClassTree::lookUp(Listed listed)
+// What the lookups found, sorted against the tree: `treeGuides` are the tree's own guides
+// (the lookups may have gone by more), `columnCount` the tree's columns.
+StoredClassTree sortedAgainst(const EssentialsClass &detail, StoredClassTree::Found found,
+                              const QStringList &treeGuides, qsizetype columnCount)
 {
-    Found found;
-    found.classRecord =
-        RecordStore::instanceWithPrimaryKey<EssentialsClass>(listed.classIdentifier);
-    found.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(listed.guides);
-
-    // Each list is written out once for the queries that bind it.
-    const QVariant listedRoutineIds = RecordStore::textList(listed.routines);
-    const QVariant listedExerciseIds = RecordStore::textList(listed.exercises);
-    found.routines = RecordStore::instancesWhere<EssentialsRoutine>(
-        QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
-        {listed.classIdentifier, listedRoutineIds});
-    // The listed texts drive the index probes and only the rows found are gathered: half the
-    // work of "column IN (SELECT value FROM json_each(?))", which first sorts the hundreds of
-    // listed texts into a temporary index, and first syncs find nothing.
-    found.exercises = RecordStore::instancesWhere<EssentialsExercise>(
-        QStringLiteral("rowid IN (SELECT e.rowid FROM json_each(?) AS listed JOIN "
-                       "EssentialsExercise AS e ON e.routineIdentifier = listed.value "
-                       "UNION ALL SELECT e.rowid FROM json_each(?) AS listed JOIN "
-                       "EssentialsExercise AS e ON e.identifier = listed.value)"),
-        {listedRoutineIds, listedExerciseIds});
-    // A column's key is made of its exercise and position, so the stored columns of the listed
-    // exercises are all the stored rows that the tree's columns can be.
-    found.columns = RecordStore::instancesWhere<EssentialsExerciseColumn>(
-        QStringLiteral("rowid IN (SELECT c.rowid FROM json_each(?) AS listed JOIN "
-                       "EssentialsExerciseColumn AS c ON c.exerciseIdentifier = "
-                       "listed.value)"),
-        {listedExerciseIds});
-    found.listed = std::move(listed);
-    return found;
-}
-
-StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
-{
-    qsizetype columnCount = 0;
-    return of(detail, lookUp(listedBy(detail, columnCount)));
-}
-
-StoredClassTree StoredClassTree::of(const EssentialsClass &detail, Found found)
-{
-    qsizetype columnCount = 0;
-    const Listed listed = listedBy(detail, columnCount);
-    if (!covers(found.listed, listed))
-        found = lookUp(listed);
-    const Listed &ids = found.listed;
+    const StoredClassTree::Listed &ids = found.listed;
     const QString &classIdentifier = ids.classIdentifier;
 
     StoredClassTree stored;
@@ -160,15 +118,68 @@ StoredClassTree StoredClassTree::of(const EssentialsClass &detail, Found found)
     // may have been looked up for more identifiers than the tree holds.
     qsizetype storedGuides = 0;
     if (!stored.guides.isEmpty()) {
-        for (const QString &guide : std::as_const(listed.guides))
+        for (const QString &guide : treeGuides)
             storedGuides += stored.guides.contains(guide) ? 1 : 0;
     }
     RecordStore::reserveInstances<EssentialsRoutine>(ids.routines.size() - stored.routines.size());
-    RecordStore::reserveInstances<EssentialsGuide>(listed.guides.size() - storedGuides);
+    RecordStore::reserveInstances<EssentialsGuide>(treeGuides.size() - storedGuides);
     RecordStore::reserveInstances<EssentialsExercise>(ids.exercises.size() -
                                                       stored.exercises.size());
     RecordStore::reserveInstances<EssentialsExerciseColumn>(columnCount - stored.columns.size());
     // Each saved exercise goes into the exercise cache.
     EssentialsExerciseService::shared().reserveCache(ids.exercises.size());
     return stored;
+}
+
+} // namespace
+
+StoredClassTree::Found StoredClassTree::lookUp(Listed listed)
+{
+    Found found;
+    found.classRecord =
+        RecordStore::instanceWithPrimaryKey<EssentialsClass>(listed.classIdentifier);
+    found.guides = RecordStore::storedInstancesWithPrimaryKeys<EssentialsGuide>(listed.guides);
+
+    // Each list is written out once for the queries that bind it.
+    const QVariant listedRoutineIds = RecordStore::textList(listed.routines);
+    const QVariant listedExerciseIds = RecordStore::textList(listed.exercises);
+    found.routines = RecordStore::instancesWhere<EssentialsRoutine>(
+        QStringLiteral("classIdentifier = ? OR identifier IN ") + kListed,
+        {listed.classIdentifier, listedRoutineIds});
+    // The listed texts drive the index probes and only the rows found are gathered: half the
+    // work of "column IN (SELECT value FROM json_each(?))", which first sorts the hundreds of
+    // listed texts into a temporary index, and first syncs find nothing.
+    found.exercises = RecordStore::instancesWhere<EssentialsExercise>(
+        QStringLiteral("rowid IN (SELECT e.rowid FROM json_each(?) AS listed JOIN "
+                       "EssentialsExercise AS e ON e.routineIdentifier = listed.value "
+                       "UNION ALL SELECT e.rowid FROM json_each(?) AS listed JOIN "
+                       "EssentialsExercise AS e ON e.identifier = listed.value)"),
+        {listedRoutineIds, listedExerciseIds});
+    // A column's key is made of its exercise and position, so the stored columns of the listed
+    // exercises are all the stored rows that the tree's columns can be.
+    found.columns = RecordStore::instancesWhere<EssentialsExerciseColumn>(
+        QStringLiteral("rowid IN (SELECT c.rowid FROM json_each(?) AS listed JOIN "
+                       "EssentialsExerciseColumn AS c ON c.exerciseIdentifier = "
+                       "listed.value)"),
+        {listedExerciseIds});
+    found.listed = std::move(listed);
+    return found;
+}
+
+StoredClassTree StoredClassTree::of(const EssentialsClass &detail)
+{
+    qsizetype columnCount = 0;
+    Found found = lookUp(listedBy(detail, columnCount));
+    const QStringList treeGuides = found.listed.guides;
+    return sortedAgainst(detail, std::move(found), treeGuides, columnCount);
+}
+
+StoredClassTree StoredClassTree::of(const EssentialsClass &detail, Found found)
+{
+    qsizetype columnCount = 0;
+    Listed listed = listedBy(detail, columnCount);
+    const QStringList treeGuides = listed.guides;
+    if (!covers(found.listed, listed))
+        found = lookUp(std::move(listed));
+    return sortedAgainst(detail, std::move(found), treeGuides, columnCount);
 }
