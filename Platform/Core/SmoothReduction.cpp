@@ -18,11 +18,14 @@ constexpr unsigned blend(unsigned first, unsigned second)
 
 } // namespace
 
+QImage::Format paintedFormat(const QImage &image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
 QImage smoothlyReduced(const QImage &image, const QSize &size)
 {
-    const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage reduced(size, format);
+    QImage reduced(size, paintedFormat(image));
     if (reduced.isNull())
         return reduced;
     reduced.fill(Qt::transparent);

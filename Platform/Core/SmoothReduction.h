@@ -6,9 +6,12 @@
 
 namespace pt {
 
+// The format a view paints without converting: RGB32, or premultiplied ARGB32 when `image` has
+// alpha.
+QImage::Format paintedFormat(const QImage &image);
+
 // `image` drawn into a fresh image of `size` by a painter with smooth pixmap transform, the way
-// a view reduces it on every paint: RGB32, or premultiplied ARGB32 when the image has alpha.
-// Any thread.
+// a view reduces it on every paint, in its painted format. Any thread.
 QImage smoothlyReduced(const QImage &image, const QSize &size);
 
 // One row of an exact half of an opaque picture, with the very arithmetic the raster painter's

@@ -44,12 +44,6 @@ QSize coveringSize(const QSize &natural, const QSize &pixels)
     return natural.scaled(pixels, Qt::KeepAspectRatioByExpanding);
 }
 
-// The format the window paints, so that no paint converts the image again.
-QImage::Format shownFormat(const QImage &image)
-{
-    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-}
-
 // Any thread: only the file, the reader and a painter on an image.
 QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixelRatio)
 {
@@ -75,10 +69,10 @@ QImage decodeCovering(const QString &path, const QSize &pixels, qreal devicePixe
     const QSize natural = decoded.size();
     const QSize covering = coveringSize(natural, pixels);
     if (pixels.isEmpty() || !covering.isValid())
-        return decoded.convertToFormat(shownFormat(decoded));
+        return decoded.convertToFormat(pt::paintedFormat(decoded));
     // Never larger than the file: a bigger copy would only cost memory.
     if (covering.width() >= natural.width())
-        return pointSized(decoded.convertToFormat(shownFormat(decoded)));
+        return pointSized(decoded.convertToFormat(pt::paintedFormat(decoded)));
     // Reduced the way the window's painter would reduce it on every paint, so the screen
     // shows the same pixels, drawn once.
     return pointSized(pt::smoothlyReduced(decoded, covering));
