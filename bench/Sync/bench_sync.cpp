@@ -423,18 +423,19 @@ BENCHMARK(BM_BareFloor)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5);
-// A detail sync takes a tenth of a second: enough repetitions that the medians hold on a
-// machine that is busy with other work.
+// A detail sync takes about a hundredth of a second, and one repetition can take half as long
+// again as the next when the disk's syncs are slow: enough repetitions that the medians, and so
+// the ratio, hold from one run of the bench to the next.
 BENCHMARK(BM_ClassDetailSync)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Repetitions(15);
+    ->Repetitions(45);
 BENCHMARK(BM_ClassDetailFloor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3)
-    ->Repetitions(15);
+    ->Repetitions(45);
 
 int main(int argc, char **argv)
 {
