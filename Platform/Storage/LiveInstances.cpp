@@ -111,8 +111,10 @@ void LiveInstances::removeSlot(size_t slot)
 
 void LiveInstances::sweep()
 {
-    std::erase_if(m_entries, [](const Entry &entry) { return entry.record.expired(); });
-    rehash(m_entries.size());
+    // Nothing released: the probe array stays as it is, room made by reserve() included, so
+    // a sweep in the middle of a class tree's save does not make the table grow twice more.
+    if (std::erase_if(m_entries, [](const Entry &entry) { return entry.record.expired(); }) > 0)
+        rehash(m_entries.size());
 }
 
 void LiveInstances::rehash(size_t count)

@@ -364,7 +364,11 @@ std::vector<RecordJournal::Notice> RecordJournal::takeNotices()
 {
     m_entries.clear();
     ++m_transaction;
-    return std::exchange(m_notices, {});
+    std::vector<Notice> taken = std::exchange(m_notices, {});
+    // The next transaction's list has room for as many as this one held: a class tree's save
+    // holds a notice per row, and a list grown from nothing moves them all a dozen times.
+    m_notices.reserve(taken.size());
+    return taken;
 }
 
 void RecordJournal::restore(IdentityMap &identities)

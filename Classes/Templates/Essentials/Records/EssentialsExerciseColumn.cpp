@@ -26,6 +26,14 @@ void EssentialsExerciseColumn::setPosition(quint64 value)
     m_identifier = QString();
 }
 
+void EssentialsExerciseColumn::place(const QString &exerciseIdentifier, quint64 position)
+{
+    auto lock = fieldLock();
+    m_exerciseIdentifier = exerciseIdentifier;
+    m_position = position;
+    m_identifier = QString();
+}
+
 QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifier, quint64 position)
 {
     // A column of no exercise has no key, so that saving it fails instead of storing "_0".
@@ -45,7 +53,6 @@ QString EssentialsExerciseColumn::identifierFor(const QString &exerciseIdentifie
 
 void EssentialsExerciseColumn::applyServerChanges(const EssentialsExerciseColumn &serverCopy)
 {
-    setExerciseIdentifier(serverCopy.exerciseIdentifier());
-    setPosition(serverCopy.position());
+    place(serverCopy.exerciseIdentifier(), serverCopy.position());
     setValue(serverCopy.value());
 }

@@ -22,6 +22,9 @@ public:
     void setExerciseIdentifier(const QString &value);
     quint64 position() const { return get(m_position); }
     void setPosition(quint64 value);
+    // Both fields of the column's place, and so its key, under one hold of the lock: a sync
+    // places every column of the tree it saves.
+    void place(const QString &exerciseIdentifier, quint64 position);
     QString value() const { return get(m_value); }
     void setValue(const QString &value) { set(m_value, value); }
 

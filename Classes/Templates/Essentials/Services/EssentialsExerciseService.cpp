@@ -255,10 +255,8 @@ bool EssentialsExerciseService::removeOrphanedExerciseColumnsForExerciseIdentifi
     const QList<EssentialsExerciseColumnPtr> &columns, const QString &exerciseIdentifier)
 {
     quint64 position = 0;
-    for (const auto &column : columns) {
-        column->setExerciseIdentifier(exerciseIdentifier);
-        column->setPosition(position++);
-    }
+    for (const auto &column : columns)
+        column->place(exerciseIdentifier, position++);
     return essentials::removeChildrenNotKept(
         QStringLiteral("exerciseIdentifier"), {exerciseIdentifier}, columns,
         [this](const QList<EssentialsExerciseColumnPtr> &removed) { forgetDeleted(removed); });

@@ -80,28 +80,29 @@ bool saveRoutineTree(const EssentialsRoutinePtr &routine, const StoredClassTree 
 }
 
 // Gives every record of the tree its place (class, routine, exercise and positions from the
-// order the server sent), and so the columns and guides their identifiers.
+// order the server sent), and so the columns and guides their identifiers. A parent's
+// identifier is read once for all its children: each read takes the parent's lock.
 void placeTree(const EssentialsClass &detail)
 {
     const QString classIdentifier = detail.identifier();
     const auto routines = detail.routines();
     for (qsizetype i = 0; i < routines.size(); ++i) {
         const EssentialsRoutinePtr &routine = routines.at(i);
+        const QString routineIdentifier = routine->identifier();
         routine->setClassIdentifier(classIdentifier);
         routine->setPosition(quint64(i));
         if (const auto guide = routine->guide())
-            guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routine->identifier()));
+            guide->setIdentifier(EssentialsGuide::routineGuideIdentifier(routineIdentifier));
         const auto exercises = routine->exercises();
         for (qsizetype j = 0; j < exercises.size(); ++j) {
             const EssentialsExercisePtr &exercise = exercises.at(j);
-            exercise->setRoutineIdentifier(routine->identifier());
+            exercise->setRoutineIdentifier(routineIdentifier);
             exercise->setClassIdentifier(classIdentifier);
             exercise->setPosition(quint64(j));
+            const QString exerciseIdentifier = exercise->identifier();
             const auto columns = exercise->columns();
-            for (qsizetype k = 0; k < columns.size(); ++k) {
-                columns.at(k)->setExerciseIdentifier(exercise->identifier());
-                columns.at(k)->setPosition(quint64(k));
-            }
+            for (qsizetype k = 0; k < columns.size(); ++k)
+                columns.at(k)->place(exerciseIdentifier, quint64(k));
         }
     }
     if (const auto guide = detail.guide())
