@@ -289,6 +289,10 @@ private Q_SLOTS:
         QTest::newRow("not JSON, error kept")
             << R::RejectWithError << 200 << QByteArray("text/html") << valid << wrongType
             << wrongType;
+        const QString invalidJson = QStringLiteral("rejected:http/%1").arg(HttpError::InvalidJson);
+        QTest::newRow("JSON type, body not JSON")
+            << R::RejectWithError << 200 << json << QByteArray("{\"result\": tr") << invalidJson
+            << invalidJson;
         QTest::newRow("status 500, error dropped")
             << R::RejectWithNothing << 500 << json << valid << "rejected:nothing"
             << "rejected:nothing";
