@@ -1,7 +1,7 @@
 #include "bench/Sync/BareClassDetail.h"
 
 #include "Platform/Core/Iso8601.h"
-#include "Services/Storage/SchemaV1.h"
+#include "bench/Sync/ApplicationSchema.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -121,13 +121,7 @@ BareClassDetailStore::BareClassDetailStore(const QByteArray &path)
         m_db = nullptr;
         return;
     }
-    // The record layer's page cache, so that both sides read and write alike.
-    sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const QString &statement : SchemaV1::statements())
-        sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    createApplicationSchema(m_db);
 }
 
 BareClassDetailStore::~BareClassDetailStore()

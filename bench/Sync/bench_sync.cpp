@@ -1,7 +1,8 @@
 // A full summary sync of 10,000 classes from the loopback fake server into an empty store,
 // against the floor of the same work done bare: the same pages fetched with one HTTP client
 // asking for the same content encoding as the engine, the JSON parsed, and the same rows
-// inserted with a prepared statement in one transaction per page. Then the class detail sync of
+// inserted with a prepared statement in one transaction per page, into a file with the
+// application's tables and indexes, as the engine's. Then the class detail sync of
 // a class with 40 routines of 10 exercises (1,681 rows with the columns and guides), against its
 // floor: one GET of the detail, the JSON parsed and the same rows inserted in one transaction.
 // Both sides are warmed up and repeated; the end prints their medians, spread and ratio, and the
@@ -24,6 +25,7 @@
 #include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 #include "bench/Support/ThreadCpu.h"
+#include "bench/Sync/ApplicationSchema.h"
 #include "bench/Sync/BareClassDetail.h"
 #include "tools/brand-server/BrandServer.h"
 
@@ -243,13 +245,24 @@ QDateTime storedAnchor(sqlite3_stmt *latest)
     return anchor;
 }
 
-// One pass of the floor: every page from the start, into a new file. Like the engine, it reads
+// A new file with the application's schema, made outside the timed part as the engine's store is.
+bool makeBareStore(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open(path.constData(), &db) == SQLITE_OK;
+    if (opened)
+        pt::bench::createApplicationSchema(db);
+    sqlite3_close(db);
+    return opened;
+}
+
+// One pass of the floor: every page from the start, into a new store. Like the engine, it reads
 // each page's anchor from the store, so that a page that failed is simply fetched again.
 bool bareSync(httplib::Client &client, const QByteArray &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.constData(), &db);
-    sqlite3_exec(db, pt::bench::kSummaryTableSql, nullptr, nullptr, nullptr);
+    pt::bench::useRecordLayerPageCache(db);
     std::optional<pt::bench::BareSummaryInsert> insert(std::in_place, db);
     sqlite3_stmt *latest = nullptr;
     sqlite3_prepare_v2(db, "SELECT max(serverUpdatedAt) FROM EssentialsClassSummary", -1, &latest,
@@ -293,7 +306,13 @@ void BM_BareFloor(benchmark::State &state)
     pt::bench::ThreadCpuMeter meter;
     meter.addThread(kMain, pt::bench::ThreadCpuMeter::currentThreadId());
     for (auto _ : state) {
+        state.PauseTiming();
         const QByteArray path = dir.filePath(QStringLiteral("bare-%1.sqlite3").arg(run++)).toUtf8();
+        if (!makeBareStore(path)) {
+            state.SkipWithError("cannot make the store");
+            return;
+        }
+        state.ResumeTiming();
         meter.start();
         const bool ok = bareSync(client, path);
         meter.stop();
