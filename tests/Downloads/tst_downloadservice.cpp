@@ -113,6 +113,27 @@ private:
 
 constexpr qint64 kSlow = 64 * 1024; // bytes per second: a transfer that is still running
 
+// The running threads that a download session made: its own and its delegate queue's carry
+// the session's identifier, or "default" for a foreground session (Linux keeps 15
+// characters). Other threads of the process, which may start while the test runs (the fake
+// server's workers among them), are not counted.
+QStringList sessionThreadNames()
+{
+    const QString background = DownloadService::BackgroundWifiIdentifier.left(15);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    QStringList names;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue; // the thread has ended since the listing
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (name.startsWith(background) || name.startsWith(QStringLiteral("default")))
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
 // The child process of the kill test: the application's download service in the data folder
 // the test names, downloading one track; once bytes come in, the application is minimised
 // (the download moves to the background session) and it downloads on until it is killed.
@@ -300,19 +321,14 @@ private Q_SLOTS:
     // it would ask hold nothing, and the log reads as when they answered.
     void launchAndTerminationWithoutTasksStartNoThread()
     {
-        const auto threads = [] {
-            return QDir(QStringLiteral("/proc/self/task"))
-                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                .size();
-        };
-        const auto before = threads();
+        const QStringList before = sessionThreadNames();
         m_service->didFinishLaunching();
         QTRY_COMPARE(m_log->count(QStringLiteral("Migrating 0 tasks")), 2);
-        QCOMPARE(threads(), before);
+        QCOMPARE(sessionThreadNames(), before);
         bool done = false;
         m_service->willTerminateCompletion([&done] { done = true; });
         QTRY_VERIFY(done);
-        QCOMPARE(threads(), before);
+        QCOMPARE(sessionThreadNames(), before);
         for (const QString &move :
              {QStringLiteral("Migrating from BackgroundCellular session to ForegroundCellular."),
               QStringLiteral("Migrating from BackgroundWifi session to ForegroundWifi."),
