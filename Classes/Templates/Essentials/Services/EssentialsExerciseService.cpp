@@ -159,17 +159,13 @@ EssentialsExerciseService::saveExerciseInClassTree(const EssentialsExercisePtr &
     const EssentialsExercisePtr target = stored ? stored : exercise;
     if (stored)
         stored->applyServerChanges(*exercise);
-    std::optional<pt::HashedKey<QString>> savedKey;
-    const pt::SaveResult result = pt::RecordStore::save(target, savedKey);
+    const QString identifier = target->identifier();
+    Q_ASSERT(exerciseKey(identifier) == identifier); // cached by the key its save hashed
+    const pt::SaveResult result = essentials::saveAndCacheByKey(m_cache, identifier, target);
     // The routine's list goes once for all its exercises (forgetExerciseListOfRoutine); one
     // that moved here leaves its old routine's list now.
     if (!storedRoutine.isEmpty() && storedRoutine != target->routineIdentifier())
         m_listCache.remove(listKey(storedRoutine));
-    // An exercise's cache key is its primary key: the one its save has hashed already.
-    if (essentials::isSuccess(result) && savedKey)
-        essentials::cacheUntilRollback(m_cache, *savedKey, target); // replaces the entry
-    else
-        m_cache.remove(exerciseKey(target->identifier()));
     return result;
 }
 
