@@ -745,6 +745,26 @@ SaveResult RecordStore::removeWhereUntyped(const Kind &kind, const QString &cond
     return result;
 }
 
+QVariant RecordStore::scalar(const QString &sql, const QVariantList &arguments)
+{
+    QVariant value;
+    store().queue.sync([&] {
+        if (!store().database) {
+            qCWarning(lcStorage) << "Read skipped: the database is closed";
+            return;
+        }
+        SqlStatement statement = store().takeStatement(sql);
+        const bool bound = statement.isValid() && statement.bind(arguments);
+        const SqlStatement::Step step = bound ? statement.step() : SqlStatement::Step::Error;
+        if (step == SqlStatement::Step::Row)
+            value = statement.value(0);
+        else if (step == SqlStatement::Step::Error)
+            qCWarning(lcStorage) << "Read failed:" << statement.error().toString();
+        store().putBack(sql, std::move(statement));
+    });
+    return value;
+}
+
 QVariant RecordStore::textList(const QStringList &texts)
 {
     // A JSON array of strings, written here: QJsonArray costs more than the query it feeds.

@@ -105,6 +105,11 @@ public:
         reserveUntyped(kindOf<T>(), count);
     }
 
+    // The first column of the first row of a read (SELECT max(...) and the like), invalid when
+    // there is no row, the value is null or the store is closed. The statement is prepared once
+    // and kept, as the layer keeps its own.
+    static QVariant scalar(const QString &sql, const QVariantList &arguments = {});
+
     // A list of texts as one bound value, for conditions such as
     // "id NOT IN (SELECT value FROM json_each(?))": the list never becomes SQL text.
     static QVariant textList(const QStringList &texts);

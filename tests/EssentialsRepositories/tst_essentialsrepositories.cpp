@@ -250,6 +250,37 @@ private Q_SLOTS:
         QCOMPARE(*summaries.earliestReleaseDateForClassSummary(), day(3));
     }
 
+    // A page is saved with one lookup of its stored rows: stored summaries are updated in place,
+    // an identifier the page lists twice ends as its later entry, and a save that fails ends
+    // the page there.
+    void pagesSaveOverWhatIsStored()
+    {
+        auto &summaries = EssentialsClassSummaryService::shared();
+        QCOMPARE(summaries.saveSummary(summary("1", day(3), day(20))), SaveResult::Succeeded);
+        const auto stored = summaries.summaryWithIdentifier("1");
+
+        auto renamed = summary("1", day(3), day(21));
+        renamed->setTitle(QStringLiteral("Renamed"));
+        auto first = summary("2", day(4), day(22));
+        auto again = summary("2", day(4), day(23));
+        again->setTitle(QStringLiteral("Again"));
+        QVERIFY(summaries.saveSummaries({renamed, first, again, summary("3", day(5), day(24))}));
+        QCOMPARE(EssentialsTestDatabase::rowCount("EssentialsClassSummary"), 3);
+        QCOMPARE(summaries.summaryWithIdentifier("1"), stored);
+        QCOMPARE(stored->title(), QStringLiteral("Renamed"));
+        QCOMPARE(summaries.summaryWithIdentifier("2"), first); // the row's one live instance
+        QCOMPARE(first->title(), QStringLiteral("Again"));
+        QCOMPARE(first->serverUpdatedAt(), day(23));
+        QCOMPARE(*summaries.latestUpdatedAtForClassSummary(), day(24));
+
+        // No identifier: refused, and what follows it is not saved.
+        QVERIFY(!summaries.saveSummaries(
+            {summary("4", day(6), day(25)), summary("", day(6), day(25)),
+             summary("5", day(6), day(25))}));
+        QVERIFY(summaries.summaryWithIdentifier("4"));
+        QVERIFY(!summaries.summaryWithIdentifier("5"));
+    }
+
     // The listings read from the table show what the stored records hold, in their order:
     // artwork with characters a URL encodes, none at all, and a title changed by a later save.
     void listingsFollowTheStoredSummaries()

@@ -3,6 +3,7 @@
 #include "Platform/Core/Iso8601.h"
 #include "Support/TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 using namespace pt;
@@ -64,6 +65,70 @@ private Q_SLOTS:
         QVERIFY(parsed.has_value());
         QCOMPARE(parsed->toSecsSinceEpoch(),
                  QDateTime(QDate(2015, 3, 1), QTime(12, 34, 56)).toSecsSinceEpoch());
+    }
+
+    // Dates in the form the server and the store use are read and written without Qt's
+    // general ISO code; the results must be Qt's, to the time spec, for every such text and
+    // instant, including the calendar's edges.
+    void iso8601CanonicalFormMatchesQt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("epoch") << "1970-01-01T00:00:00Z";
+        QTest::newRow("before epoch") << "1969-12-31T23:59:59Z";
+        QTest::newRow("first year") << "0001-01-01T00:00:00Z";
+        QTest::newRow("last second") << "9999-12-31T23:59:59Z";
+        QTest::newRow("leap day 2000") << "2000-02-29T12:00:00Z";
+        QTest::newRow("leap day 2024") << "2024-02-29T06:07:08Z";
+        QTest::newRow("no leap day 1900") << "1900-02-29T00:00:00Z";
+        QTest::newRow("no leap day 2023") << "2023-02-29T00:00:00Z";
+        QTest::newRow("day 31 of a 30-day month") << "2015-04-31T00:00:00Z";
+        QTest::newRow("month 13") << "2015-13-01T00:00:00Z";
+        QTest::newRow("month 0") << "2015-00-01T00:00:00Z";
+        QTest::newRow("day 0") << "2015-03-00T00:00:00Z";
+        QTest::newRow("hour 24") << "2015-03-01T24:00:00Z";
+        QTest::newRow("minute 60") << "2015-03-01T12:60:00Z";
+        QTest::newRow("leap second") << "2015-06-30T23:59:60Z";
+        QTest::newRow("year 0") << "0000-06-01T00:00:00Z";
+        QTest::newRow("sign in a field") << "2015-03-+1T00:00:00Z";
+        QTest::newRow("lower-case z") << "2015-03-01T12:34:56z";
+        QTest::newRow("Arabic-Indic digit")
+            << QString::fromUtf8("2015-03-0\u0661T00:00:00Z");
+    }
+    void iso8601CanonicalFormMatchesQt()
+    {
+        QFETCH(QString, text);
+        const QDateTime qt = QDateTime::fromString(text, Qt::ISODate);
+        const auto parsed = Iso8601::parse(text);
+        QCOMPARE(parsed.has_value(), qt.isValid());
+        if (parsed) {
+            QCOMPARE(parsed->toMSecsSinceEpoch(), qt.toMSecsSinceEpoch());
+            QCOMPARE(parsed->timeSpec(), qt.timeSpec());
+            QCOMPARE(Iso8601::format(*parsed), qt.toUTC().toString("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        }
+    }
+
+    void iso8601AgreesWithQtOverTheCalendar()
+    {
+        // Seconds spread over years 1 to 9999 and packed around the epoch, in UTC, in local
+        // time and at an offset: written as Qt writes them and read back as Qt reads them.
+        const qint64 first = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        const qint64 last = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)
+                                .toSecsSinceEpoch();
+        QRandomGenerator random(20151);
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 seconds = i % 4 == 0 ? random.bounded(-200000000, 200000000)
+                                              : first + qint64(random.bounded(double(last - first)));
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(
+                seconds * 1000 + random.bounded(1000), Qt::UTC);
+            for (const QDateTime &date : {utc, utc.toLocalTime(), utc.toOffsetFromUtc(-37800)}) {
+                const QString expected = date.toUTC().toString("yyyy-MM-dd'T'HH:mm:ss'Z'");
+                QCOMPARE(Iso8601::format(date), expected);
+                const auto back = Iso8601::parse(expected);
+                QVERIFY2(back.has_value(), qPrintable(expected));
+                QCOMPARE(back->toSecsSinceEpoch(), seconds);
+                QCOMPARE(back->timeSpec(), Qt::UTC);
+            }
+        }
     }
 
     void cssColors_data()

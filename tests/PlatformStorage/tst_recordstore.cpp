@@ -586,6 +586,32 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    void scalarReadsAnswerTheStoreAsItIsNow()
+    {
+        const QString largest = QStringLiteral("SELECT max(count) FROM Gadget WHERE count < ?");
+        QVERIFY(!RecordStore::scalar(largest, {100}).isValid()); // no row matched: null
+        for (int i = 0; i < 3; ++i) {
+            auto record = makeRecord<Gadget>(QString::number(i));
+            record->setCount(i * 10);
+            QCOMPARE(record->save(), SaveResult::Succeeded);
+            // The kept statement is read again, not its first answer.
+            QCOMPARE(RecordStore::scalar(largest, {100}).toLongLong(), i * 10);
+        }
+        QCOMPARE(RecordStore::scalar(largest, {15}).toLongLong(), 10);
+        QVERIFY(!RecordStore::scalar(QStringLiteral("SELECT 1 FROM Gadget WHERE 0")).isValid());
+        QVERIFY(!RecordStore::scalar(QStringLiteral("SELECT no_such_column FROM Gadget"))
+                     .isValid());
+
+        // The kept statement holds no read lock: a write transaction still begins and commits.
+        bool committed = false;
+        RecordStore::inDatabase([&](Database &db) {
+            committed = db.beginTransaction() &&
+                        db.execute(QStringLiteral("UPDATE Gadget SET count = 5")) && db.commit();
+        });
+        QVERIFY(committed);
+        QCOMPARE(RecordStore::scalar(largest, {100}).toLongLong(), 5);
+    }
+
     void changingTheKeyMovesTheRow()
     {
         auto record = makeRecord<Gadget>(QStringLiteral("17_2"));
@@ -631,6 +657,7 @@ private Q_SLOTS:
         RecordStore::inDatabase([&](Database &) { ran = true; });
         QVERIFY(!ran);
         QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("1")));
+        QVERIFY(!RecordStore::scalar(QStringLiteral("SELECT 1")).isValid());
     }
 
 private:

@@ -65,13 +65,38 @@ EssentialsClassSummaryService::summaryWithIdentifier(const QString &identifier)
 
 pt::SaveResult EssentialsClassSummaryService::saveSummary(const EssentialsClassSummaryPtr &summary)
 {
+    return saveOver(summary, pt::RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(
+                                 summary->identifier()));
+}
+
+bool EssentialsClassSummaryService::saveSummaries(const QList<EssentialsClassSummaryPtr> &page)
+{
+    QStringList identifiers;
+    identifiers.reserve(page.size());
+    for (const auto &summary : page)
+        identifiers.append(summary->identifier());
+    auto stored =
+        pt::RecordStore::storedInstancesWithPrimaryKeys<EssentialsClassSummary>(identifiers);
+    for (const auto &summary : page) {
+        const QString identifier = summary->identifier();
+        EssentialsClassSummaryPtr target = stored.value(identifier);
+        if (!target)
+            target = summary;
+        if (!essentials::isSuccess(saveOver(summary, target)))
+            return false;
+        // A later entry of the page with the same identifier updates the row this one wrote.
+        stored.insert(identifier, target);
+    }
+    return true;
+}
+
+pt::SaveResult EssentialsClassSummaryService::saveOver(const EssentialsClassSummaryPtr &summary,
+                                                       EssentialsClassSummaryPtr stored)
+{
     const QString identifier = summary->identifier();
-    EssentialsClassSummaryPtr target =
-        pt::RecordStore::instanceWithPrimaryKey<EssentialsClassSummary>(identifier);
-    if (target)
-        target->applyServerChanges(*summary);
-    else
-        target = summary;
+    if (stored && stored != summary)
+        stored->applyServerChanges(*summary);
+    const EssentialsClassSummaryPtr &target = stored ? stored : summary;
     const pt::SaveResult result = pt::RecordStore::save(target);
     m_cache.remove(cacheKey(identifier));
     if (essentials::isSuccess(result))
@@ -94,17 +119,12 @@ std::optional<QDateTime> EssentialsClassSummaryService::latestUpdatedAtForClassS
     // The stored column alone, answered from its index (see SchemaV1::addedIndexes) rather than
     // by a scan of the table once per summary page. The stored texts are all UTC text of one
     // form, so their largest is the latest time.
-    std::optional<QDateTime> latest;
-    pt::RecordStore::inDatabase([&latest](pt::Database &database) {
-        pt::SqlStatement statement = database.prepare(
-            QStringLiteral("SELECT max(serverUpdatedAt) FROM EssentialsClassSummary"));
-        if (statement.step() != pt::SqlStatement::Step::Row || !statement.value(0).isValid())
-            return;
-        const QDateTime date = PTBaseRecord::dateForText(statement.value(0)).toDateTime();
-        if (date.isValid())
-            latest = date;
-    });
-    return latest;
+    const QVariant stored = pt::RecordStore::scalar(
+        QStringLiteral("SELECT max(serverUpdatedAt) FROM EssentialsClassSummary"));
+    if (!stored.isValid())
+        return std::nullopt;
+    const QDateTime date = PTBaseRecord::dateForText(stored).toDateTime();
+    return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
 std::optional<QDateTime> EssentialsClassSummaryService::earliestReleaseDateForClassSummary()

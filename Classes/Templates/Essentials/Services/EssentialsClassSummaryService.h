@@ -32,6 +32,10 @@ public:
     QList<EssentialsClassSummaryListing> listings();
     EssentialsClassSummaryPtr summaryWithIdentifier(const QString &identifier);
     pt::SaveResult saveSummary(const EssentialsClassSummaryPtr &summary);
+    // Saves each summary of a page in order, as saveSummary does, with one lookup of the stored
+    // rows for the whole page; stops at the first save that fails and answers whether all were
+    // saved.
+    bool saveSummaries(const QList<EssentialsClassSummaryPtr> &page);
     pt::SaveResult deleteSummary(const EssentialsClassSummaryPtr &summary);
 
     // The latest stored server update time; nothing when no summary is stored.
@@ -46,6 +50,9 @@ public:
 private:
     EssentialsClassSummaryService();
 
+    // Saves a server copy over the stored record (when there is one) and caches the result.
+    pt::SaveResult saveOver(const EssentialsClassSummaryPtr &summary,
+                            EssentialsClassSummaryPtr stored);
     void prefetchArtwork(const pt::Notification &notification);
     static QString cacheKey(const QString &id) { return QStringLiteral("summary_") + id; }
 

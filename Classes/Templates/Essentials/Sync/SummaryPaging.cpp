@@ -71,10 +71,7 @@ bool savePage(const Summaries &page)
             qCWarning(lcSync).noquote() << SyncLog::errorSavingSummaries;
             return;
         }
-        auto &summaries = EssentialsClassSummaryService::shared();
-        const bool allSaved = std::all_of(page.begin(), page.end(), [&](const auto &summary) {
-            return essentials::isSuccess(summaries.saveSummary(summary));
-        });
+        const bool allSaved = EssentialsClassSummaryService::shared().saveSummaries(page);
         if (!allSaved || !database.commit()) {
             qCWarning(lcSync).noquote() << SyncLog::errorSavingSummaries;
             database.rollback();
