@@ -450,8 +450,11 @@ QHash<QString, RecordPtr> Store::storedWithKeys(RecordPtr (*create)(), const Rec
     }
     if (unknown.isEmpty())
         return found;
-    const QString sql = QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" IN "
-                                       "(SELECT value FROM json_each(?))")
+    // The listed keys drive one probe of the key's index each. "key IN (SELECT value FROM
+    // json_each(?))" would first copy them into a temporary index of its own, which costs more
+    // than the probes for a page of keys.
+    const QString sql = QStringLiteral("SELECT stored.* FROM json_each(?) AS listed "
+                                       "JOIN \"%1\" AS stored ON stored.\"%2\" = listed.value")
                             .arg(table.name, table.columns.first());
     SqlStatement statement = takeStatement(sql);
     if (statement.bind({RecordStore::textList(unknown)})) {
