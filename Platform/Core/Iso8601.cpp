@@ -101,8 +101,9 @@ QString format(const QDateTime &dateTime)
     if (!dateTime.isValid())
         return {};
     const qint64 seconds = floorDivide(dateTime.toMSecsSinceEpoch(), 1000);
-    const qint64 secondOfDay = seconds - floorDivide(seconds, kSecondsPerDay) * kSecondsPerDay;
-    const CivilDate date = civilFromDays(floorDivide(seconds, kSecondsPerDay));
+    const qint64 days = floorDivide(seconds, kSecondsPerDay);
+    const qint64 secondOfDay = seconds - days * kSecondsPerDay;
+    const CivilDate date = civilFromDays(days);
     if (date.year < 1 || date.year > 9999)
         return {}; // no four-digit year: parse() would refuse the text
 

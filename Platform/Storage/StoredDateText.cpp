@@ -9,9 +9,9 @@ namespace pt::StoredDateText {
 
 namespace {
 
-// The stored text has whole seconds in UTC, so dates within one second share it. Formatting is
-// the dearest step of saving a row, and every save stamps the present second: the rows of one
-// transaction share their stamps. A few recent texts per thread are kept.
+// The stored text has whole seconds in UTC, so dates within one second share it, and every save
+// stamps the present second: the rows of one transaction share their stamps' text (one string,
+// implicitly shared, rather than one per row). A few recent texts per thread are kept.
 class DateTextCache
 {
 public:
