@@ -6,8 +6,8 @@
 // a class with 40 routines of 10 exercises (1,681 rows with the columns and guides), against its
 // floor: one GET of the detail, the JSON parsed and the same rows inserted in one transaction.
 // Both sides are warmed up and repeated; the end prints their medians, spread and ratio, and the
-// CPU time of the threads that did the work (the engine's main, database and network threads;
-// the floor's one thread).
+// CPU time of the threads that did the work (the engine's main, database and network threads and
+// Qt's HTTP thread; the floor's one thread).
 
 #include "Api/ApiTestEnvironment.h"
 #include "EssentialsRecords/EssentialsTestBundle.h"
@@ -168,9 +168,11 @@ std::string engineAcceptEncoding()
 const char *const kMain = "main";
 const char *const kDatabase = "database";
 const char *const kNetwork = "network";
+const char *const kQtHttp = "qt_http";
 
-// The engine's own threads: the main thread, the record layer's database queue and the
-// network thread. (Built after the warm-up, which starts the network thread.)
+// The engine's threads: the main thread, the record layer's database queue, the network thread
+// and the HTTP thread that Qt's network manager starts for itself (as the kernel names it, cut
+// to 15 characters). Built after the warm-up, which starts the last two.
 pt::bench::ThreadCpuMeter engineThreads()
 {
     pt::bench::ThreadCpuMeter meter;
@@ -180,6 +182,8 @@ pt::bench::ThreadCpuMeter engineThreads()
         meter.addThread(kDatabase, database);
     for (const int network : pt::bench::ThreadCpuMeter::threadsNamed("pt.network"))
         meter.addThread(kNetwork, network);
+    for (const int http : pt::bench::ThreadCpuMeter::threadsNamed("QNetworkAccessM"))
+        meter.addThread(kQtHttp, http);
     return meter;
 }
 
@@ -465,8 +469,8 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     pt::bench::ComparisonReporter reporter;
     pt::bench::runInterleaved(argc, argv, reporter);
-    const std::vector<std::string> cpu{"main_us", "database_us", "network_us", "threads_us",
-                                       "process_us"};
+    const std::vector<std::string> cpu{"main_us",    "database_us", "network_us",
+                                       "qt_http_us", "threads_us",  "process_us"};
     const std::string what = "Summary sync of " + std::to_string(kClasses) + " classes";
     const pt::bench::ComparisonReporter::Side engine{"engine", "BM_SummarySync"};
     const pt::bench::ComparisonReporter::Side floor{"bare floor", "BM_BareFloor"};
@@ -479,9 +483,10 @@ int main(int argc, char **argv)
                                  std::to_string(kExercises) + " exercises (" +
                                  std::to_string(kDetailRows) + " rows)",
                              detail, detailFloor);
-    reporter.printCounters(
-        "CPU per row in microseconds, and the threads' wait for a processor", {detail, detailFloor},
-        {"main_us", "database_us", "network_us", "threads_us", "process_us", "wait_us"});
+    reporter.printCounters("CPU per row in microseconds, and the threads' wait for a processor",
+                           {detail, detailFloor},
+                           {"main_us", "database_us", "network_us", "qt_http_us", "threads_us",
+                            "process_us", "wait_us"});
 
     std::printf("\n");
     reporter.printRatio("summary sync", engine, floor, 1.3);
