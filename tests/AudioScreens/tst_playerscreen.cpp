@@ -200,6 +200,36 @@ private Q_SLOTS:
         QCOMPARE(player->play()->title(ControlState::Normal), kPause);
     }
 
+    // A track whose file failed to open leaves the engine in its error state, where a skip
+    // moves the player to the next track without the engine reporting anything. The screen
+    // shows the track the player is on, as the desktop's now-playing does, and ▶ plays it.
+    void aSkipPastAFailedTrackShowsTheTrackThePlayerIsOn()
+    {
+        const PlaylistPtr playlist = songs();
+        playlist->tracks().at(2)->setTitle(QStringLiteral("Finale"));
+        AudioViewController *player = openPlayer(playlist);
+        QVERIFY(player);
+        player->next()->tap();
+        fixture().engine().report(AudioEngineState::Error); // the second file is missing
+        QCOMPARE(player->trackTitle()->text(), QStringLiteral("2. Song"));
+        QCOMPARE(player->play()->title(ControlState::Normal), kPlay);
+
+        player->next()->tap();
+        const QString shown = player->trackTitle()->text();
+        QCOMPARE(shown, QStringLiteral("3. Finale"));
+        const PlayerQueueState queue = fixture().service().queueState();
+        QVERIFY(queue.currentItem.has_value());
+        QCOMPARE(queue.currentItem->title, QStringLiteral("Finale"));
+        QCOMPARE(queue.currentItem->albumTrackNumber, quint64(3));
+        QCOMPARE(player->play()->title(ControlState::Normal), kPlay);
+
+        player->play()->tap();
+        QCOMPARE(fixture().engine().played.last(),
+                 AudioService::urlForTrack(playlist->tracks().at(2)));
+        QCOMPARE(player->trackTitle()->text(), shown);
+        QCOMPARE(player->play()->title(ControlState::Normal), kPause);
+    }
+
     // Leaving a paused player stops it and the mini player goes; leaving a playing one keeps
     // the music and the mini player returns under the host.
     void leavingThePlayer_data()

@@ -9,6 +9,7 @@
 #include "tests/AudioScreens/AudioScreenFixture.h"
 #include "tests/AudioScreens/StoredPlaylist.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -239,6 +240,42 @@ private Q_SLOTS:
         QCOMPARE(screen->tableView()->geometry().top(), 44);
         QCOMPARE(screen->background()->frame().top(), 0.0);
         dock->button()->tap();
+        QVERIFY(qobject_cast<AudioViewController *>(m_navigation->topViewController()));
+    }
+
+    // Scrolled to its end while the mini player shows, the list's last row lies above the
+    // mini player: a click there reaches the row and plays its track.
+    void theLastRowClearsTheMiniPlayer()
+    {
+        QList<QPair<QString, quint64>> tracks;
+        for (int i = 1; i <= 14; ++i)
+            tracks.append({QStringLiteral("Track %1").arg(i), 120});
+        const PlaylistPtr stored = storePlaylist(tracks);
+        QVERIFY(stored);
+        fixture().startPlaying(stored, 0);
+        AudioPlaylistController *screen = showPlaylist();
+        QVERIFY(!m_navigation->isToolbarHidden());
+        AudioDock *dock = AudioDock::dockInNavigationController(m_navigation);
+        QVERIFY(dock);
+
+        TableView *table = screen->tableView();
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        test::spin(0);
+        QWidget *window = table->window();
+        const QRect rowInContent = table->frameForItem({0, 13}).toAlignedRect();
+        const QRect lastRow(table->contentView()->mapTo(window, rowInContent.topLeft()),
+                            rowInContent.size());
+        const QPoint rowCentre = lastRow.center();
+        const QRect dockArea(dock->mapTo(window, QPoint(0, 0)), dock->size());
+        QVERIFY2(!dockArea.intersects(lastRow), "the last row lies under the mini player");
+        QWidget *under = window->childAt(rowCentre);
+        QVERIFY(under);
+        QVERIFY2(table->isAncestorOf(under), qPrintable(under->objectName()));
+
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, rowCentre);
+        QCOMPARE(fixture().service().currentTrackIndex(), quint64(13));
+        QCOMPARE(fixture().engine().played.last(),
+                 AudioService::urlForTrack(stored->tracks().at(13)));
         QVERIFY(qobject_cast<AudioViewController *>(m_navigation->topViewController()));
     }
 

@@ -71,10 +71,12 @@ void AudioPlaylistController::viewDidLayoutSubviews()
 {
     const QRectF area = qobject_cast<pt::View *>(view())->bounds();
     const qreal top = topLayoutGuideLength();
-    // The artwork reaches up under the bar; the list starts below it.
+    const qreal bottom = bottomLayoutGuideLength();
+    // The artwork reaches up under the bar and down under the mini player; the list stays
+    // between them, so that its last row can be scrolled clear of the mini player and tapped.
     m_background->setFrame(area);
     m_tableView->setGeometry(
-        QRectF(0, top, area.width(), std::max<qreal>(0, area.height() - top)).toRect());
+        QRectF(0, top, area.width(), std::max<qreal>(0, area.height() - top - bottom)).toRect());
 }
 
 void AudioPlaylistController::populate()

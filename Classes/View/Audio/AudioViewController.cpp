@@ -135,6 +135,7 @@ void AudioViewController::viewWillDisappear(bool)
     if (!m_audioService->playing())
         m_audioService->stop();
     m_observers.clear();
+    disconnect(m_queueConnection);
 }
 
 void AudioViewController::viewDidLayoutSubviews()
@@ -186,6 +187,7 @@ void AudioViewController::loadArtwork()
 void AudioViewController::observePlayer()
 {
     m_observers.clear();
+    disconnect(m_queueConnection);
     auto &center = pt::NotificationCenter::defaultCenter();
     for (const QString &name :
          {AudioServiceNotification::AmountPlayedChange, AudioServiceNotification::PlayingInfo,
@@ -193,6 +195,11 @@ void AudioViewController::observePlayer()
         m_observers.push_back(
             center.addObserver(name, guarded([this](const pt::Notification &) { updateView(); })));
     }
+    // The player can move to another track without a state report of the engine (a skip
+    // while a track that failed to open leaves the engine in its error state): the screen
+    // follows the current item as the desktop's now-playing does.
+    m_queueConnection = connect(m_audioService, &AudioService::queueChanged, this,
+                                &AudioViewController::updateView);
 }
 
 void AudioViewController::showAudioDock()

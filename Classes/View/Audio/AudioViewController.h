@@ -80,4 +80,5 @@ private:
     enum class Held { None, Prev, Next } m_held = Held::None;
     PlayerArtwork::Loader m_artwork;
     std::vector<pt::NotificationObserver> m_observers;
+    QMetaObject::Connection m_queueConnection;
 };
