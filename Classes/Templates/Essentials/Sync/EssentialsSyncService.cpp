@@ -225,8 +225,9 @@ void EssentialsSyncService::submitPrimarySyncWithIdentifierInitialFulfillReject(
                     SyncLog::completePrimary.arg(syncIdentifier),
                     SyncLog::failedPrimary.arg(syncIdentifier)};
     submitPass(
-        std::move(lines), [initial] { return performSyncIsSubsequentPartial(initial, false); },
-        fulfil, reject);
+        std::move(lines),
+        [initial] { return performSyncIsSubsequentPartial(primaryPages(initial), false); }, fulfil,
+        reject);
 }
 
 void EssentialsSyncService::submitArchivedSyncWithIdentifierInitial(const QString &syncIdentifier,
@@ -247,8 +248,8 @@ void EssentialsSyncService::submitInitialRecoverySyncWithIdentifier(const QStrin
                     SyncLog::completeRecovery.arg(syncIdentifier),
                     SyncLog::failedRecovery.arg(syncIdentifier)};
     submitPass(
-        std::move(lines), [] { return performSyncIsSubsequentPartial(true, false); }, std::nullopt,
-        std::nullopt);
+        std::move(lines), [] { return performSyncIsSubsequentPartial(recoveryPages(), false); },
+        std::nullopt, std::nullopt);
 }
 
 // Background detail fetches and the observers that queue them.

@@ -99,11 +99,18 @@ public:
     // One second earlier in initial mode, one second later otherwise.
     static QDateTime nextDateInitial(const QDateTime &date, bool initial);
 
-    // One page in the mode and every page it leads to (see the paging rules in the .cpp).
-    static pt::Promise<void> performSyncIsSubsequentPartial(bool initial, bool subsequentPartial);
+    // The position and rules one pass's pages carry from page to page (SummaryPaging.cpp).
+    struct PageChain;
+    // The pages of a primary pass (by update time, or by release date for an initial sync) and
+    // of the recovery pass (by release date).
+    static std::shared_ptr<PageChain> primaryPages(bool initial);
+    static std::shared_ptr<PageChain> recoveryPages();
+    // One page of the chain and every page it leads to (see the paging rules in the .cpp).
+    static pt::Promise<void> performSyncIsSubsequentPartial(const std::shared_ptr<PageChain> &chain,
+                                                            bool subsequentPartial);
     static pt::Promise<void>
-    performSyncShouldLimitResultSizeIsSubsequentPartial(bool initial, bool limited,
-                                                        bool subsequentPartial);
+    performSyncShouldLimitResultSizeIsSubsequentPartial(const std::shared_ptr<PageChain> &chain,
+                                                        bool limited, bool subsequentPartial);
     static pt::Promise<void> archivedSync();
 
     // Stores a fetched class tree (and its playlist) in one transaction on `database`, which
