@@ -11,6 +11,7 @@
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
 #include "Templates/Essentials/Services/EssentialsGuideService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
+#include "Templates/Essentials/Sync/DetailFetchStoreWait.h"
 #include "Templates/Essentials/Sync/SyncLog.h"
 #include "Templates/Essentials/Sync/SyncSettings.h"
 
@@ -175,6 +176,8 @@ void EssentialsSyncService::setUp()
     m_detailFetchQueue->setInterval(
         std::chrono::seconds(EssentialsSyncSettings::retryIntervalSeconds()));
     m_detailFetchQueue->setRetryWithBackoffByDefault(true);
+    m_storeWait = std::make_unique<DetailFetchStoreWait>(
+        [queue = m_detailFetchQueue.get()] { return queue->pollPeriod(); });
 
     enqueueStaleDetails();
     m_detailFetchQueue->setHandler(fetchDetailTaskHandler());
