@@ -2,6 +2,7 @@
 #include "Platform/Core/AppPaths.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using pt::brandserver::BrandServer;
@@ -166,6 +167,71 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(detailRequests(m_server), QStringList{"/essentials/classes/5"},
                                   10000);
         QTRY_COMPARE_WITH_TIMEOUT(raw("5"), QStringLiteral("Server title"), 10000);
+    }
+
+    // While the database takes no writes the queue waits: the class whose tree it refused is
+    // tried again after a growing wait, no other class is fetched meanwhile, one warning says
+    // so, and fetching goes on by itself once the store takes writes again.
+    void storeThatRefusesWritesHoldsTheQueue_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("read-only folder") << false;
+    }
+    void storeThatRefusesWritesHoldsTheQueue()
+    {
+        QFETCH(bool, fullDisk);
+        m_fixture.emplace(m_server, QJsonObject{},
+                          fullDisk ? std::optional<qint64>(16 << 20) : std::nullopt);
+        if (fullDisk && !m_fixture->disk()->isMounted())
+            QSKIP(qPrintable(m_fixture->disk()->whyNot()));
+        QVERIFY(m_fixture->isOpen());
+        QList<ClassSpec> specs;
+        for (int id = 1; id <= 12; ++id) {
+            QVERIFY(storeSummary(id, day(id)));
+            specs.append(ClassSpec{.id = id, .updated = day(id), .playlist = 0});
+        }
+        setDetails(specs);
+        // The queue's own file lies on another disk, so that its tasks can be queued while the
+        // database refuses writes.
+        QTemporaryDir queueFolder;
+        auto &engine =
+            m_fixture->startEngine({.detailQueuePath = queueFolder.filePath("detail-queue.sqlite3"),
+                                    .minimumPollInterval = std::chrono::milliseconds(20)});
+
+        std::optional<pt::test::ReadOnlyFolder> readOnly;
+        if (fullDisk) {
+            QVERIFY(m_fixture->disk()->fill());
+        } else {
+            readOnly.emplace(pt::AppPaths::documents(), StorageService::databasePath());
+            if (!readOnly->isReadOnly())
+                QSKIP(qPrintable(readOnly->whyNot()));
+        }
+        synctest::LogCapture log;
+        for (int id = 1; id <= 12; ++id)
+            engine.syncClassDetailForIdentifierInBackground(QString::number(id), true);
+
+        QTRY_VERIFY_WITH_TIMEOUT(detailRequests(m_server).size() >= 3, 10000);
+        const QStringList whileRefused = detailRequests(m_server);
+        QCOMPARE(whileRefused.count(whileRefused.first()), whileRefused.size());
+        QCOMPARE(rows("EssentialsClass"), 0);
+        const QString refusedWrites = QStringLiteral("The database takes no writes");
+        QCOMPARE(log.matching(refusedWrites).size(), 1);
+
+        if (fullDisk)
+            m_fixture->disk()->makeRoom();
+        else
+            readOnly.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(rows("EssentialsClass"), 12, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.detailFetchQueue().count(), 0, 10000);
+        // Each of the other classes was fetched once, after the store took writes again.
+        QStringList others = detailRequests(m_server);
+        others.removeAll(whileRefused.first());
+        QCOMPARE(others.size(), 11);
+        others.removeDuplicates();
+        QCOMPARE(others.size(), 11);
+        QCOMPARE(log.matching(refusedWrites).size(), 1);
+        QCOMPARE(log.matching("The database takes writes again").size(), 1);
     }
 
 private:

@@ -182,9 +182,9 @@ public:
                                 QJsonObject{{"classes", classes}, {"archived", archived}});
     }
 
-    EssentialsSyncService &startEngine()
+    EssentialsSyncService &startEngine(EssentialsSyncService::Options options = {})
     {
-        engine.emplace();
+        engine.emplace(std::move(options));
         engine->setUp();
         return *engine;
     }

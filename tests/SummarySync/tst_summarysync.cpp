@@ -2,7 +2,13 @@
 #include "SummarySync/SyncTestSupport.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
 
 using pt::brandserver::BrandServer;
 using pt::brandserver::ScriptedReply;
@@ -45,6 +51,106 @@ Settled syncAndWait(EssentialsSyncService &engine)
     waitForPasses();
     return settled;
 }
+
+// A catalogue whose order by release differs from its order by update: class n is released on
+// day n (every third class on the day of the one before it), and updated at a time that jumps
+// about the catalogue, two classes to each time.
+QJsonArray shuffledCatalogue(int count)
+{
+    QJsonArray classes;
+    for (int id = 1; id <= count; ++id) {
+        const int releaseDay = id % 3 == 0 ? id - 1 : id;
+        const int updateSlot = ((id * 113) % count) / 2;
+        classes.append(classJson(id, day(releaseDay), day(1000, updateSlot * 60)));
+    }
+    return classes;
+}
+
+// Identifier and update time of each class, as the server lists it or the store holds it.
+using UpdateTimes = QMap<QString, QString>;
+
+UpdateTimes catalogueUpdateTimes(const QJsonArray &classes)
+{
+    UpdateTimes times;
+    for (const auto &value : classes) {
+        const QJsonObject object = value.toObject();
+        times.insert(QString::number(object.value("id").toInteger()),
+                     object.value("updated_at").toString());
+    }
+    return times;
+}
+
+UpdateTimes storedUpdateTimes()
+{
+    UpdateTimes times;
+    pt::RecordStore::inDatabase([&](pt::Database &db) {
+        pt::SqlStatement statement = db.prepare(
+            QStringLiteral("SELECT identifier, serverUpdatedAt FROM EssentialsClassSummary"));
+        while (statement.step() == pt::SqlStatement::Step::Row)
+            times.insert(statement.value(0).toString(), statement.value(1).toString());
+    });
+    return times;
+}
+
+// The classes whose stored update time differs from the server's, or that only one side has.
+QStringList differences(const UpdateTimes &server, const UpdateTimes &stored)
+{
+    QStringList differing;
+    for (auto it = server.cbegin(); it != server.cend(); ++it) {
+        if (stored.value(it.key()) != it.value())
+            differing.append(it.key());
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (!server.contains(it.key()))
+            differing.append(it.key());
+    }
+    return differing;
+}
+
+// Actions run once each, on the thread that logs, at a given occurrence (counting from 1) of a
+// log line that matches: the store's commit of a page of summaries is logged inside its
+// database block, before the next page is asked for.
+class LogTriggers
+{
+public:
+    LogTriggers()
+    {
+        pt::Logging::setCapture([this](QtMsgType, const QString &text) {
+            std::lock_guard lock(m_mutex);
+            for (Trigger &trigger : m_triggers) {
+                if (trigger.line.match(text).hasMatch() && ++trigger.seen == trigger.occurrence)
+                    trigger.action();
+            }
+        });
+    }
+    ~LogTriggers() { pt::Logging::setCapture({}); }
+
+    void add(const QRegularExpression &line, int occurrence, std::function<void()> action)
+    {
+        std::lock_guard lock(m_mutex);
+        m_triggers.push_back({line, occurrence, std::move(action), 0});
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_triggers.clear();
+    }
+
+private:
+    struct Trigger
+    {
+        QRegularExpression line;
+        int occurrence;
+        std::function<void()> action;
+        int seen;
+    };
+    std::mutex m_mutex; // guards m_triggers; the test thread adds, any logging thread matches
+    std::vector<Trigger> m_triggers;
+};
+
+const QRegularExpression kCommittedPage("Committed \\d+ EssentialsClassSummary records$");
+const QRegularExpression kRecoveryBegins("\\(initial repeat\\) - Beginning");
+const QRegularExpression kPageRefused("Error saving EssentialsClassSummary records");
 
 } // namespace
 
@@ -254,7 +360,7 @@ private Q_SLOTS:
 
     void rolledBackPageLeavesNothingBehind()
     {
-        SyncFixture fixture(m_server);
+        SyncFixture fixture(m_server, QJsonObject{{"sync_subsequent_blocksize", 10}});
         fixture.setCatalogue(catalogue(40));
         // The store refuses class 30, whichever page brings it.
         QVERIFY(EssentialsTestDatabase::execute(
@@ -267,26 +373,22 @@ private Q_SLOTS:
         QVERIFY(syncAndWait(engine).rejected);
         pt::test::spin(50);
 
-        // The primary page (1..40) rolled back; the recovery pass stored 40..32, then its
-        // second page (31..22) rolled back too.
-        QCOMPARE(storedSummaries(), 9);
-        QCOMPARE(log.matching("Error saving EssentialsClassSummary records").size(), 2);
+        // Pages 1..9, 10..18 and 19..27 were stored; the page 28..37 rolled back. The recovery
+        // pass found nothing released before class 1.
+        QCOMPARE(storedSummaries(), 27);
+        QCOMPARE(log.matching("Error saving EssentialsClassSummary records").size(), 1);
         QStringList noticed = inserts.allIdentifiers();
-        noticed.sort();
-        QStringList expected;
-        for (int id = 32; id <= 40; ++id)
-            expected.append(QString::number(id));
-        QCOMPARE(noticed, expected);
-        for (const char *id : {"1", "25", "29"})
+        QCOMPARE(noticed.size(), 27);
+        for (const char *id : {"28", "29", "31"}) {
+            QVERIFY2(!noticed.contains(id), id);
             QVERIFY2(!EssentialsClassSummaryService::shared().summaryWithIdentifier(id), id);
+        }
 
-        // The next sync pages from what is stored, not from what the failed pages held.
+        // The next sync pages from what is stored, not from what the failed page held.
         m_server.clearRequests();
         QVERIFY(EssentialsTestDatabase::execute("DROP TRIGGER refuse_30"));
         QVERIFY(syncAndWait(engine).fulfilled);
-        QCOMPARE(listRequests(m_server).first(), "newer " + iso(day(40, 3601)) + " 50");
-        const QStringList older = listRequests(m_server).filter(QRegularExpression("^older "));
-        QCOMPARE(older.first(), "older " + iso(day(32, -1)) + " 10");
+        QCOMPARE(listRequests(m_server).first(), "newer " + iso(day(27, 3601)) + " 10");
         QCOMPARE(storedSummaries(), 40);
     }
 
@@ -325,6 +427,104 @@ private Q_SLOTS:
         QCOMPARE(listRequests(m_server).first(), "newer " + iso(storedMaximum.addSecs(1)) + " 50");
         QVERIFY(summaries.summaryWithIdentifier(QStringLiteral("41")));
         QCOMPARE(held->serverUpdatedAt(), day(45));
+    }
+
+    // One page of a sync fails, in any way and at any place; after the server mended and one
+    // more sync, the store holds the server's catalogue exactly. With a class updated on the
+    // server while a sync runs, one quiet sync more brings that too.
+    void oneFailedPageLeavesNoHoleAfterTheNextSync_data()
+    {
+        QTest::addColumn<bool>("initialMode");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("failedPage"); // of the first sync's primary pass, see pageName
+        QTest::addColumn<QString>("update");
+        for (const bool initialMode : {false, true}) {
+            const char *mode = initialMode ? "initial mode" : "update pass";
+            for (const char *fault :
+                 {"status 500", "cut body", "malformed JSON", "wrong types", "full disk"}) {
+                for (const int page : {2, 3, kLastPageWithClasses, kLastPage}) {
+                    QTest::addRow("%s, %s at %s", mode, fault, pageName(page).constData())
+                        << initialMode << QString(fault) << page << QString();
+                }
+            }
+            for (const char *update : {"during the failed sync", "during the next sync"}) {
+                QTest::addRow("%s, status 500 at page 3, a class updated %s", mode, update)
+                    << initialMode << QStringLiteral("status 500") << 3 << QString(update);
+            }
+        }
+    }
+    void oneFailedPageLeavesNoHoleAfterTheNextSync()
+    {
+        QFETCH(bool, initialMode);
+        QFETCH(QString, fault);
+        QFETCH(int, failedPage);
+        QFETCH(QString, update);
+        const QJsonObject settings{{"sync_allow_initial_mode", initialMode},
+                                   {"sync_initial_blocksize", 10},
+                                   {"sync_subsequent_blocksize", 20}};
+        QJsonArray classes = shuffledCatalogue(300);
+        int page = failedPage;
+        if (failedPage == kLastPage || failedPage == kLastPageWithClasses) {
+            page = primaryPageCount(settings, classes) - (failedPage == kLastPage ? 0 : 1);
+            QVERIFY(page > 3);
+        }
+        const bool fullDisk = fault == QLatin1String("full disk");
+        SyncFixture fixture(m_server, settings,
+                            fullDisk ? std::optional<qint64>(16 << 20) : std::nullopt);
+        if (fullDisk && !fixture.disk()->isMounted())
+            QSKIP(qPrintable(fixture.disk()->whyNot()));
+        QVERIFY(fixture.isOpen());
+        fixture.setCatalogue(classes);
+
+        // The page's request fails, or the disk is full from the page's save to its rollback.
+        LogTriggers triggers;
+        if (fullDisk) {
+            triggers.add(kCommittedPage, page - 1, [&fixture] { fixture.disk()->fill(); });
+            triggers.add(kPageRefused, 1, [&fixture] { fixture.disk()->makeRoom(); });
+        } else {
+            const std::map<QString, ScriptedReply> replies{
+                {"status 500", {.status = 500}},
+                {"cut body", {.cutConnection = true}},
+                {"malformed JSON",
+                 {.status = 200, .body = R"({"result": true, "response": {"classes": [{"id": 1,)"}},
+                {"wrong types",
+                 {.status = 200,
+                  .body = R"({"result": true, "response": {"classes": [{"id": "one", "name": 1,)"
+                          R"( "release_date": 2, "updated_at": true, "program_id": []}]}})"}}};
+            m_server.script("GET", "/essentials/classes", {.times = page - 1});
+            ScriptedReply failure = replies.at(fault);
+            failure.times = 1;
+            m_server.script("GET", "/essentials/classes", failure);
+        }
+        // Released early, so a walk by release date meets it late.
+        QJsonArray updated = classes;
+        updated[3] = classJson(4, day(4), day(2000));
+        const auto updateOneClass = [this, updated] {
+            m_server.fixtures().set("essentials",
+                                    QJsonObject{{"classes", updated}, {"archived", QJsonArray{}}});
+        };
+        if (update == QLatin1String("during the failed sync"))
+            triggers.add(kCommittedPage, 2, updateOneClass);
+        auto &engine = fixture.startEngine();
+
+        const Settled first = syncAndWait(engine);
+        // A full disk at the last page meets an empty page, which writes nothing.
+        QVERIFY2(first.rejected || (fullDisk && failedPage == kLastPage),
+                 "the first sync did not fail");
+        triggers.clear();
+        m_server.clearScripts();
+        if (fullDisk)
+            fixture.disk()->makeRoom();
+
+        if (update == QLatin1String("during the next sync"))
+            triggers.add(kRecoveryBegins, 1, updateOneClass);
+        QVERIFY(syncAndWait(engine).fulfilled);
+        if (!update.isEmpty()) {
+            classes = updated;
+            QVERIFY(syncAndWait(engine).fulfilled);
+        }
+
+        QCOMPARE(differences(catalogueUpdateTimes(classes), storedUpdateTimes()), QStringList());
     }
 
     void archivedFailureRollsBackEveryDelete()
@@ -410,6 +610,30 @@ private Q_SLOTS:
     }
 
 private:
+    static constexpr int kLastPage = 0;
+    static constexpr int kLastPageWithClasses = -1;
+    static QByteArray pageName(int page)
+    {
+        if (page == kLastPage)
+            return "the last page";
+        if (page == kLastPageWithClasses)
+            return "the last page with classes";
+        return "page " + QByteArray::number(page);
+    }
+
+    // How many pages the primary pass of a first sync asks for when nothing fails.
+    int primaryPageCount(const QJsonObject &settings, const QJsonArray &classes)
+    {
+        SyncFixture fixture(m_server, settings);
+        fixture.setCatalogue(classes);
+        auto &engine = fixture.startEngine();
+        if (!syncAndWait(engine).fulfilled)
+            return -1;
+        const QStringList seen = listRequests(m_server);
+        const qsizetype archived = seen.indexOf(QStringLiteral("archived"));
+        return int(archived < 0 ? seen.size() : archived);
+    }
+
     BrandServer m_server;
 };
 

@@ -3,6 +3,7 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Platform/Storage/StoreFault.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Playlist/PlaylistService.h"
 #include "Templates/Essentials/API/EssentialsClassAPI.h"
@@ -12,11 +13,14 @@
 #include "Templates/Essentials/Services/EssentialsGuideService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
 #include "Templates/Essentials/Services/RepositorySupport.h"
+#include "Templates/Essentials/Sync/DetailFetchStoreWait.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
 #include "Templates/Essentials/Sync/StoredClassTree.h"
 #include "Templates/Essentials/Sync/SyncLog.h"
 
+#include <QPointer>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -109,25 +113,31 @@ void placeTree(const EssentialsClass &detail)
         guide->setIdentifier(EssentialsGuide::classGuideIdentifier(classIdentifier));
 }
 
+// `storeRefused` turns true when the tree could not be stored because the database takes no
+// writes, rather than because of something in the tree.
 void saveTree(const EssentialsClassPtr &detail, const PlaylistPtr &playlist, const Fulfil &fulfil,
-              const Reject &reject)
+              const Reject &reject, const std::shared_ptr<bool> &storeRefused)
 {
-    bool ran = false;
+    auto saved = pt::Promise<void>::pending();
     {
         pt::RecordNotificationBatch batch;
         pt::RecordStore::inDatabase([&](pt::Database &database) {
-            ran = true;
             EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
-                detail, playlist, database, fulfil, reject);
+                detail, playlist, database, saved.fulfil, saved.reject);
+            if (saved.promise.isRejected())
+                *storeRefused = pt::isStoreFault(database.lastError());
         });
     }
-    if (!ran) // the store is closed: nothing was written
+    if (saved.promise.isFulfilled())
+        fulfil();
+    else // refused, or the store is closed and nothing was written
         reject();
 }
 
 // The fetched detail, on the main thread.
 void handleDetail(const EssentialsClassPtr &detail, const EssentialsClassPtr &stored,
-                  bool storedComplete, const Fulfil &fulfil, const Reject &reject)
+                  bool storedComplete, const Fulfil &fulfil, const Reject &reject,
+                  const std::shared_ptr<bool> &storeRefused)
 {
     if (!detail) {
         reject();
@@ -139,18 +149,18 @@ void handleDetail(const EssentialsClassPtr &detail, const EssentialsClassPtr &st
     }
     const QString playlistIdentifier = detail->playlistIdentifier();
     if (playlistIdentifier.isEmpty()) {
-        saveTree(detail, nullptr, fulfil, reject);
+        saveTree(detail, nullptr, fulfil, reject, storeRefused);
         return;
     }
     PlaylistService::shared()
         .fetchPlaylistForIdentifier(playlistIdentifier)
-        .then([detail, fulfil, reject](const PlaylistPtr &playlist) {
+        .then([detail, fulfil, reject, storeRefused](const PlaylistPtr &playlist) {
             if (!playlist) {
                 reject();
                 return;
             }
             playlist->setArtworkURL(detail->artworkURL());
-            saveTree(detail, playlist, fulfil, reject);
+            saveTree(detail, playlist, fulfil, reject, storeRefused);
         })
         .catchError([reject] { reject(); });
 }
@@ -159,12 +169,14 @@ void handleDetail(const EssentialsClassPtr &detail, const EssentialsClassPtr &st
 
 pt::Promise<void> EssentialsSyncService::syncClassDetailForIdentifier(const QString &identifier)
 {
-    return performClassDetailSync(identifier);
+    return performClassDetailSync(identifier, std::make_shared<bool>(false));
 }
 
-pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &identifier)
+pt::Promise<void>
+EssentialsSyncService::performClassDetailSync(const QString &identifier,
+                                              const std::shared_ptr<bool> &storeRefused)
 {
-    return pt::Promise<void>([&identifier](Fulfil fulfil, Reject reject) {
+    return pt::Promise<void>([&identifier, &storeRefused](Fulfil fulfil, Reject reject) {
         try {
             EssentialsClassSummaryPtr summary;
             EssentialsClassPtr stored;
@@ -197,18 +209,18 @@ pt::Promise<void> EssentialsSyncService::performClassDetailSync(const QString &i
             // main thread less, and the sync drops the error either way.
             EssentialsClassAPI()
                 .v1_fetchClass(identifier)
-                .then([stored, complete, fulfil, reject](const EssentialsClassPtr &detail) {
-                    handleDetail(detail, stored, complete, fulfil, reject);
+                .then([stored, complete, fulfil, reject,
+                       storeRefused](const EssentialsClassPtr &detail) {
+                    handleDetail(detail, stored, complete, fulfil, reject, storeRefused);
                 })
                 .catchError([reject] { reject(); });
             // While the reply is on its way, the save's lookups run once by no identifiers: on a
             // connection that has not made them yet, they prepare their statements now.
-            pt::RecordStore::databaseQueue().async(
-                [classIdentifier = identifier] {
-                    StoredClassTree::Listed nothingListed;
-                    nothingListed.classIdentifier = classIdentifier;
-                    StoredClassTree::lookUp(nothingListed);
-                });
+            pt::RecordStore::databaseQueue().async([classIdentifier = identifier] {
+                StoredClassTree::Listed nothingListed;
+                nothingListed.classIdentifier = classIdentifier;
+                StoredClassTree::lookUp(nothingListed);
+            });
         } catch (const std::exception &exception) {
             logException(exception);
             reject();
@@ -225,11 +237,20 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
         reject();
         return;
     }
+    // On a rollback the connection's last error tells why the tree was refused: the first
+    // failure's, not that of a statement refused after it (SQLite may have ended the
+    // transaction by then), nor one left from an earlier block.
+    database.setLastError({});
+    std::optional<pt::Error> firstFailure;
     bool failed = false;
-    const QString classIdentifier = detail->identifier();
+    const auto fail = [&] {
+        failed = true;
+        if (!firstFailure)
+            firstFailure = database.lastError();
+    };
 
     if (playlist && !PlaylistService::shared().savePlaylist(playlist))
-        failed = true;
+        fail();
 
     placeTree(*detail);
     const StoredClassTree stored = StoredClassTree::of(*detail);
@@ -237,32 +258,35 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
     // the whole tree back, so the order of the deletes and the saves shows nowhere else.
     auto &exerciseService = EssentialsExerciseService::shared();
     if (!EssentialsRoutineService::shared().deleteRoutines(stored.orphanRoutines))
-        failed = true;
+        fail();
     if (!exerciseService.deleteExercises(stored.orphanExercises))
-        failed = true;
+        fail();
     if (!exerciseService.deleteExerciseColumns(stored.orphanColumns))
-        failed = true;
+        fail();
 
     const QList<EssentialsRoutinePtr> routines = detail->routines();
     for (const EssentialsRoutinePtr &routine : routines) {
         bool walkOn = true;
         if (!saveRoutineTree(routine, stored, walkOn))
-            failed = true;
+            fail();
         if (!walkOn)
             break;
     }
 
     if (!isSuccess(EssentialsClassService::shared().saveClass(detail, stored.classRecord)))
-        failed = true;
+        fail();
     if (const auto guide = detail->guide()) {
         if (!isSuccess(EssentialsGuideService::shared().saveGuide(
                 guide, stored.guides.value(guide->identifier()))))
-            failed = true;
+            fail();
     }
 
     if (failed || !database.commit()) {
+        if (!failed)
+            fail();
         qCWarning(lcSync).noquote() << SyncLog::errorSavingClass;
         database.rollback();
+        database.setLastError(*firstFailure);
         reject();
         return;
     }
@@ -271,29 +295,50 @@ void EssentialsSyncService::savePlaylistInDatabaseFulfillerRejector(
 
 pt::TaskQueue::Handler EssentialsSyncService::fetchDetailTaskHandler()
 {
-    return [](const pt::Task &task, pt::TaskCompletion completion) {
-        const QString identifier = task.userInfo.value(QStringLiteral("identifier")).toString();
-        try {
-            qCDebug(lcSync).noquote() << SyncLog::attempting.arg(identifier);
-            if (!EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier)) {
-                qCDebug(lcSync).noquote() << SyncLog::abandoning.arg(identifier);
-                completion(pt::TaskResult::Abandoned);
-                return;
-            }
-            // The sync answers on the main thread.
-            performClassDetailSync(identifier)
-                .then([identifier, completion] {
-                    qCDebug(lcSync).noquote() << SyncLog::completed.arg(identifier);
-                    completion.inBackground(pt::TaskResult::Done);
-                })
-                .catchError([identifier, completion] {
-                    qCDebug(lcSync).noquote() << SyncLog::unableToComplete.arg(identifier);
-                    completion.inBackground(pt::TaskResult::Failed);
-                });
-        } catch (const std::exception &exception) {
-            logException(exception);
-            qCDebug(lcSync).noquote() << SyncLog::unableToComplete.arg(identifier);
-            completion(pt::TaskResult::Failed);
-        }
+    return [storeWait = QPointer<DetailFetchStoreWait>(m_storeWait.get())](
+               const pt::Task &task, pt::TaskCompletion completion) {
+        runDetailFetchTask(task.userInfo.value(QStringLiteral("identifier")).toString(), completion,
+                           storeWait);
     };
+}
+
+void EssentialsSyncService::runDetailFetchTask(const QString &identifier,
+                                               const pt::TaskCompletion &completion,
+                                               const QPointer<DetailFetchStoreWait> &storeWait)
+{
+    try {
+        qCDebug(lcSync).noquote() << SyncLog::attempting.arg(identifier);
+        if (!EssentialsClassSummaryService::shared().summaryWithIdentifier(identifier)) {
+            qCDebug(lcSync).noquote() << SyncLog::abandoning.arg(identifier);
+            completion(pt::TaskResult::Abandoned);
+            return;
+        }
+        // The sync answers on the main thread.
+        const auto storeRefused = std::make_shared<bool>(false);
+        performClassDetailSync(identifier, storeRefused)
+            .then([identifier, completion, storeWait] {
+                if (storeWait)
+                    storeWait->storeTookWrites();
+                qCDebug(lcSync).noquote() << SyncLog::completed.arg(identifier);
+                completion.inBackground(pt::TaskResult::Done);
+            })
+            .catchError([identifier, completion, storeWait, storeRefused] {
+                // The task is kept, not reported: the queue's worker waits with it, and a
+                // failure the store caused does not use up the class's retries.
+                if (*storeRefused && storeWait) {
+                    storeWait->retryLater([identifier, completion, storeWait] {
+                        pt::Dispatch::global([identifier, completion, storeWait] {
+                            runDetailFetchTask(identifier, completion, storeWait);
+                        });
+                    });
+                    return;
+                }
+                qCDebug(lcSync).noquote() << SyncLog::unableToComplete.arg(identifier);
+                completion.inBackground(pt::TaskResult::Failed);
+            });
+    } catch (const std::exception &exception) {
+        logException(exception);
+        qCDebug(lcSync).noquote() << SyncLog::unableToComplete.arg(identifier);
+        completion(pt::TaskResult::Failed);
+    }
 }

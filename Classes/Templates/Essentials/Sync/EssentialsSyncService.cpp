@@ -11,6 +11,7 @@
 #include "Templates/Essentials/Services/EssentialsExerciseService.h"
 #include "Templates/Essentials/Services/EssentialsGuideService.h"
 #include "Templates/Essentials/Services/EssentialsRoutineService.h"
+#include "Templates/Essentials/Sync/DetailFetchStoreWait.h"
 #include "Templates/Essentials/Sync/SyncLog.h"
 #include "Templates/Essentials/Sync/SyncSettings.h"
 
@@ -175,6 +176,8 @@ void EssentialsSyncService::setUp()
     m_detailFetchQueue->setInterval(
         std::chrono::seconds(EssentialsSyncSettings::retryIntervalSeconds()));
     m_detailFetchQueue->setRetryWithBackoffByDefault(true);
+    m_storeWait = std::make_unique<DetailFetchStoreWait>(
+        [queue = m_detailFetchQueue.get()] { return queue->pollPeriod(); });
 
     enqueueStaleDetails();
     m_detailFetchQueue->setHandler(fetchDetailTaskHandler());
@@ -225,8 +228,9 @@ void EssentialsSyncService::submitPrimarySyncWithIdentifierInitialFulfillReject(
                     SyncLog::completePrimary.arg(syncIdentifier),
                     SyncLog::failedPrimary.arg(syncIdentifier)};
     submitPass(
-        std::move(lines), [initial] { return performSyncIsSubsequentPartial(initial, false); },
-        fulfil, reject);
+        std::move(lines),
+        [initial] { return performSyncIsSubsequentPartial(primaryPages(initial), false); }, fulfil,
+        reject);
 }
 
 void EssentialsSyncService::submitArchivedSyncWithIdentifierInitial(const QString &syncIdentifier,
@@ -247,8 +251,8 @@ void EssentialsSyncService::submitInitialRecoverySyncWithIdentifier(const QStrin
                     SyncLog::completeRecovery.arg(syncIdentifier),
                     SyncLog::failedRecovery.arg(syncIdentifier)};
     submitPass(
-        std::move(lines), [] { return performSyncIsSubsequentPartial(true, false); }, std::nullopt,
-        std::nullopt);
+        std::move(lines), [] { return performSyncIsSubsequentPartial(recoveryPages(), false); },
+        std::nullopt, std::nullopt);
 }
 
 // Background detail fetches and the observers that queue them.

@@ -9,6 +9,7 @@
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
 
 #include <QList>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ namespace pt {
 class Database;
 }
 
+class DetailFetchStoreWait;
 class EssentialsClassService;
 class EssentialsClassSummaryService;
 class EssentialsExerciseService;
@@ -78,7 +80,9 @@ public:
     // background: queues a detail fetch (unless one of that name is queued) and fulfils.
     pt::Promise<void> syncClassDetailForIdentifierInBackground(const QString &identifier,
                                                                bool background);
-    static pt::TaskQueue::Handler fetchDetailTaskHandler();
+    // The detail-fetch queue's execution block; it holds a task whose tree the store refused
+    // until the store takes writes again (see DetailFetchStoreWait.h).
+    pt::TaskQueue::Handler fetchDetailTaskHandler();
 
     void handleAddedClassSummary(const pt::Notification &notification);
     void handleUpdatedClassSummary(const pt::Notification &notification);
@@ -99,11 +103,18 @@ public:
     // One second earlier in initial mode, one second later otherwise.
     static QDateTime nextDateInitial(const QDateTime &date, bool initial);
 
-    // One page in the mode and every page it leads to (see the paging rules in the .cpp).
-    static pt::Promise<void> performSyncIsSubsequentPartial(bool initial, bool subsequentPartial);
+    // The position and rules one pass's pages carry from page to page (SummaryPaging.cpp).
+    struct PageChain;
+    // The pages of a primary pass (by update time, or by release date for an initial sync) and
+    // of the recovery pass (by release date).
+    static std::shared_ptr<PageChain> primaryPages(bool initial);
+    static std::shared_ptr<PageChain> recoveryPages();
+    // One page of the chain and every page it leads to (see the paging rules in the .cpp).
+    static pt::Promise<void> performSyncIsSubsequentPartial(const std::shared_ptr<PageChain> &chain,
+                                                            bool subsequentPartial);
     static pt::Promise<void>
-    performSyncShouldLimitResultSizeIsSubsequentPartial(bool initial, bool limited,
-                                                        bool subsequentPartial);
+    performSyncShouldLimitResultSizeIsSubsequentPartial(const std::shared_ptr<PageChain> &chain,
+                                                        bool limited, bool subsequentPartial);
     static pt::Promise<void> archivedSync();
 
     // Stores a fetched class tree (and its playlist) in one transaction on `database`, which
@@ -127,7 +138,12 @@ private:
                                                         bool initial);
     static void submitInitialRecoverySyncWithIdentifier(const QString &syncIdentifier);
 
-    static pt::Promise<void> performClassDetailSync(const QString &identifier);
+    // `storeRefused` turns true when the fetched tree could not be stored because the database
+    // takes no writes.
+    static pt::Promise<void> performClassDetailSync(const QString &identifier,
+                                                    const std::shared_ptr<bool> &storeRefused);
+    static void runDetailFetchTask(const QString &identifier, const pt::TaskCompletion &completion,
+                                   const QPointer<DetailFetchStoreWait> &storeWait);
     // One write to the detail queue's file for all of them: a launch over a large catalogue
     // queues every stale class at once.
     void enqueueDetailFetches(const QStringList &identifiers);
@@ -141,5 +157,7 @@ private:
     EssentialsExerciseService *m_exerciseService = nullptr;
     EssentialsGuideService *m_guideService = nullptr;
     std::unique_ptr<pt::TaskQueue> m_detailFetchQueue;
+    // After the queue: goes first, so no wait of a held task outlives what it reads.
+    std::unique_ptr<DetailFetchStoreWait> m_storeWait;
     std::vector<pt::NotificationObserver> m_observers;
 };

@@ -3,8 +3,21 @@
 // Paging goes on while pages come back full. The first page shorter than its limit (or an
 // unlimited refetch that found something) is followed by exactly one more limited page, which
 // ends the chain; an empty page ends it at once. Every page's promise settles with the last page
-// of its chain. The position lives only in the stored summaries: each page reads its anchor
-// from the store when it starts, so a page that was rolled back is simply fetched again.
+// of its chain.
+//
+// The pass by update time reads its anchor from the store when each page starts (the latest
+// stored update time plus one second), so a page that was rolled back is simply fetched again.
+// That anchor is sound only while every class updated up to the latest stored update time is
+// stored, so nothing else may raise it: a walk by release date leaves out of its saves every
+// summary updated at or after that anchor, which the next pass by update time brings anyway.
+// Otherwise a walk that stored a class updated later than a page the update pass failed on
+// would move that pass's anchor over every class updated in between, for good.
+//
+// The one walk that keeps everything is the first one of an empty store: nothing is stored
+// for the update pass to reach yet. Its position is kept apart from the store until it reaches
+// the oldest class (see ReleaseWalkFloor.h). Every walk carries its own position from page to
+// page: what it left out is not in the store, so the store's earliest release date does not
+// say how far it got.
 #include "Platform/Core/Logging.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordStore.h"
@@ -12,15 +25,32 @@
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Services/RepositorySupport.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
+#include "Templates/Essentials/Sync/ReleaseWalkFloor.h"
 #include "Templates/Essentials/Sync/SyncLog.h"
 #include "Templates/Essentials/Sync/SyncSettings.h"
 
 #include <QTimeZone>
 #include <algorithm>
 
+// What the pages of one pass carry from page to page. The first page starts on the sync queue,
+// the later ones on the main thread, one after another: never two at once.
+struct EssentialsSyncService::PageChain
+{
+    bool initial = false;
+    // The primary pass of an initial sync: it makes the first walk when the store is empty.
+    bool mayStartFirstWalk = false;
+    // The first walk of an empty store, which keeps every summary it finds.
+    bool keepsEveryUpdate = false;
+    // The first walk, or a later one going on from where it stopped: moves the kept floor.
+    bool movesFloor = false;
+    // A walk's next anchor; set by its first page.
+    std::optional<QDateTime> walkAnchor;
+};
+
 namespace {
 
 using Summaries = QList<EssentialsClassSummaryPtr>;
+using PageChainPtr = std::shared_ptr<EssentialsSyncService::PageChain>;
 using Fulfil = pt::Promise<void>::Fulfil;
 using Reject = pt::Promise<void>::Reject;
 
@@ -30,15 +60,56 @@ QDateTime pageDate(const EssentialsClassSummaryPtr &summary, bool initial)
     return initial ? summary->releaseDate() : summary->serverUpdatedAt();
 }
 
-QDateTime anchorForMode(bool initial)
+// The update pass's anchor: one second after the latest stored update; nothing when no summary
+// is stored.
+std::optional<QDateTime> storedUpdateAnchor()
+{
+    const auto latest = EssentialsClassSummaryService::shared().latestUpdatedAtForClassSummary();
+    if (!latest)
+        return std::nullopt;
+    return EssentialsSyncService::nextDateInitial(*latest, false);
+}
+
+// Where a walk by release date starts.
+QDateTime walkStart(EssentialsSyncService::PageChain &chain)
 {
     auto &summaries = EssentialsClassSummaryService::shared();
-    const std::optional<QDateTime> stored = initial ? summaries.earliestReleaseDateForClassSummary()
-                                                    : summaries.latestUpdatedAtForClassSummary();
-    if (stored)
-        return EssentialsSyncService::nextDateInitial(*stored, initial);
-    return initial ? QDateTime::currentDateTimeUtc()
-                   : QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+    if (chain.mayStartFirstWalk && !summaries.latestUpdatedAtForClassSummary()) {
+        chain.keepsEveryUpdate = true;
+        chain.movesFloor = true;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        ReleaseWalkFloor::set(now); // before anything of the walk is stored
+        return now;
+    }
+    if (const auto floor = ReleaseWalkFloor::current()) {
+        chain.movesFloor = true;
+        return *floor;
+    }
+    if (const auto earliest = summaries.earliestReleaseDateForClassSummary())
+        return EssentialsSyncService::nextDateInitial(*earliest, true);
+    return QDateTime::currentDateTimeUtc();
+}
+
+QDateTime pageAnchor(EssentialsSyncService::PageChain &chain)
+{
+    if (!chain.initial)
+        return storedUpdateAnchor().value_or(QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
+    if (!chain.walkAnchor)
+        chain.walkAnchor = walkStart(chain);
+    return *chain.walkAnchor;
+}
+
+// What a walk may store of its page: the summaries updated before the update pass's anchor.
+Summaries updatedBefore(const Summaries &page, const std::optional<QDateTime> &updateAnchor)
+{
+    Summaries kept;
+    if (!updateAnchor)
+        return kept;
+    for (const auto &summary : page) {
+        if (summary->serverUpdatedAt() < *updateAnchor)
+            kept.append(summary);
+    }
+    return kept;
 }
 
 quint32 limitForMode(bool initial, bool limited)
@@ -113,34 +184,48 @@ void settleWith(const pt::Promise<void> &next, const Fulfil &fulfil, const Rejec
     next.then([fulfil] { fulfil(); }).catchError([reject] { reject(); });
 }
 
-// A page's result, on the main thread.
-void handlePage(const Summaries &page, bool initial, quint32 limit, bool subsequentPartial,
+// A page's result, on the main thread. `updateAnchor` is the update pass's anchor as it stood
+// when the page started; a walk keeps nothing at or after it.
+void handlePage(const Summaries &page, const PageChainPtr &chain, quint32 limit,
+                bool subsequentPartial, const std::optional<QDateTime> &updateAnchor,
                 const Fulfil &fulfil, const Reject &reject)
 {
+    const bool initial = chain->initial;
     const Summaries sorted = sortedPage(page, initial);
-    const Summaries kept =
+    const Summaries examined =
         EssentialsSyncService::stripTrailingDuplicateDatesWithLimit(sorted, limit, initial);
 
-    if (!page.isEmpty() && kept.isEmpty()) {
+    if (!page.isEmpty() && examined.isEmpty()) {
         // A full page that all shares its boundary date: nothing of it can be saved without
         // the anchor passing entries beyond the limit, so fetch everything from the anchor.
         // Even the last page of a chain waits for it, so a pass never ends while one of its
         // pages is still being written.
         settleWith(EssentialsSyncService::performSyncShouldLimitResultSizeIsSubsequentPartial(
-                       initial, false, false),
+                       chain, false, false),
                    fulfil, reject);
         return;
     }
-    if (!savePage(kept)) {
+    const bool keepsAll = !initial || chain->keepsEveryUpdate;
+    if (!savePage(keepsAll ? examined : updatedBefore(examined, updateAnchor))) {
         reject();
         return;
     }
-    if (subsequentPartial || page.isEmpty()) {
+    if (initial && !examined.isEmpty()) {
+        chain->walkAnchor =
+            EssentialsSyncService::nextDateInitial(examined.last()->releaseDate(), true);
+        if (chain->movesFloor)
+            ReleaseWalkFloor::set(*chain->walkAnchor);
+    }
+    const bool chainEnds = subsequentPartial || page.isEmpty();
+    if (chainEnds && chain->movesFloor)
+        ReleaseWalkFloor::clear();
+    // With nothing stored a walk can keep nothing, however far it goes.
+    if (chainEnds || (!keepsAll && !updateAnchor)) {
         fulfil();
         return;
     }
     const bool shortPage = quint32(page.size()) != limit;
-    settleWith(EssentialsSyncService::performSyncIsSubsequentPartial(initial, shortPage), fulfil,
+    settleWith(EssentialsSyncService::performSyncIsSubsequentPartial(chain, shortPage), fulfil,
                reject);
 }
 
@@ -166,17 +251,36 @@ EssentialsSyncService::stripTrailingDuplicateDatesWithLimit(const Summaries &sor
     return kept;
 }
 
-pt::Promise<void> EssentialsSyncService::performSyncIsSubsequentPartial(bool initial,
-                                                                        bool subsequentPartial)
+std::shared_ptr<EssentialsSyncService::PageChain> EssentialsSyncService::primaryPages(bool initial)
 {
-    return performSyncShouldLimitResultSizeIsSubsequentPartial(initial, true, subsequentPartial);
+    auto chain = std::make_shared<PageChain>();
+    chain->initial = initial;
+    chain->mayStartFirstWalk = initial;
+    return chain;
+}
+
+std::shared_ptr<EssentialsSyncService::PageChain> EssentialsSyncService::recoveryPages()
+{
+    auto chain = std::make_shared<PageChain>();
+    chain->initial = true;
+    return chain;
+}
+
+pt::Promise<void>
+EssentialsSyncService::performSyncIsSubsequentPartial(const std::shared_ptr<PageChain> &chain,
+                                                      bool subsequentPartial)
+{
+    return performSyncShouldLimitResultSizeIsSubsequentPartial(chain, true, subsequentPartial);
 }
 
 pt::Promise<void> EssentialsSyncService::performSyncShouldLimitResultSizeIsSubsequentPartial(
-    bool initial, bool limited, bool subsequentPartial)
+    const std::shared_ptr<PageChain> &chain, bool limited, bool subsequentPartial)
 {
     return pt::Promise<void>([=](Fulfil fulfil, Reject reject) {
-        const QDateTime anchor = anchorForMode(initial);
+        const bool initial = chain->initial;
+        const QDateTime anchor = pageAnchor(*chain);
+        const std::optional<QDateTime> updateAnchor =
+            initial && !chain->keepsEveryUpdate ? storedUpdateAnchor() : std::nullopt;
         const quint32 limit = limitForMode(initial, limited);
         qCInfo(lcSync).noquote() << SyncLog::fetchLimit.arg(limit);
         EssentialsClassAPI api;
@@ -184,7 +288,7 @@ pt::Promise<void> EssentialsSyncService::performSyncShouldLimitResultSizeIsSubse
                                      : api.v1_fetchClassSummariesUpdatedAfterLimit(anchor, limit);
         request
             .then([=](const Summaries &page) {
-                handlePage(page, initial, limit, subsequentPartial, fulfil, reject);
+                handlePage(page, chain, limit, subsequentPartial, updateAnchor, fulfil, reject);
             })
             .catchError([reject] { reject(); });
     });

@@ -46,6 +46,11 @@ inline const QString completed =
     QStringLiteral("Completed background sync of EssentialsClass with identifier: %1");
 inline const QString unableToComplete =
     QStringLiteral("Unable to complete background sync of EssentialsClass with identifier: %1");
+inline const QString storeRefusesDetails =
+    QStringLiteral("The database takes no writes: background class detail fetches wait %1 s, "
+                   "then try again, longer each time it still refuses");
+inline const QString storeTakesDetailsAgain =
+    QStringLiteral("The database takes writes again: background class detail fetches go on");
 
 // Straight to the system log: an exception caught where a sync starts.
 inline const QString exceptionOccurred = QStringLiteral("Exception occurred: %1, %2");
