@@ -23,7 +23,7 @@ QString customerIdentifier(const std::optional<Config> &config)
     const auto brand = BrandService::shared().brand();
     if (!brand || !config)
         return {};
-    return brand->identifierForEndpoint(config->currentEndpointName());
+    return brand->identifierForEndpoint(config->endpoint);
 }
 
 } // namespace

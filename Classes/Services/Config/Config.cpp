@@ -121,19 +121,12 @@ QString Config::keyForName(const QString &key) const
     return entry(keys, key).toString();
 }
 
-QString Config::currentEndpointName() const
-{
-    const EndpointMap &table = endpoints.endpoints;
-    if ((!endpoint.isNull() && table.contains(endpoint)) || table.isEmpty())
-        return endpoint;
-    return table.firstKey();
-}
-
 std::optional<Endpoint> Config::currentEndpoint() const
 {
-    const QString name = currentEndpointName();
-    const auto it = endpoints.endpoints.constFind(name);
-    if (name.isNull() || it == endpoints.endpoints.constEnd())
+    if (endpoint.isNull())
+        return std::nullopt;
+    const auto it = endpoints.endpoints.constFind(endpoint);
+    if (it == endpoints.endpoints.constEnd())
         return std::nullopt;
     return *it;
 }

@@ -49,10 +49,9 @@ public:
     bool hasKey(const QString &key) const;
     QString keyForName(const QString &key) const;
 
-    // The endpoint in use: the one `endpoint` names, or, when the table lacks that name (or
-    // none is named), the table's first by name; nothing when the table is empty. Start-up
-    // names such a fallback in a warning.
-    QString currentEndpointName() const;
+    // The endpoint `endpoint` names; nothing when none is named or the table lacks the name.
+    // There is no stand-in: a request must never reach a server the configuration did not
+    // name (a sign-in would carry the password there), so without one requests have no host.
     std::optional<Endpoint> currentEndpoint() const;
 
     static std::optional<pt::JsonTransformer> JSONTransformerForKey(QByteArrayView key);
