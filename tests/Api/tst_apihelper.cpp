@@ -3,7 +3,9 @@
 #include "Services/API/APIHelper.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <algorithm>
+#include <cstdio>
 
 using namespace pt;
 using namespace pt::brandserver;
@@ -24,6 +26,8 @@ class Probe
 public:
     QString name;
 };
+
+constexpr const char *kChildDevelopmentRegion = "PT_TEST_CHILD_DEVELOPMENT_REGION";
 
 enum class TokenState { None, SignedOut, Valid, Empty, Undecryptable };
 
@@ -154,6 +158,63 @@ private Q_SLOTS:
         // The version asked for changes nothing: the server speaks version 1 only.
         QCOMPARE(APIHelper::managerWithVersion(2).headers().value("ACCEPT"),
                  QByteArray("application/vnd.pulsetide-v1+json"));
+    }
+
+    // The C and POSIX locales name no language; the header still carries a locale identifier,
+    // the bundle's development language. Each case is a fresh process: the system locale is
+    // read from the environment once.
+    void languageIsALocaleIdentifierWhateverTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("developmentRegion");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << QString() << QString() << "en_US";
+        QTest::newRow("POSIX") << "POSIX" << QString() << QString() << "en_US";
+        QTest::newRow("nothing set") << QString() << QString() << QString() << "en_US";
+        QTest::newRow("C, the bundle's language") << "C" << QString() << "de"
+                                                  << "de_DE";
+        QTest::newRow("C, the bundle's region with a hyphen") << "C.UTF-8" << QString() << "en-GB"
+                                                              << "en_GB";
+        QTest::newRow("C, the bundle's region not a code") << "C.UTF-8" << QString() << "English"
+                                                           << "en_US";
+        QTest::newRow("LC_ALL=C over LANG") << "de_AT.UTF-8"
+                                            << "C" << QString() << "en_US";
+        QTest::newRow("LC_ALL=POSIX over LANG") << "de_AT.UTF-8"
+                                                << "POSIX"
+                                                << "fr"
+                                                << "fr_FR";
+        QTest::newRow("LC_ALL over LANG=C") << "C.UTF-8"
+                                            << "fr_CA.UTF-8"
+                                            << "de"
+                                            << "fr_CA";
+        QTest::newRow("a language of its own") << "de_AT.UTF-8" << QString() << "fr"
+                                               << "de_AT";
+    }
+    void languageIsALocaleIdentifierWhateverTheEnvironment()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, developmentRegion);
+        QFETCH(QString, expected);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANG") ||
+                name == QLatin1String("LANGUAGE"))
+                environment.remove(name);
+        }
+        if (!lang.isNull())
+            environment.insert(QStringLiteral("LANG"), lang);
+        if (!lcAll.isNull())
+            environment.insert(QStringLiteral("LC_ALL"), lcAll);
+        environment.insert(QString::fromLatin1(kChildDevelopmentRegion), developmentRegion);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), expected);
     }
 
     void urlForResource_data()
@@ -383,5 +444,28 @@ private:
     BrandServer m_server;
 };
 
-QTEST_MAIN(TestAPIHelper)
+// A child process started with kChildDevelopmentRegion set prints the "MOBILE_LANGUAGE" a
+// client sends under its environment's locale.
+int printLanguageHeader(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    BrandServer server; // never started: nothing is sent
+    test::BrandSetup setup;
+    setup.developmentRegion = qEnvironmentVariable(kChildDevelopmentRegion);
+    test::ApiTestEnvironment env(server, setup);
+    const QByteArray language =
+        APIHelper::managerWithVersion(1).headers().value(APIHelper::LanguageHeader);
+    std::fwrite(language.constData(), 1, size_t(language.size()), stdout);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildDevelopmentRegion))
+        return printLanguageHeader(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAPIHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_apihelper.moc"

@@ -29,6 +29,8 @@ public:
 
     // A client for the current locale.
     static pt::HttpClient managerWithVersion(int version);
+    // "MOBILE_LANGUAGE" is always a locale identifier: the C or POSIX locale sends the
+    // bundle's "CFBundleDevelopmentRegion" in that form (en_US when it names none).
     // Every request carries the version-1 media type whatever the version asked for: the
     // server knows no other. The member's token is read from the stored account now, so a
     // client reflects the sign-in state at the moment it is built.
