@@ -31,6 +31,7 @@ struct BrandSetup
     QJsonObject identifiers{{QStringLiteral("local"), QStringLiteral("demo-customer")}};
     QString buildType = QStringLiteral("debug");
     QString developmentRegion{}; // Info.json's "CFBundleDevelopmentRegion"; empty: none
+    QJsonObject settings{};      // config.json's "settings"
 };
 
 // A fresh data home with the database open, a bundle whose current endpoint is the in-process
@@ -77,7 +78,7 @@ public:
                                                          {"endpoint", setup.endpointName},
                                                          {"keys", QJsonObject{}},
                                                          {"features", QJsonObject{}},
-                                                         {"settings", QJsonObject{}}});
+                                                         {"settings", setup.settings}});
         const QJsonObject endpoint{{"host", host}, {"secure", setup.secure}};
         write(QStringLiteral("endpoints.json"),
               QJsonObject{{"endpoints", QJsonObject{{setup.endpointName, endpoint}}}});

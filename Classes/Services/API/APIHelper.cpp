@@ -63,6 +63,12 @@ pt::HttpClient APIHelper::managerWithVersionLocale(int version, const QLocale &l
     client.setHeader(BuildHeader, pt::VersionHistory::currentBuild().toUtf8());
     client.setHeader(VersionHeader, pt::VersionHistory::currentVersion().toUtf8());
     client.setHeader(LanguageHeader, localeIdentifier(locale).toUtf8());
+    if (config) {
+        // Absent or unusable: the client's own bound, the setting's default.
+        client.setMaxBodyBytes(
+            config->bytesSettingForMegabytesKey(QStringLiteral("api_max_body_megabytes"))
+                .value_or(0));
+    }
     return client;
 }
 

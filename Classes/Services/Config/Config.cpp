@@ -101,6 +101,14 @@ std::optional<std::chrono::seconds> Config::secondsSettingForKey(const QString &
     return std::chrono::seconds(std::max<qint64>(*value, 0));
 }
 
+std::optional<qint64> Config::bytesSettingForMegabytesKey(const QString &key) const
+{
+    const auto megabytes = intSettingForKey(key);
+    if (!megabytes || *megabytes <= 0)
+        return std::nullopt;
+    return std::min(*megabytes, kMaximumSettingMegabytes) * 1024 * 1024;
+}
+
 bool Config::hasSetting(const QString &key) const
 {
     return settings && settings->contains(key);

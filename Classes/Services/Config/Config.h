@@ -42,6 +42,11 @@ public:
     // every sum with the current time.
     std::optional<std::chrono::seconds> secondsSettingForKey(const QString &key) const;
     static constexpr std::chrono::seconds kMaximumSettingSeconds{365LL * 24 * 3600};
+    // A size setting given in megabytes, in bytes: nothing when absent, not a number or not
+    // above 0 (the reader's default then holds, never "no bound"); at most
+    // kMaximumSettingMegabytes.
+    std::optional<qint64> bytesSettingForMegabytesKey(const QString &key) const;
+    static constexpr qint64 kMaximumSettingMegabytes = 1024;
 
     // Raw entries, for readers that go by presence or read their own types.
     bool hasSetting(const QString &key) const;
