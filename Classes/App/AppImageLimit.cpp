@@ -8,12 +8,10 @@ namespace AppImageLimit {
 qint64 maxBodyBytes()
 {
     const auto config = ConfigService::shared().config();
-    const std::optional<qint64> megabytes =
-        config ? config->intSettingForKey(QStringLiteral("image_max_body_megabytes"))
-               : std::nullopt;
-    if (!megabytes || *megabytes <= 0)
+    if (!config)
         return 0;
-    return std::min(*megabytes, kLargestMegabytes) * 1024 * 1024;
+    return config->bytesSettingForMegabytesKey(QStringLiteral("image_max_body_megabytes"))
+        .value_or(0);
 }
 
 void install()

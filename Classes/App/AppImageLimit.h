@@ -6,8 +6,6 @@
 // (the loader's default, 8 MB, when absent, not a number or not above 0; at most 1024).
 namespace AppImageLimit {
 
-inline constexpr qint64 kLargestMegabytes = 1024;
-
 // In bytes; 0 leaves the loader's default. Read afresh each time: the configuration loads
 // after the services register. Any thread.
 qint64 maxBodyBytes();

@@ -43,6 +43,8 @@ HttpRequest HttpClient::prepared(HttpRequest request) const
     request.headers = std::move(merged);
     if (request.timeout.count() <= 0)
         request.timeout = m_timeout.count() > 0 ? m_timeout : defaultTimeout();
+    if (request.maxBodyBytes <= 0)
+        request.maxBodyBytes = maxBodyBytes();
     return request;
 }
 

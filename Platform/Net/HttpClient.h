@@ -29,6 +29,15 @@ public:
     const HttpHeaders &headers() const { return m_headers; }
     // Zero takes the process-wide default.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // The most of an answer's body its requests read (zero or less: kDefaultMaxBodyBytes). An
+    // answer announced past it is refused at its head, a longer body is cut off as it passes
+    // it, and either ends the request as HttpError::TooLarge.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    qint64 maxBodyBytes() const
+    {
+        return m_maxBodyBytes > 0 ? m_maxBodyBytes : kDefaultMaxBodyBytes;
+    }
+    static constexpr qint64 kDefaultMaxBodyBytes = 16 * 1024 * 1024;
 
     // Fulfils with every response that arrived, whatever its status; rejects with an
     // HttpError transport code only.
@@ -50,6 +59,7 @@ private:
 
     HttpHeaders m_headers;
     std::chrono::milliseconds m_timeout{0};
+    qint64 m_maxBodyBytes = 0;
 };
 
 } // namespace pt

@@ -32,6 +32,8 @@ QString describe(Code code)
         return QStringLiteral("network failure");
     case UnsafeRedirect:
         return QStringLiteral("unsafe redirect");
+    case TooLarge:
+        return QStringLiteral("answer too large");
     case UnacceptableStatus:
         return QStringLiteral("unacceptable status");
     case UnacceptableContentType:

@@ -25,6 +25,7 @@ enum Code {
     Cancelled = 9,
     NetworkFailed = 10,      // any other transport error
     UnsafeRedirect = 11,     // to plain http from https, or a request with a body to another origin
+    TooLarge = 12,           // the answer's body passed the request's bound; reading stopped there
     UnacceptableStatus = 20, // a status outside 200..299
     UnacceptableContentType = 21, // not a JSON content type
     InvalidJson = 22,             // empty body, or one that does not parse as a JSON document

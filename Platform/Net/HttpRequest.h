@@ -52,6 +52,9 @@ struct HttpRequest
     // No bytes moving for this long ends the request with HttpError::TimedOut;
     // zero takes the client's default.
     std::chrono::milliseconds timeout{0};
+    // The most of an answer's body that is read; past it the request ends with
+    // HttpError::TooLarge. Zero takes the client's bound.
+    qint64 maxBodyBytes = 0;
     // Headers that never travel to another origin on a redirect.
     QList<QByteArray> sensitiveHeaders{QByteArrayLiteral("TOKEN")};
     int maxRedirects = 5;

@@ -1,6 +1,7 @@
 #include "Platform/Net/NetworkThread.h"
 
 #include "Platform/Core/NetworkAccess.h"
+#include "Platform/Net/BoundedBody.h"
 #include "Platform/Net/HttpError.h"
 #include "Platform/Net/NetLogging.h"
 
@@ -21,6 +22,9 @@ struct Job
     NetworkThread::Completion completion;
     int redirects = 0;
     bool timedOut = false;
+    // The current hop's body, read as it arrives so that the bound holds while it comes.
+    std::unique_ptr<BoundedBody> body;
+    bool tooLarge = false;
 };
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
@@ -104,6 +108,8 @@ private:
     void send(const std::shared_ptr<Job> &job);
     void finished(const std::shared_ptr<Job> &job, TransferReply *reply);
     void followRedirect(const std::shared_ptr<Job> &job, TransferReply *reply, int status);
+    // Stops a hop whose answer passes the request's bound; it then finishes as TooLarge.
+    static void refuseTooLarge(Job &job, TransferReply *reply);
     void fail(const std::shared_ptr<Job> &job, HttpError::Code code, const QString &message = {});
     // Made on the first request, on this thread; nullptr when the network cannot be had.
     NetworkAccess *access();
@@ -151,6 +157,20 @@ void NetworkWorker::send(const std::shared_ptr<Job> &job)
     }
     transfer.method = httpMethodName(request.method);
     TransferReply *reply = network->send(transfer);
+    // Nothing past the bound is ever held: the network layer reads only a little ahead of
+    // what is taken out, and the body is taken out as it arrives.
+    reply->setReadBufferSize(kBoundedReadAheadBytes);
+    job->body = std::make_unique<BoundedBody>(request.maxBodyBytes);
+    connect(reply, &TransferReply::metaDataChanged, this, [job, reply] {
+        // The length of a HEAD answer is the resource's; no body follows it.
+        if (!job->tooLarge && job->request.method != HttpMethod::Head &&
+            !announcedLengthFits(*reply, job->request.maxBodyBytes))
+            refuseTooLarge(*job, reply);
+    });
+    connect(reply, &TransferReply::readyRead, this, [job, reply] {
+        if (!job->tooLarge && !drainInto(*reply, *job->body))
+            refuseTooLarge(*job, reply);
+    });
 
     // An inactivity time-out: any progress in either direction restarts it.
     auto *timer = new QTimer(reply);
@@ -170,11 +190,26 @@ void NetworkWorker::send(const std::shared_ptr<Job> &job)
     connect(reply, &TransferReply::finished, this, [this, job, reply] { finished(job, reply); });
 }
 
+void NetworkWorker::refuseTooLarge(Job &job, TransferReply *reply)
+{
+    job.tooLarge = true;
+    job.body.reset();
+    // May finish the reply at once.
+    reply->abort();
+}
+
 void NetworkWorker::finished(const std::shared_ptr<Job> &job, TransferReply *reply)
 {
     reply->deleteLater();
     if (job->timedOut) {
         fail(job, HttpError::TimedOut);
+        return;
+    }
+    // What is left after the last readyRead.
+    if (job->tooLarge || !drainInto(*reply, *job->body)) {
+        job->body.reset();
+        fail(job, HttpError::TooLarge,
+             QStringLiteral("The answer is larger than %1 bytes").arg(job->request.maxBodyBytes));
         return;
     }
     const TransferError error = reply->error();
@@ -194,7 +229,9 @@ void NetworkWorker::finished(const std::shared_ptr<Job> &job, TransferReply *rep
     response.url = reply->url();
     for (const auto &[name, value] : reply->rawHeaderPairs())
         response.headers.set(name, value);
-    response.body = reply->readAll();
+    const QByteArray body = job->body->view();
+    response.body = QByteArray(body.constData(), body.size()); // a copy: the body goes next
+    job->body.reset();
     decodeJsonBody(response);
     qCDebug(lcNet) << describeTarget(job->request) << "->" << status;
     job->completion(std::move(response));

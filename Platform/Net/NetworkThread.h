@@ -23,8 +23,8 @@ public:
     static NetworkThread &shared();
     ~NetworkThread() override;
 
-    // `request.timeout` must already be resolved (non-zero). Once the thread has ended, the
-    // completion is called at once with a cancellation.
+    // `request.timeout` and `request.maxBodyBytes` must already be resolved (non-zero). Once the
+    // thread has ended, the completion is called at once with a cancellation.
     void enqueue(HttpRequest request, Completion completion);
     // Ends the thread and waits for it; requests still queued are dropped.
     void stop();

@@ -30,6 +30,8 @@ struct BrandSetup
     QString host{}; // empty: the fake server
     QJsonObject identifiers{{QStringLiteral("local"), QStringLiteral("demo-customer")}};
     QString buildType = QStringLiteral("debug");
+    QString developmentRegion{}; // Info.json's "CFBundleDevelopmentRegion"; empty: none
+    QJsonObject settings{};      // config.json's "settings"
 };
 
 // A fresh data home with the database open, a bundle whose current endpoint is the in-process
@@ -64,16 +66,19 @@ public:
     {
         const QString host =
             setup.host.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(m_server.port()) : setup.host;
-        write(QStringLiteral("Info.json"), QJsonObject{{"CFBundleIdentifier", BundleIdentifier},
-                                                       {"CFBundleDisplayName", "Pulsetide"},
-                                                       {"CFBundleShortVersionString", "2.3"},
-                                                       {"CFBundleVersion", "45"},
-                                                       {"PT_BUILD_TYPE", setup.buildType}});
+        QJsonObject info{{"CFBundleIdentifier", BundleIdentifier},
+                         {"CFBundleDisplayName", "Pulsetide"},
+                         {"CFBundleShortVersionString", "2.3"},
+                         {"CFBundleVersion", "45"},
+                         {"PT_BUILD_TYPE", setup.buildType}};
+        if (!setup.developmentRegion.isEmpty())
+            info.insert(QStringLiteral("CFBundleDevelopmentRegion"), setup.developmentRegion);
+        write(QStringLiteral("Info.json"), info);
         write(QStringLiteral("config.json"), QJsonObject{{"development", true},
                                                          {"endpoint", setup.endpointName},
                                                          {"keys", QJsonObject{}},
                                                          {"features", QJsonObject{}},
-                                                         {"settings", QJsonObject{}}});
+                                                         {"settings", setup.settings}});
         const QJsonObject endpoint{{"host", host}, {"secure", setup.secure}};
         write(QStringLiteral("endpoints.json"),
               QJsonObject{{"endpoints", QJsonObject{{setup.endpointName, endpoint}}}});

@@ -1,9 +1,13 @@
 #include "Api/ApiTestEnvironment.h"
 #include "Services/API/APICallV1.h"
 #include "Services/API/APIHelper.h"
+#include "Services/Account/AccountAPI.h"
+#include "Support/ResidentMemory.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <algorithm>
+#include <cstdio>
 
 using namespace pt;
 using namespace pt::brandserver;
@@ -24,6 +28,9 @@ class Probe
 public:
     QString name;
 };
+
+constexpr qint64 kMegabyte = 1024 * 1024;
+constexpr const char *kChildDevelopmentRegion = "PT_TEST_CHILD_DEVELOPMENT_REGION";
 
 enum class TokenState { None, SignedOut, Valid, Empty, Undecryptable };
 
@@ -156,6 +163,63 @@ private Q_SLOTS:
                  QByteArray("application/vnd.pulsetide-v1+json"));
     }
 
+    // The C and POSIX locales name no language; the header still carries a locale identifier,
+    // the bundle's development language. Each case is a fresh process: the system locale is
+    // read from the environment once.
+    void languageIsALocaleIdentifierWhateverTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("developmentRegion");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << QString() << QString() << "en_US";
+        QTest::newRow("POSIX") << "POSIX" << QString() << QString() << "en_US";
+        QTest::newRow("nothing set") << QString() << QString() << QString() << "en_US";
+        QTest::newRow("C, the bundle's language") << "C" << QString() << "de"
+                                                  << "de_DE";
+        QTest::newRow("C, the bundle's region with a hyphen") << "C.UTF-8" << QString() << "en-GB"
+                                                              << "en_GB";
+        QTest::newRow("C, the bundle's region not a code") << "C.UTF-8" << QString() << "English"
+                                                           << "en_US";
+        QTest::newRow("LC_ALL=C over LANG") << "de_AT.UTF-8"
+                                            << "C" << QString() << "en_US";
+        QTest::newRow("LC_ALL=POSIX over LANG") << "de_AT.UTF-8"
+                                                << "POSIX"
+                                                << "fr"
+                                                << "fr_FR";
+        QTest::newRow("LC_ALL over LANG=C") << "C.UTF-8"
+                                            << "fr_CA.UTF-8"
+                                            << "de"
+                                            << "fr_CA";
+        QTest::newRow("a language of its own") << "de_AT.UTF-8" << QString() << "fr"
+                                               << "de_AT";
+    }
+    void languageIsALocaleIdentifierWhateverTheEnvironment()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, developmentRegion);
+        QFETCH(QString, expected);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANG") ||
+                name == QLatin1String("LANGUAGE"))
+                environment.remove(name);
+        }
+        if (!lang.isNull())
+            environment.insert(QStringLiteral("LANG"), lang);
+        if (!lcAll.isNull())
+            environment.insert(QStringLiteral("LC_ALL"), lcAll);
+        environment.insert(QString::fromLatin1(kChildDevelopmentRegion), developmentRegion);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), expected);
+    }
+
     void urlForResource_data()
     {
         QTest::addColumn<bool>("secure");
@@ -190,6 +254,100 @@ private Q_SLOTS:
             APICallV1::get(QStringLiteral("/auth/validate")), APICallV1::Settle::standard());
         QCOMPARE(outcomeOf(call), QStringLiteral("rejected:http/%1").arg(HttpError::InvalidUrl));
         QVERIFY(m_server.requests().isEmpty());
+    }
+
+    // "api_max_body_megabytes" as the image setting is read: 16 MB unless a number above 0
+    // names another, never more than 1024.
+    void answerBoundComesFromTheSetting_data()
+    {
+        QTest::addColumn<QJsonValue>("setting");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << 16 * kMegabyte;
+        QTest::newRow("1") << QJsonValue(1) << kMegabyte;
+        QTest::newRow("0 is the default, not nothing") << QJsonValue(0) << 16 * kMegabyte;
+        QTest::newRow("text") << QJsonValue("64") << 16 * kMegabyte;
+        QTest::newRow("past the largest")
+            << QJsonValue(double(qint64(1) << 50)) << 1024 * kMegabyte;
+    }
+    void answerBoundComesFromTheSetting()
+    {
+        QFETCH(QJsonValue, setting);
+        QFETCH(qint64, bound);
+        test::BrandSetup setup;
+        if (!setting.isUndefined())
+            setup.settings.insert(QStringLiteral("api_max_body_megabytes"), setting);
+        test::ApiTestEnvironment env(m_server, setup);
+        QCOMPARE(APIHelper::managerWithVersion(1).maxBodyBytes(), bound);
+    }
+
+    // An answer of exactly the bound is read whole (and then judged: filler is not JSON); one
+    // byte more is cut off, whether its length was announced or not.
+    void answersAreReadUpToTheBound_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("error");
+        QTest::newRow("announced, the bound") << kMegabyte << false << int(HttpError::InvalidJson);
+        QTest::newRow("announced, a byte more")
+            << kMegabyte + 1 << false << int(HttpError::TooLarge);
+        QTest::newRow("chunked, the bound") << kMegabyte << true << int(HttpError::InvalidJson);
+        QTest::newRow("chunked, a byte more") << kMegabyte + 1 << true << int(HttpError::TooLarge);
+    }
+    void answersAreReadUpToTheBound()
+    {
+        QFETCH(qint64, length);
+        QFETCH(bool, chunked);
+        QFETCH(int, error);
+        test::ApiTestEnvironment env(m_server,
+                                     {.settings = {{QStringLiteral("api_max_body_megabytes"), 1}}});
+        m_server.script("GET", QStringLiteral("/auth/validate"),
+                        {.generatedBodyBytes = length, .chunked = chunked, .times = 1});
+        const auto call = APICallV1::transmit(APICallV1::get(QStringLiteral("/auth/validate")));
+        QVERIFY(test::settle(call));
+        QVERIFY(call.isRejected());
+        QCOMPARE(call.error()->domain, HttpError::domain);
+        QCOMPARE(call.error()->code, error);
+    }
+
+    // The validation every signed-in start sends, answered with a gigabyte: the request fails
+    // with the size error, and memory never holds much more than the bound.
+    void aGigabyteAnswerFailsWithoutFillingMemory_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void aGigabyteAnswerFailsWithoutFillingMemory()
+    {
+        QFETCH(bool, chunked);
+        test::ApiTestEnvironment env(m_server);
+        // Warm: the network stack's first use allocates what it keeps.
+        QVERIFY(
+            test::settle(APICallV1::transmit(APICallV1::get(QStringLiteral("/auth/validate")))));
+        m_server.script("GET", QStringLiteral("/auth/validate"),
+                        {.generatedBodyBytes = 1024 * kMegabyte, .chunked = chunked, .times = 1});
+        const qint64 before = test::residentBytes();
+        QVERIFY(before > 0);
+        QVERIFY(test::resetResidentPeak());
+
+        const auto call = APICallV1::transmit(APICallV1::get(QStringLiteral("/auth/validate")));
+        QVERIFY(test::settle(call));
+        QVERIFY(call.isRejected());
+        QCOMPARE(call.error()->domain, HttpError::domain);
+        QCOMPARE(call.error()->code, int(HttpError::TooLarge));
+        // The start's validation counts a transport failure as valid, this one included.
+        m_server.script("GET", QStringLiteral("/auth/validate"),
+                        {.generatedBodyBytes = 1024 * kMegabyte, .chunked = chunked, .times = 1});
+        QCOMPARE(outcomeOf(AccountAPI().v1_validate()), QStringLiteral("fulfilled"));
+
+        if (!test::kResidentMemoryMeansSomething)
+            QSKIP("resident memory is the sanitizer's here");
+        const qint64 peak = test::residentPeakBytes() - before;
+        const qint64 kept = test::residentBytes() - before;
+        QVERIFY2(peak < HttpClient::kDefaultMaxBodyBytes + 8 * kMegabyte,
+                 qPrintable(QStringLiteral("resident memory rose by %1 MB").arg(peak / kMegabyte)));
+        QVERIFY2(kept < 4 * kMegabyte,
+                 qPrintable(QStringLiteral("resident memory kept %1 KB").arg(kept / 1024)));
     }
 
     void pathSegment_data()
@@ -383,5 +541,28 @@ private:
     BrandServer m_server;
 };
 
-QTEST_MAIN(TestAPIHelper)
+// A child process started with kChildDevelopmentRegion set prints the "MOBILE_LANGUAGE" a
+// client sends under its environment's locale.
+int printLanguageHeader(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    BrandServer server; // never started: nothing is sent
+    test::BrandSetup setup;
+    setup.developmentRegion = qEnvironmentVariable(kChildDevelopmentRegion);
+    test::ApiTestEnvironment env(server, setup);
+    const QByteArray language =
+        APIHelper::managerWithVersion(1).headers().value(APIHelper::LanguageHeader);
+    std::fwrite(language.constData(), 1, size_t(language.size()), stdout);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildDevelopmentRegion))
+        return printLanguageHeader(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAPIHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_apihelper.moc"

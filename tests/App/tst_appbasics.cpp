@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTest::newRow("negative") << QVariant(-5) << qint64(0);
         QTest::newRow("not a number") << QVariant(QStringLiteral("lots")) << qint64(0);
         QTest::newRow("past the largest: capped")
-            << QVariant(qint64(1) << 50) << AppImageLimit::kLargestMegabytes * 1024 * 1024;
+            << QVariant(qint64(1) << 50) << Config::kMaximumSettingMegabytes * 1024 * 1024;
     }
     void imageLimitComesFromTheSetting()
     {

@@ -2,14 +2,20 @@
 #include "App/AppServices.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Logging.h"
+#include "Platform/Core/Reachability.h"
+#include "Platform/Net/HttpError.h"
+#include "Services/Account/AccountAPI.h"
 #include "Services/Brand/BrandSetupService.h"
 #include "Services/Config/ConfigService.h"
+#include "Services/Storage/StorageService.h"
 #include "Support/TestSupport.h"
+#include "tools/brand-server/BrandServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QTemporaryDir>
 #include <mutex>
 
@@ -188,29 +194,88 @@ private Q_SLOTS:
                  QStringLiteral("com.pulsetide.Pulsetide"));
     }
 
-    // A current endpoint the table lacks is named in one warning with what is used instead.
-    void missingEndpointIsNamedAndReplaced()
+    // The shipped bundle with the current endpoint lost in one layer or another, and two
+    // servers in the table: the one the base names and another that sorts first. Neither may
+    // see a request (a sign-in would carry the password); one warning says what went wrong.
+    void missingEndpointLeavesNoServer_data()
     {
-        QFile config(m_bundle.filePath(QStringLiteral("config_debug.json"))); // the overlay wins
-        QVERIFY(config.open(QIODevice::ReadOnly));
-        QJsonObject json = QJsonDocument::fromJson(config.readAll()).object();
-        config.close();
-        json.insert(QStringLiteral("endpoint"), QStringLiteral("production"));
-        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        config.write(QJsonDocument(json).toJson());
-        config.close();
+        QTest::addColumn<QJsonValue>("base");    // "endpoint" of config.json; undefined: none
+        QTest::addColumn<QJsonValue>("overlay"); // of config_debug.json; null: no overlay file
+        QTest::addColumn<QString>("warning");
+        const QJsonValue none(QJsonValue::Undefined);
+        const QJsonValue noOverlay(QJsonValue::Null);
+        const QString holds =
+            QStringLiteral("; \"endpoints.json\" holds \"aaa-staging\", \"production\"; requests "
+                           "have no server");
+        QTest::newRow("overlay drops it")
+            << QJsonValue("production") << none
+            << "Bundle file \"config_debug.json\" names no \"endpoint\" and so drops the "
+               "\"production\" that \"config.json\" names" +
+                   holds;
+        QTest::newRow("overlay names one the table lacks")
+            << QJsonValue("production") << QJsonValue("live")
+            << "Bundle file \"endpoints.json\" has no endpoint \"live\", the one "
+               "\"config_debug.json\" names" +
+                   holds;
+        QTest::newRow("neither names one")
+            << none << none
+            << "Bundle file \"config_debug.json\" names no \"endpoint\" (nor does "
+               "\"config.json\")" +
+                   holds;
+        QTest::newRow("base names none, no overlay")
+            << none << noOverlay << "Bundle file \"config.json\" names no \"endpoint\"" + holds;
+        QTest::newRow("base names one the table lacks, no overlay")
+            << QJsonValue("live") << noOverlay
+            << "Bundle file \"endpoints.json\" has no endpoint \"live\", the one "
+               "\"config.json\" names" +
+                   holds;
+    }
+    void missingEndpointLeavesNoServer()
+    {
+        QFETCH(QJsonValue, base);
+        QFETCH(QJsonValue, overlay);
+        QFETCH(QString, warning);
+        pt::brandserver::BrandServer named;
+        pt::brandserver::BrandServer other;
+        QVERIFY(named.start());
+        QVERIFY(other.start());
+        setEndpoint(QStringLiteral("config.json"), base);
+        if (overlay.isNull())
+            QVERIFY(QFile::remove(m_bundle.filePath(QStringLiteral("config_debug.json"))));
+        else
+            setEndpoint(QStringLiteral("config_debug.json"), overlay);
+        const auto entry = [](const pt::brandserver::BrandServer &server) {
+            return QJsonObject{{"host", QStringLiteral("127.0.0.1:%1").arg(server.port())},
+                               {"secure", false}};
+        };
+        writeJson(QStringLiteral("endpoints.json"),
+                  QJsonObject{{"endpoints", QJsonObject{{"production", entry(named)},
+                                                        {"aaa-staging", entry(other)}}}});
 
         BundleWarnings warnings;
         loadAsStartUpDoes();
         QCOMPARE(warnings.lines().size(), 1);
-        QVERIFY2(warnings.lines().first().contains(QLatin1String(
-                     "Bundle file \"endpoints.json\" has no endpoint \"production\"")),
-                 qPrintable(warnings.lines().first()));
-        QVERIFY2(warnings.lines().first().contains(QLatin1String("using \"local\"")),
-                 qPrintable(warnings.lines().first()));
-        const auto endpoint = ConfigService::shared().config()->currentEndpoint();
-        QVERIFY(endpoint);
-        QCOMPARE(endpoint->host, QStringLiteral("127.0.0.1:8080"));
+        QVERIFY2(warnings.lines().first().endsWith(warning), qPrintable(warnings.lines().first()));
+
+        pt::test::TempHome home;
+        QVERIFY(StorageService().open());
+        const auto signIn = AccountAPI().v1_authenticateCleartextPassword(
+            QStringLiteral("demo@pulsetide.test"), QStringLiteral("pulsetide-demo"));
+        const auto profile = AccountAPI().v1_fetchAccount(QStringLiteral("1"));
+        for (const auto &call : {signIn, profile}) {
+            QVERIFY(pt::test::waitForSettled(call, 10000));
+            QVERIFY(call.isRejected());
+            QCOMPARE(call.error()->code, int(pt::HttpError::InvalidUrl));
+        }
+        StorageService::close();
+        QCOMPARE(named.requests().size(), 0);
+        QCOMPARE(other.requests().size(), 0);
+
+        // Reachability watches the general internet connection, not another endpoint's host.
+        AppDelegateHelper helper;
+        helper.trackReachability();
+        QVERIFY(helper.responder());
+        QCOMPARE(helper.responder()->host(), QString());
     }
 
     void intactBundleNamesNothing()
@@ -247,6 +312,31 @@ private Q_SLOTS:
     }
 
 private:
+    QJsonObject readJson(const QString &name) const
+    {
+        QFile file(m_bundle.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    void writeJson(const QString &name, const QJsonObject &json)
+    {
+        QFile file(m_bundle.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(json).toJson());
+    }
+    // Sets the file's "endpoint", or takes it out for an undefined value.
+    void setEndpoint(const QString &name, const QJsonValue &endpoint)
+    {
+        QJsonObject json = readJson(name);
+        QVERIFY(!json.isEmpty());
+        if (endpoint.isUndefined())
+            json.remove(QStringLiteral("endpoint"));
+        else
+            json.insert(QStringLiteral("endpoint"), endpoint);
+        writeJson(name, json);
+    }
+
     void loadAsStartUpDoes()
     {
         pt::Bundle::main().setRoot(m_bundle.path());

@@ -260,30 +260,25 @@ private Q_SLOTS:
         QVERIFY(current->secure);
     }
 
-    // A current endpoint the table does not hold (or none named) falls back to the table's
-    // first by name, so that requests have a server; an empty table leaves none.
-    void unknownCurrentEndpointFallsBackToTheTablesFirst_data()
+    // Only the endpoint the configuration names is current: an unknown name, no name or an
+    // empty table leaves none rather than another of the table's endpoints.
+    void currentEndpointIsOnlyTheOneNamed_data()
     {
         QTest::addColumn<QByteArray>("config");
         QTest::addColumn<QByteArray>("endpoints");
-        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("host");
         const QByteArray two = json("{'endpoints': {'staging': {'host': 's:2', 'secure': true},"
                                     " 'local': {'host': '127.0.0.1:1', 'secure': false}}}");
-        QTest::newRow("unknown name") << json("{'endpoint': 'production'}") << two << "local"
-                                      << "127.0.0.1:1";
-        QTest::newRow("no name") << json("{'development': true}") << two << "local"
-                                 << "127.0.0.1:1";
-        QTest::newRow("known name") << json("{'endpoint': 'staging'}") << two << "staging"
-                                    << "s:2";
-        QTest::newRow("empty table") << json("{'endpoint': 'production'}")
-                                     << json("{'endpoints': {}}") << "production" << QString();
+        QTest::newRow("unknown name") << json("{'endpoint': 'production'}") << two << QString();
+        QTest::newRow("no name") << json("{'development': true}") << two << QString();
+        QTest::newRow("known name") << json("{'endpoint': 'staging'}") << two << "s:2";
+        QTest::newRow("empty table")
+            << json("{'endpoint': 'production'}") << json("{'endpoints': {}}") << QString();
     }
-    void unknownCurrentEndpointFallsBackToTheTablesFirst()
+    void currentEndpointIsOnlyTheOneNamed()
     {
         QFETCH(QByteArray, config);
         QFETCH(QByteArray, endpoints);
-        QFETCH(QString, name);
         QFETCH(QString, host);
         FixtureBundle bundle(QStringLiteral("debug"));
         bundle.write(QStringLiteral("config.json"), config);
@@ -292,7 +287,6 @@ private Q_SLOTS:
         ConfigService::shared().loadConfig();
         const auto loaded = ConfigService::shared().config();
         QVERIFY(loaded);
-        QCOMPARE(loaded->currentEndpointName(), name);
         const auto current = loaded->currentEndpoint();
         QCOMPARE(current ? current->host : QString(), host);
     }

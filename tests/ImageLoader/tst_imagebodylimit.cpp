@@ -1,5 +1,6 @@
 #include "ImageLoader/LoaderFixture.h"
 #include "Platform/UI/ImageView.h"
+#include "Support/ResidentMemory.h"
 #include "Support/TestSupport.h"
 
 #include <QDir>
@@ -11,33 +12,6 @@ using namespace pt::test;
 namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
-
-// AddressSanitizer holds freed memory back (its quarantine) and adds its own: resident memory
-// says nothing about the loader there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kResidentMemoryMeansSomething = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kResidentMemoryMeansSomething = false;
-#else
-constexpr bool kResidentMemoryMeansSomething = true;
-#endif
-#else
-constexpr bool kResidentMemoryMeansSomething = true;
-#endif
-
-// The process's resident memory, from /proc.
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
 
 } // namespace
 

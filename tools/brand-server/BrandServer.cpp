@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <httplib.h>
+#include <memory>
 #include <thread>
 
 namespace pt::brandserver {
@@ -53,6 +54,53 @@ void cutConnection(httplib::Response &response, const QByteArray &contentType)
     response.status = 200;
     response.set_content_provider(1024, contentType.toStdString(),
                                   [](size_t, size_t, httplib::DataSink &) { return false; });
+}
+
+// One block of pseudo-random bytes, repeated.
+const QByteArray &fillerBlock()
+{
+    static const QByteArray block = [] {
+        QByteArray bytes(64 * 1024, Qt::Uninitialized);
+        quint32 state = 0x9e3779b9u;
+        for (char &byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = char(state);
+        }
+        return bytes;
+    }();
+    return block;
+}
+
+// `length` bytes of filler, written block by block as the connection takes them; a client that
+// goes away ends it.
+void sendGenerated(httplib::Response &response, qint64 length, bool chunked,
+                   const QByteArray &contentType)
+{
+    const auto sent = std::make_shared<qint64>(0);
+    const auto writeNext = [length, sent](httplib::DataSink &sink) {
+        const QByteArray &block = fillerBlock();
+        const qint64 size = std::min<qint64>(block.size(), length - *sent);
+        if (size > 0 && !sink.write(block.constData(), size_t(size)))
+            return false;
+        *sent += size;
+        return true;
+    };
+    if (chunked) {
+        response.set_chunked_content_provider(
+            contentType.toStdString(), [writeNext, length, sent](size_t, httplib::DataSink &sink) {
+                if (!writeNext(sink))
+                    return false;
+                if (*sent >= length)
+                    sink.done();
+                return true;
+            });
+    } else {
+        response.set_content_provider(
+            size_t(length), contentType.toStdString(),
+            [writeNext](size_t, size_t, httplib::DataSink &sink) { return writeNext(sink); });
+    }
 }
 
 // A body of a known length leaves as given: the library compresses only bodies set as content
@@ -176,6 +224,18 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
         }
         if (script->cutConnection) {
             cutConnection(response, script->contentType);
+            return;
+        }
+        if (script->generatedBodyBytes >= 0) {
+            // Sent as it is made, never compressed (the library would compress a chunked JSON
+            // body for a client that accepts it): a client's own check against compression
+            // bombs must not be what stops it.
+            const_cast<httplib::Request &>(httpRequest).headers.erase("Accept-Encoding");
+            response.status = script->status != 0 ? script->status : 200;
+            for (const auto &[name, value] : script->headers)
+                response.set_header(name.toStdString(), value.toStdString());
+            sendGenerated(response, script->generatedBodyBytes, script->chunked,
+                          script->contentType);
             return;
         }
         if (script->status != 0) {

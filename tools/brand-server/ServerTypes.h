@@ -59,6 +59,11 @@ struct ScriptedReply
     std::chrono::milliseconds delay{0};
     // Sends headers that promise a body, then closes the connection.
     bool cutConnection = false;
+    // Answers this many bytes of filler, made as they leave and never compressed (nothing of
+    // the size is held, so a test can send a gigabyte): with a Content-Length, or in chunks
+    // without one when `chunked` is set. The status defaults to 200 here.
+    qint64 generatedBodyBytes = -1;
+    bool chunked = false;
     // How many requests it answers; a negative count answers every one.
     int times = -1;
 };

@@ -1,5 +1,6 @@
 #include "Services/API/APIHelper.h"
 
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/VersionHistory.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Brand/BrandService.h"
@@ -23,7 +24,21 @@ QString customerIdentifier(const std::optional<Config> &config)
     const auto brand = BrandService::shared().brand();
     if (!brand || !config)
         return {};
-    return brand->identifierForEndpoint(config->currentEndpointName());
+    return brand->identifierForEndpoint(config->endpoint);
+}
+
+// The server reads a locale identifier such as en_US. The C and POSIX locales (LANG=C.UTF-8
+// on a container or a service) name no language, so they speak for the bundle's development
+// language instead, in the same form.
+QString localeIdentifier(const QLocale &locale)
+{
+    if (locale.language() != QLocale::C && locale.language() != QLocale::AnyLanguage)
+        return locale.name();
+    const QLocale development(
+        pt::Bundle::main().infoString(QStringLiteral("CFBundleDevelopmentRegion")));
+    if (development.language() != QLocale::C && development.language() != QLocale::AnyLanguage)
+        return development.name();
+    return QStringLiteral("en_US");
 }
 
 } // namespace
@@ -47,7 +62,13 @@ pt::HttpClient APIHelper::managerWithVersionLocale(int version, const QLocale &l
         client.setHeader(CustomerHeader, customer.toUtf8());
     client.setHeader(BuildHeader, pt::VersionHistory::currentBuild().toUtf8());
     client.setHeader(VersionHeader, pt::VersionHistory::currentVersion().toUtf8());
-    client.setHeader(LanguageHeader, locale.name().toUtf8());
+    client.setHeader(LanguageHeader, localeIdentifier(locale).toUtf8());
+    if (config) {
+        // Absent or unusable: the client's own bound, the setting's default.
+        client.setMaxBodyBytes(
+            config->bytesSettingForMegabytesKey(QStringLiteral("api_max_body_megabytes"))
+                .value_or(0));
+    }
     return client;
 }
 

@@ -29,9 +29,13 @@ public:
 
     // A client for the current locale.
     static pt::HttpClient managerWithVersion(int version);
+    // "MOBILE_LANGUAGE" is always a locale identifier: the C or POSIX locale sends the
+    // bundle's "CFBundleDevelopmentRegion" in that form (en_US when it names none).
     // Every request carries the version-1 media type whatever the version asked for: the
     // server knows no other. The member's token is read from the stored account now, so a
-    // client reflects the sign-in state at the moment it is built.
+    // client reflects the sign-in state at the moment it is built. Answers are read up to the
+    // setting "api_max_body_megabytes" (16 when absent or not above 0, at most 1024); a longer
+    // one fails as the request's transport error.
     static pt::HttpClient managerWithVersionLocale(int version, const QLocale &locale);
 
     // "https://" or "http://" by the current endpoint's "secure", its host, then the path

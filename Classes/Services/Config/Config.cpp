@@ -101,6 +101,14 @@ std::optional<std::chrono::seconds> Config::secondsSettingForKey(const QString &
     return std::chrono::seconds(std::max<qint64>(*value, 0));
 }
 
+std::optional<qint64> Config::bytesSettingForMegabytesKey(const QString &key) const
+{
+    const auto megabytes = intSettingForKey(key);
+    if (!megabytes || *megabytes <= 0)
+        return std::nullopt;
+    return std::min(*megabytes, kMaximumSettingMegabytes) * 1024 * 1024;
+}
+
 bool Config::hasSetting(const QString &key) const
 {
     return settings && settings->contains(key);
@@ -121,19 +129,12 @@ QString Config::keyForName(const QString &key) const
     return entry(keys, key).toString();
 }
 
-QString Config::currentEndpointName() const
-{
-    const EndpointMap &table = endpoints.endpoints;
-    if ((!endpoint.isNull() && table.contains(endpoint)) || table.isEmpty())
-        return endpoint;
-    return table.firstKey();
-}
-
 std::optional<Endpoint> Config::currentEndpoint() const
 {
-    const QString name = currentEndpointName();
-    const auto it = endpoints.endpoints.constFind(name);
-    if (name.isNull() || it == endpoints.endpoints.constEnd())
+    if (endpoint.isNull())
+        return std::nullopt;
+    const auto it = endpoints.endpoints.constFind(endpoint);
+    if (it == endpoints.endpoints.constEnd())
         return std::nullopt;
     return *it;
 }

@@ -42,6 +42,11 @@ public:
     // every sum with the current time.
     std::optional<std::chrono::seconds> secondsSettingForKey(const QString &key) const;
     static constexpr std::chrono::seconds kMaximumSettingSeconds{365LL * 24 * 3600};
+    // A size setting given in megabytes, in bytes: nothing when absent, not a number or not
+    // above 0 (the reader's default then holds, never "no bound"); at most
+    // kMaximumSettingMegabytes.
+    std::optional<qint64> bytesSettingForMegabytesKey(const QString &key) const;
+    static constexpr qint64 kMaximumSettingMegabytes = 1024;
 
     // Raw entries, for readers that go by presence or read their own types.
     bool hasSetting(const QString &key) const;
@@ -49,10 +54,9 @@ public:
     bool hasKey(const QString &key) const;
     QString keyForName(const QString &key) const;
 
-    // The endpoint in use: the one `endpoint` names, or, when the table lacks that name (or
-    // none is named), the table's first by name; nothing when the table is empty. Start-up
-    // names such a fallback in a warning.
-    QString currentEndpointName() const;
+    // The endpoint `endpoint` names; nothing when none is named or the table lacks the name.
+    // There is no stand-in: a request must never reach a server the configuration did not
+    // name (a sign-in would carry the password there), so without one requests have no host.
     std::optional<Endpoint> currentEndpoint() const;
 
     static std::optional<pt::JsonTransformer> JSONTransformerForKey(QByteArrayView key);

@@ -72,18 +72,24 @@ QString ConfigService::buildType()
 void ConfigService::loadConfig()
 {
     const QString type = buildType();
+    const QString overlayName = QStringLiteral("config_%1").arg(type);
     std::optional<Config> overlay;
     if (!type.isEmpty())
-        overlay = loadConfigForFilename(QStringLiteral("config_%1").arg(type));
+        overlay = loadConfigForFilename(overlayName);
     std::optional<Config> base = loadConfigForFilename(QStringLiteral("config"));
     {
         std::lock_guard lock(m_mutex);
+        m_endpointLayer = fileName(QStringLiteral("config"));
+        m_baseEndpoint = base ? base->endpoint : QString();
         m_config = std::move(base);
     }
     if (!config())
         return;
-    if (overlay)
+    if (overlay) {
         applyConfig(*overlay);
+        std::lock_guard lock(m_mutex);
+        m_endpointLayer = fileName(overlayName);
+    }
     loadEndpoints();
 }
 
@@ -110,26 +116,45 @@ void ConfigService::loadEndpoints()
         return;
     m_config->endpoints = std::move(*table);
     const QString named = m_config->endpoint;
-    if (!named.isNull() && m_config->endpoints.endpoints.contains(named))
+    if (!named.isNull() && (m_config->endpoints.endpoints.contains(named) ||
+                            // Left out as unusable, and named so when it was.
+                            json->value(QStringLiteral("endpoints")).toObject().contains(named)))
         return;
-    // Without a usable name every request would fail as an invalid address.
-    const bool none = m_config->endpoints.endpoints.isEmpty();
-    // Members left out were each named already: one line per problem.
-    if (none && !json->value(QStringLiteral("endpoints")).toObject().isEmpty())
-        return;
-    const QString instead =
-        none ? QStringLiteral("; %1 holds none to use instead").arg(fileName(name))
-             : QStringLiteral("; using \"%1\" of %2")
-                   .arg(m_config->currentEndpointName(), fileName(name));
-    if (named.isNull())
-        pt::Bundle::logProblem(fileName(QStringLiteral("config")),
-                               QStringLiteral("names no \"endpoint\"") + instead);
-    else
-        pt::Bundle::logProblem(fileName(name),
-                               QStringLiteral("has no endpoint \"%1\" (the configured "
-                                              "\"endpoint\")")
-                                       .arg(named) +
-                                   instead);
+    logMissingEndpoint(fileName(name));
+}
+
+void ConfigService::logMissingEndpoint(const QString &tableFile) const
+{
+    const QString named = m_config->endpoint;
+    const QString base = fileName(QStringLiteral("config"));
+    // loadEndpoints() on its own has only the base to go by.
+    const QString layer = m_endpointLayer.isEmpty() ? base : m_endpointLayer;
+    QString file;
+    QString problem;
+    if (named.isNull()) {
+        file = layer;
+        problem = QStringLiteral("names no \"endpoint\"");
+        if (layer != base) {
+            problem += m_baseEndpoint.isNull()
+                           ? QStringLiteral(" (nor does \"%1\")").arg(base)
+                           : QStringLiteral(" and so drops the \"%1\" that \"%2\" names")
+                                 .arg(m_baseEndpoint, base);
+        }
+    } else {
+        file = tableFile;
+        problem = QStringLiteral("has no endpoint \"%1\", the one \"%2\" names").arg(named, layer);
+    }
+    QStringList held;
+    for (const QString &endpoint : m_config->endpoints.endpoints.keys())
+        held.append(QLatin1Char('"') + endpoint + QLatin1Char('"'));
+    const QString holds =
+        held.isEmpty()
+            ? QStringLiteral("\"%1\" holds no endpoint").arg(tableFile)
+            : QStringLiteral("\"%1\" holds %2").arg(tableFile, held.join(QLatin1String(", ")));
+    // No other endpoint stands in: what a request carries (a password at sign-in) must only
+    // reach the server the configuration names.
+    pt::Bundle::logProblem(file, problem + QStringLiteral("; ") + holds +
+                                     QStringLiteral("; requests have no server"));
 }
 
 void ConfigService::applyConfig(const Config &overlay)
@@ -230,4 +255,6 @@ void ConfigService::reset()
     std::lock_guard lock(m_mutex);
     m_config.reset();
     m_mobileCustomerId.clear();
+    m_endpointLayer.clear();
+    m_baseEndpoint.clear();
 }

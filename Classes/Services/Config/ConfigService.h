@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QVariantMap>
-
 #include <mutex>
 #include <optional>
 
@@ -22,7 +21,8 @@ public:
     // The bundle resource "<name>.json" mapped into a Config; nothing when the file is missing,
     // unreadable, not JSON or not of the configuration's shape.
     std::optional<Config> loadConfigForFilename(const QString &name) const;
-    // Reads "endpoints" into the configuration's table (only when it maps).
+    // Reads "endpoints" into the configuration's table (only when it maps). A current endpoint
+    // the table lacks is named in one warning; requests then have no server.
     void loadEndpoints();
 
     void applyConfig(const Config &overlay);
@@ -55,8 +55,16 @@ public:
 private:
     ConfigService() = default;
 
-    mutable std::mutex m_mutex; // guards m_config and m_mobileCustomerId; written on the main
-                                // thread at start-up, read from any thread
+    // The one warning for a current endpoint the table lacks: the file at fault, the layer
+    // that named (or dropped) it and the names the table holds. Called with m_mutex held.
+    void logMissingEndpoint(const QString &tableFile) const;
+
+    mutable std::mutex m_mutex; // guards every member below; written on the main thread at
+                                // start-up, read from any thread
     std::optional<Config> m_config;
     QString m_mobileCustomerId;
+    // The file whose "endpoint" is in force (the base, or the build's overlay over it), and
+    // the name the base gave; they let the warning say which layer lost the endpoint.
+    QString m_endpointLayer;
+    QString m_baseEndpoint;
 };

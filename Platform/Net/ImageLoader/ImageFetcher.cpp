@@ -1,7 +1,7 @@
 #include "Platform/Net/ImageLoader/ImageFetcher.h"
 
 #include "Platform/Core/NetworkAccess.h"
-#include "Platform/Net/ImageLoader/ImageBody.h"
+#include "Platform/Net/BoundedBody.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/Net/ImageLoader/ImageLoaderLog.h"
 #include "Platform/Net/ImageLoader/ImageLoaderState.h"
@@ -18,8 +18,6 @@ TransferRequest::Priority requestPriority(int priority)
         return TransferRequest::Priority::High;
     return TransferRequest::Priority::Normal;
 }
-
-constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 Error tooLargeError(qint64 maxBodyBytes)
 {
@@ -88,7 +86,7 @@ void ImageFetcher::fetch(const QString &key, const QUrl &url, int priority)
     request.transferTimeoutMs = int(m_timeout.count());
     TransferReply *reply = access->send(request);
     // The network layer reads ahead only this far before the body is taken out.
-    reply->setReadBufferSize(kReadAheadBytes);
+    reply->setReadBufferSize(kBoundedReadAheadBytes);
     m_downloads.insert(key, Download{reply, url, priority, false, m_state->maxBodyBytes()});
     QObject::connect(reply, &TransferReply::metaDataChanged, this,
                      [this, key] { headersArrived(key); });
@@ -101,9 +99,7 @@ void ImageFetcher::headersArrived(const QString &key)
     const auto download = m_downloads.find(key);
     if (download == m_downloads.end() || download->tooLarge)
         return;
-    // A length announced past the limit is refused before any of the body is read.
-    const std::optional<qint64> length = download->reply->contentLength();
-    if (length && *length > download->maxBodyBytes)
+    if (!announcedLengthFits(*download->reply, download->maxBodyBytes))
         refuseTooLarge(*download);
 }
 
@@ -113,17 +109,9 @@ void ImageFetcher::bodyArrived(const QString &key)
     if (download == m_downloads.end() || download->tooLarge)
         return;
     if (!download->body)
-        download->body = std::make_shared<ImageBody>(download->maxBodyBytes);
-    // A missing or false length is caught here, as the body passes the limit.
-    while (download->reply->bytesAvailable() > 0) {
-        const QByteArray chunk = download->reply->read(kReadAheadBytes);
-        if (chunk.isEmpty())
-            return;
-        if (!download->body->append(chunk)) {
-            refuseTooLarge(*download);
-            return;
-        }
-    }
+        download->body = std::make_shared<BoundedBody>(download->maxBodyBytes);
+    if (!drainInto(*download->reply, *download->body))
+        refuseTooLarge(*download);
 }
 
 void ImageFetcher::refuseTooLarge(Download &download)
@@ -177,13 +165,11 @@ void ImageFetcher::finished(const QString &key)
     }
 
     // What is left after the last readyRead.
-    auto body = download.body ? download.body : std::make_shared<ImageBody>(download.maxBodyBytes);
-    for (QByteArray chunk = reply->read(kReadAheadBytes); !chunk.isEmpty();
-         chunk = reply->read(kReadAheadBytes)) {
-        if (!body->append(chunk)) {
-            m_state->finishJob(key, {}, true, tooLargeError(download.maxBodyBytes));
-            return;
-        }
+    auto body =
+        download.body ? download.body : std::make_shared<BoundedBody>(download.maxBodyBytes);
+    if (!drainInto(*reply, *body)) {
+        m_state->finishJob(key, {}, true, tooLargeError(download.maxBodyBytes));
+        return;
     }
     const QByteArray encoded = body->view();
     QImage image;

@@ -14,7 +14,7 @@ class TransferReply;
 
 namespace pt::detail {
 
-class ImageBody;
+class BoundedBody;
 class ImageLoaderState;
 
 // Lives on the loader's own thread: looks in the disk cache, downloads what is missing
@@ -38,7 +38,7 @@ private:
         bool abortedByUs = false;
         qint64 maxBodyBytes = 0;
         // Read as it arrives, so that the limit holds while it comes; made with the headers.
-        std::shared_ptr<ImageBody> body;
+        std::shared_ptr<BoundedBody> body;
         bool tooLarge = false;
     };
 
