@@ -15,6 +15,7 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/NetworkInformationBackend.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
 #include "Platform/Storage/TaskQueue/TaskQueue.h"
 #include "Platform/UI/Application.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
@@ -79,7 +81,12 @@ std::optional<int> takeDataFolder(const AppOptions &options,
         pt::AppPaths::setHome(options.home);
     // Nothing is read from or written to the data folder before it is known to be the
     // member's alone.
-    const auto dataFolder = pt::DataFolder::claim(pt::AppPaths::home());
+    // A folder that holds our database or options is ours throughout; in any other only the
+    // folder itself is narrowed.
+    const QStringList applicationFiles{
+        QStringLiteral("Documents/") + StorageService::DatabaseFileName,
+        QFileInfo(pt::UserDefaults::fileName()).fileName()};
+    const auto dataFolder = pt::DataFolder::claim(pt::AppPaths::home(), applicationFiles);
     if (!dataFolder) {
         std::fprintf(stderr, "pulsetide: %s\n", qPrintable(dataFolder.error().message));
         return 1;

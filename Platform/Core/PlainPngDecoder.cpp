@@ -4,6 +4,7 @@
 #include "Platform/Core/SmoothReduction.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,17 @@ private:
     png_infop m_info = nullptr;
 };
 
+// Qt's image readers refuse an image whose pixels would take more than their allocation limit
+// (128 MB unless the application sets another), and so do these: a file of a few bytes may
+// declare any size, and that is checked before anything is allocated for it.
+bool withinAllocationLimit(quint64 width, quint64 height)
+{
+    const int limitMegabytes = QImageReader::allocationLimit();
+    if (limitMegabytes <= 0)
+        return true;
+    return width * height * 4 <= quint64(limitMegabytes) * 1024 * 1024;
+}
+
 // Chunks after which Qt's reader would give other pixels or other metadata than ours.
 bool isPlain(png_structp png, png_infop info)
 {
@@ -84,6 +96,8 @@ bool decodeInto(png_structp png, png_infop info, std::FILE *file, QImage &image,
         return false;
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
+    if (!withinAllocationLimit(width, height))
+        return false;
     const bool alpha = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA;
     image = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
@@ -146,6 +160,9 @@ std::optional<QImage> decodePlainPngHalved(const QString &path,
     if (!rows)
         return std::nullopt;
     const QSize size = rows->size();
+    // What the whole decode refuses, this refuses too, though its own image is a quarter.
+    if (!withinAllocationLimit(quint64(size.width()), quint64(size.height())))
+        return std::nullopt;
     if (size.width() % 2 != 0 || size.height() % 2 != 0 || !halve(size))
         return std::nullopt;
     QImage image(size / 2, QImage::Format_RGB32);

@@ -53,7 +53,15 @@ struct Chunk
     quint32 length = 0;
 };
 
-// The chunks of a file one after another, each only when its checksum holds.
+// A chunk's type is four ASCII letters; libpng, and Qt's reader with it, refuse any other.
+bool isValidType(const uchar *type)
+{
+    return std::all_of(type, type + 4,
+                       [](uchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// The chunks of a file one after another, each only when its type is valid and its checksum
+// holds.
 class Chunks
 {
 public:
@@ -66,7 +74,7 @@ public:
             return std::nullopt;
         const uchar *start = m_data + m_offset;
         const quint32 length = bigEndian32(start);
-        if (length > quint32(m_size - m_offset - 12))
+        if (length > quint32(m_size - m_offset - 12) || !isValidType(start + 4))
             return std::nullopt;
         const quint32 stored = bigEndian32(start + 8 + length);
         if (crc32(crc32(0, nullptr, 0), start + 4, length + 4) != stored)

@@ -64,13 +64,18 @@ bool isDirectory(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A file we may keep private data in: a regular file of this user's.
+// A file we may keep private data in: a regular file of this user's, known by this one name.
+// A second name (a hard link) is a way into the same bytes from elsewhere, as a symbolic
+// link is, and one that survives our narrowing of this name's folder.
 std::optional<Error> checkOwnFile(const struct stat &info)
 {
     if (!S_ISREG(info.st_mode))
         return error(EINVAL, QStringLiteral("it is not a regular file"));
     if (info.st_uid != ::geteuid())
         return error(EPERM, QStringLiteral("it belongs to another user (uid %1)").arg(info.st_uid));
+    if (info.st_nlink > 1)
+        return error(EMLINK,
+                     QStringLiteral("it has other names (%1 hard links)").arg(info.st_nlink));
     return std::nullopt;
 }
 

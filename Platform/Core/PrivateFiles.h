@@ -13,9 +13,10 @@ namespace pt {
 // The member's data is readable by the member alone: folders 0700, files 0600. The modes are
 // set here rather than left to the process umask, so they hold whatever umask we start under.
 //
-// A private file is never reached through a symbolic link and never one another user owns:
-// a link left in the data folder would carry our writes, or a chmod, to a file elsewhere, and
-// another user's file is one they can read and change under us. The errors these answer say
+// A private file is never reached through a symbolic link, never one with a second name (a
+// hard link) and never one another user owns: a link left in the data folder would carry our
+// writes, or a chmod, to a file elsewhere, and another user's file is one they can read and
+// change under us. The errors these answer say
 // why in words that follow "cannot be opened: " ("it is a symbolic link", ...), and callers
 // must act on them.
 namespace PrivateFiles {

@@ -10,8 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +42,24 @@ QStringList state(const QString &dir)
     }
     entries.sort();
     return entries;
+}
+
+// What marks a folder as holding the application's data, as the application names it.
+const QStringList kApplicationFiles{QStringLiteral("Documents/pulsetide.sqlite3"),
+                                    QStringLiteral("UserDefaults.ini")};
+
+// Runs setfacl as a member would; false when it is missing or refuses.
+bool setAccessList(const QString &path, const QString &entries)
+{
+    QProcess setfacl;
+    setfacl.start(QStringLiteral("setfacl"), {QStringLiteral("-m"), entries, path});
+    return setfacl.waitForFinished(10000) && setfacl.exitStatus() == QProcess::NormalExit &&
+           setfacl.exitCode() == 0;
+}
+
+bool haveSetfacl()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty();
 }
 
 } // namespace
@@ -76,6 +98,19 @@ private Q_SLOTS:
         QTest::newRow("a file") << "file" << false << "is not a folder";
         QTest::newRow("own, 0755, cannot be narrowed")
             << "unnarrowable" << true << "cannot be made private";
+        QTest::newRow("parent another user may write by its access list")
+            << "acl parent" << false
+            << "can be replaced by other users: %base can be written by the user nobody (an "
+               "access list entry)";
+        QTest::newRow("another group may write it by its access list")
+            << "acl group" << false << "can be written by the group nogroup (an access list entry)";
+        QTest::newRow("an access list entry whose write the mask takes away")
+            << "acl masked" << false << "";
+        QTest::newRow("reached through another user's link")
+            << "foreign-owned link" << true
+            << "is reached through a link that belongs to another user (uid 65534): %base/link";
+        QTest::newRow("own, 0755, none of our data in it: only the folder narrowed")
+            << "unrelated" << false << "";
     }
     void claim()
     {
@@ -84,26 +119,50 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         if (needsRoot && ::geteuid() != 0)
             QSKIP("another user's files or the member's private group need root here");
+        if (kind.startsWith(QLatin1String("acl")) && !haveSetfacl())
+            QSKIP("setfacl is missing: install the acl package");
         const QString base = m_root->path();
+        refusal.replace(QLatin1String("%base"), base);
         const QString folder = base + QStringLiteral("/real");
         QString given = folder;
         if (kind != QLatin1String("missing") && kind != QLatin1String("file")) {
             QVERIFY(
                 planted::writeBytes(folder + QStringLiteral("/Documents/Downloads/t.mp3"), "mp3"));
-            QVERIFY(
-                planted::writeBytes(folder + QStringLiteral("/UserDefaults.ini"), "[General]\n"));
+            // A folder of the member's that never held our data has no options file.
+            if (kind != QLatin1String("unrelated")) {
+                QVERIFY(planted::writeBytes(folder + QStringLiteral("/UserDefaults.ini"),
+                                            "[General]\n"));
+            } else {
+                QVERIFY(planted::writeBytes(folder + QStringLiteral("/UserDefaults.ini.old"),
+                                            "[General]\n"));
+            }
             for (const QString &path : {folder, folder + QStringLiteral("/Documents"),
                                         folder + QStringLiteral("/Documents/Downloads")})
                 QVERIFY(planted::setMode(path, kind == QLatin1String("own") ? 0700 : 0755));
             for (const QString &path : {folder + QStringLiteral("/Documents/Downloads/t.mp3"),
-                                        folder + QStringLiteral("/UserDefaults.ini")})
-                QVERIFY(planted::setMode(path, 0644));
+                                        folder + QStringLiteral("/UserDefaults.ini")}) {
+                if (QFileInfo::exists(path))
+                    QVERIFY(planted::setMode(path, 0644));
+            }
         }
         if (kind == QLatin1String("file"))
             QVERIFY(planted::writeBytes(folder, "not a folder"));
-        if (kind == QLatin1String("link") || kind == QLatin1String("foreign link")) {
+        if (kind == QLatin1String("link") || kind == QLatin1String("foreign link") ||
+            kind == QLatin1String("foreign-owned link")) {
             given = base + QStringLiteral("/link");
             QVERIFY(QFile::link(folder, given));
+            if (kind == QLatin1String("foreign-owned link"))
+                QVERIFY(planted::giveToOtherUser(given));
+        }
+        if (kind == QLatin1String("acl parent"))
+            QVERIFY(setAccessList(base, QStringLiteral("u:nobody:rwx")));
+        if (kind == QLatin1String("acl group")) {
+            QVERIFY(planted::setMode(folder, 0700));
+            QVERIFY(setAccessList(folder, QStringLiteral("g:nogroup:rwx")));
+        }
+        if (kind == QLatin1String("acl masked")) {
+            QVERIFY(planted::setMode(folder, 0700));
+            QVERIFY(setAccessList(folder, QStringLiteral("u:nobody:rwx,m::rx")));
         }
         if (kind == QLatin1String("sticky parent") || kind == QLatin1String("open parent"))
             QVERIFY(planted::setMode(base, kind == QLatin1String("sticky parent") ? 01777 : 0777));
@@ -129,7 +188,7 @@ private Q_SLOTS:
         }
         const QStringList before = QFileInfo(folder).isDir() ? state(folder) : QStringList();
 
-        const Result<QString> claimed = DataFolder::claim(given);
+        const Result<QString> claimed = DataFolder::claim(given, kApplicationFiles);
 
         if (!refusal.isEmpty()) {
             QVERIFY(!claimed);
@@ -147,6 +206,14 @@ private Q_SLOTS:
         PT_COMPARE_MODE(folder, 0700);
         if (kind == QLatin1String("missing"))
             return;
+        if (kind == QLatin1String("unrelated")) {
+            // Only the folder itself changed.
+            QStringList expected = before;
+            expected.replaceInStrings(QRegularExpression(QStringLiteral("^\\. 755$")),
+                                      QStringLiteral(". 700"));
+            QCOMPARE(state(folder), expected);
+            return;
+        }
         if (kind == QLatin1String("own")) {
             // It kept everyone out already: start-up does not visit every file.
             PT_COMPARE_MODE(folder + QStringLiteral("/UserDefaults.ini"), 0644);
@@ -247,6 +314,8 @@ private Q_SLOTS:
         const QString image = folder + QStringLiteral("/Caches/images/ab12");
         QVERIFY(planted::writeBytes(track, "mp3"));
         QVERIFY(planted::writeBytes(image, "png"));
+        // The earlier version's options: the folder holds the application's data.
+        QVERIFY(planted::writeBytes(folder + QStringLiteral("/UserDefaults.ini"), "[General]\n"));
         for (const QString &path :
              {folder, folder + QStringLiteral("/Documents"), folder + QStringLiteral("/Caches"),
               folder + QStringLiteral("/Documents/Downloads"),
@@ -275,6 +344,68 @@ private Q_SLOTS:
         PT_COMPARE_MODE(image, 0600);
         // It ran in the folder: the database is there.
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Documents/pulsetide.sqlite3")));
+    }
+
+    // A group counts as the member's own only when nobody else is in it, also as their primary
+    // group (which the group's own member list never names). The accounts come from files of
+    // the test's, read through nss_wrapper as the system's would be.
+    void applicationRefusesAGroupThatIsAnotherAccountsPrimaryGroup_data()
+    {
+        QTest::addColumn<bool>("lodger");
+        QTest::newRow("the member alone in the group") << false;
+        QTest::newRow("another account's primary group") << true;
+    }
+    void applicationRefusesAGroupThatIsAnotherAccountsPrimaryGroup()
+    {
+        QFETCH(bool, lodger);
+        if (!haveApplication())
+            QSKIP("PT_APPLICATION_BINARY names no application binary (run it through ctest)");
+        const QString wrapper = QStringLiteral("/usr/lib/x86_64-linux-gnu/libnss_wrapper.so");
+        if (!QFileInfo::exists(wrapper))
+            QSKIP("nss_wrapper is missing: install libnss-wrapper");
+        const passwd *member = ::getpwuid(::geteuid());
+        const group *own = member ? ::getgrgid(member->pw_gid) : nullptr;
+        QVERIFY(member && own);
+        const QByteArray name(member->pw_name);
+        const QByteArray groupName(own->gr_name);
+        if (name != groupName)
+            QSKIP("the member's primary group is not named like the member");
+        QByteArray accounts = name + ":x:" + QByteArray::number(member->pw_uid) + ':' +
+                              QByteArray::number(member->pw_gid) + "::" + member->pw_dir +
+                              ":/bin/sh\n";
+        if (lodger)
+            accounts += "lodger:x:4242:" + QByteArray::number(member->pw_gid) + "::/:/bin/sh\n";
+        const QString passwdFile = m_root->filePath(QStringLiteral("passwd"));
+        const QString groupFile = m_root->filePath(QStringLiteral("group"));
+        QVERIFY(planted::writeBytes(passwdFile, accounts));
+        QVERIFY(planted::writeBytes(
+            groupFile, groupName + ":x:" + QByteArray::number(member->pw_gid) + ":\n"));
+        const QString folder = m_root->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(planted::setMode(folder, 0770));
+
+        QProcess app;
+        QProcessEnvironment environment = applicationEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), wrapper);
+        environment.insert(QStringLiteral("NSS_WRAPPER_PASSWD"), passwdFile);
+        environment.insert(QStringLiteral("NSS_WRAPPER_GROUP"), groupFile);
+        app.setProcessEnvironment(environment);
+        app.start(qEnvironmentVariable("PT_APPLICATION_BINARY"),
+                  {QStringLiteral("--home"), folder, QStringLiteral("--exit-after"),
+                   QStringLiteral("0")});
+        QVERIFY(app.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        if (!lodger) {
+            QVERIFY2(app.exitCode() == 0, qPrintable(output));
+            return;
+        }
+        QVERIFY2(app.exitCode() == 1, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("pulsetide: the data folder %1 can be written by "
+                                                "the group %2 (mode 0770)")
+                                     .arg(folder, QString::fromLocal8Bit(groupName))),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Documents")));
     }
 
     // In a sandbox (a user namespace) the folders above the home that root owns outside it show

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pt;
 
@@ -139,10 +140,11 @@ private Q_SLOTS:
     void plantedFilesAreNeverWrittenThrough_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("planted"); // "link" or "foreign"
-        for (const char *file : {"options", "database", "task queue", "secure store",
-                                 "image cache", "download journal"}) {
+        QTest::addColumn<QString>("planted"); // "link", "hard link" or "foreign"
+        for (const char *file : {"options", "database", "task queue", "secure store", "image cache",
+                                 "download journal", "partial download"}) {
             QTest::addRow("%s: link", file) << file << "link";
+            QTest::addRow("%s: hard link", file) << file << "hard link";
             QTest::addRow("%s: another user's file", file) << file << "foreign";
         }
     }
@@ -166,18 +168,23 @@ private Q_SLOTS:
             path = FileSecureStore().path();
         else if (file == QLatin1String("download journal"))
             path = SessionJournal::pathFor(documents, QStringLiteral("background"));
+        else if (file == QLatin1String("partial download"))
+            path = documents + QStringLiteral("/Downloads/42.mp3.part");
         else
             path = ImageDiskCache(imageCache).filePathForKey(imageKey);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
 
         // The member's own file elsewhere; for "foreign", the other user's file in our folder.
-        const bool link = planted == QLatin1String("link");
+        const bool link = planted != QLatin1String("foreign");
         const planted::Target target(link ? m_fresh + QStringLiteral("/elsewhere/member-file")
                                           : path,
                                      "[General]\nthe member's own bytes\n", link ? 0640 : 0666);
         QVERIFY(target.isMade());
-        if (link)
+        if (planted == QLatin1String("link"))
             QVERIFY(QFile::link(target.path(), path));
+        else if (planted == QLatin1String("hard link"))
+            QVERIFY(::link(QFile::encodeName(target.path()).constData(),
+                           QFile::encodeName(path).constData()) == 0);
         else
             QVERIFY(planted::giveToOtherUser(path));
 
@@ -189,9 +196,12 @@ private Q_SLOTS:
         } else if (file == QLatin1String("database")) {
             Error error;
             refused = !RecordStore::open(path, buildSchema, &error);
-            QVERIFY2(error.message.startsWith(link ? QLatin1String("it is a symbolic link")
-                                                   : QLatin1String("it belongs to another user")),
-                     qPrintable(error.message));
+            const QString why = planted == QLatin1String("link")
+                                    ? QStringLiteral("it is a symbolic link")
+                                : planted == QLatin1String("hard link")
+                                    ? QStringLiteral("it has other names")
+                                    : QStringLiteral("it belongs to another user");
+            QVERIFY2(error.message.startsWith(why), qPrintable(error.message));
         } else if (file == QLatin1String("task queue")) {
             TaskQueue::Options options;
             options.path = path;
@@ -211,6 +221,10 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo(path).isSymLink());
             PT_COMPARE_MODE(path, 0600);
             refused = true;
+        } else if (file == QLatin1String("partial download")) {
+            // What a download session writes a transfer's bytes into.
+            QFile partial;
+            refused = PrivateFiles::openFile(partial, path).has_value() && !partial.isOpen();
         } else {
             // The cache replaces what is in the way with its own file.
             const ImageDiskCache cache(imageCache);

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -368,6 +369,58 @@ private Q_SLOTS:
         const std::optional<QImage> halved =
             decodePlainPngHalved(path, [](const QSize &) { return true; });
         QCOMPARE(halved.has_value(), sound);
+    }
+
+    // Whatever Qt's reader refuses, both decodes refuse: a chunk type that is not four letters,
+    // and a declared size past the allocation limit, checked before anything is allocated (a
+    // file of a hundred bytes may declare 16000 by 16000).
+    void bothDecodesRefuseWhatQtsReaderRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("limitMegabytes"); // the readers' allocation limit meanwhile
+        QTest::addColumn<bool>("bySize");        // refused before the caller is asked
+        const auto made = [](const std::function<void(PngBuilder &)> &change) {
+            PngBuilder png;
+            png.rows = filteredRows(png.width, png.height);
+            change(png);
+            return png.bytes();
+        };
+        QTest::newRow("chunk type with a digit before the data") << made([](PngBuilder &png) {
+            png.before.append({"pr1t", QByteArray("x")});
+        }) << 128 << false;
+        QTest::newRow("chunk type with a space after the data") << made([](PngBuilder &png) {
+            png.after.append({"pr t", QByteArray("x")});
+        }) << 128 << false;
+        // 2 MB of pixels against a limit of 1 MB.
+        QTest::newRow("past the allocation limit") << made([](PngBuilder &png) {
+            png.width = 1024;
+            png.height = 512;
+            png.rows = filteredRows(png.width, png.height);
+        }) << 1 << true;
+        QTest::newRow("16000 by 16000 declared by a small file") << made([](PngBuilder &png) {
+            png.width = 16000;
+            png.height = 16000;
+        }) << 128 << true;
+    }
+    void bothDecodesRefuseWhatQtsReaderRefuses()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, limitMegabytes);
+        QFETCH(bool, bySize);
+        const int previousLimit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(limitMegabytes);
+        const auto restore =
+            qScopeGuard([previousLimit] { QImageReader::setAllocationLimit(previousLimit); });
+        const QString path = written(QStringLiteral("refused.png"), bytes);
+        QVERIFY(readByQt(path).isNull());
+        QVERIFY(!decodePlainPng(path).has_value());
+        bool asked = false;
+        QVERIFY(!decodePlainPngHalved(path, [&asked](const QSize &) {
+                     asked = true;
+                     return true;
+                 }).has_value());
+        if (bySize)
+            QVERIFY(!asked);
     }
 
     void halvingLeavesOtherFiles()

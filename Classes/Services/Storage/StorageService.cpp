@@ -160,5 +160,5 @@ void StorageService::close()
 
 QString StorageService::databasePath()
 {
-    return pt::AppPaths::documents() + QStringLiteral("/pulsetide.sqlite3");
+    return pt::AppPaths::documents() + QLatin1Char('/') + DatabaseFileName;
 }

@@ -46,5 +46,6 @@ public:
     // Closes the database at termination; harmless when it is closed already.
     static void close();
 
+    static inline const QString DatabaseFileName = QStringLiteral("pulsetide.sqlite3");
     static QString databasePath();
 };
