@@ -146,24 +146,37 @@ private Q_SLOTS:
         QCOMPARE(AccountService().account()->identifier(), QStringLiteral("1001"));
     }
 
-    // A sign-in that cannot be stored is no sign-in, and the member stored before stays.
+    // A sign-in that cannot be stored is no sign-in, and the member stored before stays. When
+    // the device is at fault rather than the answer, the rejection says so: the e-mail and
+    // password were right.
     void unstorableSignInRejectsAndKeepsThePreviousMember_data()
     {
-        QTest::addColumn<bool>("keychainLocked");
-        QTest::addColumn<QString>("missingKey");
-        QTest::newRow("answer without customer_id") << false << "customer_id";
-        QTest::newRow("answer without created_at") << false << "created_at";
-        QTest::newRow("token cannot be encrypted") << true << "";
+        QTest::addColumn<QString>("fault"); // a key the answer lacks, or what the device lacks
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("answer without customer_id") << "customer_id"
+                                                    << "rejected:nothing";
+        QTest::newRow("answer without created_at") << "created_at"
+                                                   << "rejected:nothing";
+        QTest::newRow("token cannot be encrypted") << "keychain"
+                                                   << "rejected:signin_not_saved";
+        QTest::newRow("the disk is full") << "disk"
+                                          << "rejected:signin_not_saved";
     }
     void unstorableSignInRejectsAndKeepsThePreviousMember()
     {
-        QFETCH(bool, keychainLocked);
-        QFETCH(QString, missingKey);
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        if (fault == QLatin1String("disk")) {
+            m_env.reset();
+            m_env.emplace(m_server, test::BrandSetup{}, 4 * 1024 * 1024);
+            if (!m_env->disk()->isMounted())
+                QSKIP(qPrintable(m_env->disk()->whyNot()));
+        }
 
         QVERIFY(Env::storeAccount(QStringLiteral("77"), QStringLiteral("other@pulsetide.test"),
                                   QStringLiteral("other-token")));
         QJsonObject user = demoUser(m_server);
-        user.remove(missingKey);
+        user.remove(fault);
         m_server.script("POST", QStringLiteral("/auth"), {.status = 200, .body = userBody(user)});
         bool membershipAsked = false;
         AccountService::setMembershipRefresh([&membershipAsked] {
@@ -172,11 +185,13 @@ private Q_SLOTS:
         });
 
         std::optional<ScopedSecureStore> locked;
-        if (keychainLocked)
+        if (fault == QLatin1String("keychain"))
             locked.emplace(std::make_shared<UnreadableSecureStore>());
+        if (fault == QLatin1String("disk"))
+            QVERIFY(m_env->disk()->fill());
         const auto signIn =
             AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
-        QCOMPARE(outcomeOf(signIn), QStringLiteral("rejected:nothing"));
+        QCOMPARE(outcomeOf(signIn), outcome);
         locked.reset();
 
         QVERIFY(!membershipAsked);

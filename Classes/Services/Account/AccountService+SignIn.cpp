@@ -1,5 +1,6 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Platform/Storage/StorageFault.h"
 #include "Services/Account/AccountAPI.h"
 #include "Services/Account/AccountLogging.h"
 #include "Services/Account/AccountService.h"
@@ -75,8 +76,12 @@ AccountService::authenticateWithCleartextPassword(const QString &email,
         AccountAPI()
             .v1_authenticateCleartextPassword(email, password)
             .then([fulfil, reject](const AccountPtr &account) {
-                if (!AccountService().handleUpdatedAccount(account)) {
-                    reject();
+                pt::Error notStored;
+                if (!AccountService().handleUpdatedAccount(account, &notStored)) {
+                    if (notStored.domain == SignInNotSavedDomain)
+                        reject(notStored);
+                    else
+                        reject();
                     return;
                 }
                 // A failed membership fetch records its own failure; the member is signed in.
@@ -86,26 +91,38 @@ AccountService::authenticateWithCleartextPassword(const QString &email,
     });
 }
 
-bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy) const
+bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Error *error) const
 {
     if (!serverCopy)
         return false;
     if (!sealToken(*serverCopy)) {
         qCWarning(lcAccount) << "account not stored: its token could not be encrypted";
+        if (error)
+            *error = pt::Error{SignInNotSavedDomain, 0,
+                               QStringLiteral("the token could not be encrypted")};
         return false;
     }
 
     bool stored = false;
+    pt::Error cause;
     pt::RecordStore::inDatabase([&](pt::Database &db) {
+        db.setLastError(pt::Error{}); // what fails below is this block's own error
+        const auto fail = [&] {
+            cause = db.lastError();
+            if (db.inTransaction())
+                db.rollback();
+        };
         // Another member's row goes and the new one comes in one transaction, so a failed
         // insert never leaves the device without any account.
-        if (!db.beginTransaction())
+        if (!db.beginTransaction()) {
+            fail();
             return;
+        }
         const AccountPtr current = account();
         pt::SaveResult result;
         if (!current || current->identifier() != serverCopy->identifier()) {
             if (current && pt::RecordStore::remove(current) == pt::SaveResult::Failed) {
-                db.rollback();
+                fail();
                 return;
             }
             result = pt::RecordStore::save(serverCopy);
@@ -114,16 +131,25 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy) const
             result = pt::RecordStore::save(current);
         }
         if (!ModelHelper::successForSaveResult(result) || !db.commit()) {
-            db.rollback();
+            fail();
             return;
         }
         stored = true;
     });
-    if (!stored)
-        qCWarning(lcAccount) << "account not stored: the database refused it";
-    else if (serverCopy->encryptedAuthenticationToken().isEmpty())
+    if (!stored) {
+        const bool deviceFault = pt::isDeviceStorageFault(cause);
+        qCWarning(lcAccount).noquote()
+            << (deviceFault ? "account not stored: the device refused the write:"
+                            : "account not stored: the database refused it:")
+            << cause.toString();
+        if (error)
+            *error =
+                deviceFault ? pt::Error{SignInNotSavedDomain, cause.code, cause.message} : cause;
+        return false;
+    }
+    if (serverCopy->encryptedAuthenticationToken().isEmpty())
         SecureDataService::shared().forgetTokenKeys(); // an answer without a token signs out
-    return stored;
+    return true;
 }
 
 pt::Promise<void> AccountService::authenticateExistingAccount() const

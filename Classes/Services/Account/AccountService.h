@@ -23,6 +23,10 @@ public:
     // token: what only a member may use (the class music) ends with it.
     static inline const QString SignedOutNotification =
         QStringLiteral("com.pulsetide.AccountService.notification.signed_out");
+    // The domain of the error a sign-in rejects with when the server accepted the member but
+    // this device could not keep the sign-in (a full or read-only disk, a secure store that
+    // cannot be read): the member's e-mail and password were right.
+    static inline const QString SignInNotSavedDomain = QStringLiteral("signin_not_saved");
 
     // The first stored account, signed in or not.
     AccountPtr account() const;
@@ -39,15 +43,17 @@ public:
     static bool isSignedIn(const AccountPtr &account);
 
     // Signs in, stores the account and refreshes the membership before fulfilling with the
-    // account. Rejects with nothing when the server refuses or cannot be reached, and when the
-    // account cannot be stored: a member is never told "signed in" without a stored token.
+    // account. Rejects with nothing when the server refuses or cannot be reached; with an error
+    // of SignInNotSavedDomain when this device cannot store the account: a member is never told
+    // "signed in" without a stored token.
     pt::Promise<AccountPtr> authenticateWithCleartextPassword(const QString &email,
                                                               const QString &password) const;
 
     // Stores an account converted from a server answer: its token encrypted, another member's
-    // row replaced, the same member's row merged, all in one transaction. Answers whether it
-    // was stored; on failure nothing has changed.
-    bool handleUpdatedAccount(const AccountPtr &serverCopy) const;
+    // row replaced, the same member's row merged, all in one transaction. Answers whether it was stored; on failure nothing has
+    // changed and `error` (when given) says why: SignInNotSavedDomain when the device could
+    // not store it, the database's own error when the row was refused.
+    bool handleUpdatedAccount(const AccountPtr &serverCopy, pt::Error *error = nullptr) const;
 
     // The server's verdict on the stored token; a transport failure counts as valid.
     pt::Promise<void> authenticateExistingAccount() const;

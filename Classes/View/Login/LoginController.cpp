@@ -236,7 +236,17 @@ void LoginController::startSignIn()
     m_programSync = programService.syncPrograms();
     accountService.authenticateWithCleartextPassword(m_emailField->text(), m_passwordField->text())
         .then(guarded([this] { continueAfterSignIn(); }))
-        .catchError(guarded([this] { showUnsuccessfulAlert(); }));
+        .catchError(
+            [self = QPointer<LoginController>(this)](const std::optional<pt::Error> &error) {
+                if (!self)
+                    return;
+                // The server took the e-mail and password: the member need not retype them, only
+                // make room on the device.
+                if (error && error->domain == AccountService::SignInNotSavedDomain)
+                    self->showNotSavedAlert();
+                else
+                    self->showUnsuccessfulAlert();
+            });
 }
 
 void LoginController::continueAfterSignIn()
@@ -364,6 +374,15 @@ void LoginController::showUnsuccessfulAlert()
         localized(QStringLiteral("login.login_screen.unsuccessful.alert.title")),
         localized(QStringLiteral("login.login_screen.unsuccessful.alert.message")),
         localized(QStringLiteral("login.login_screen.unsuccessful.alert.close_button")), {},
+        guarded([this](int) { showLoginItems(); }));
+}
+
+void LoginController::showNotSavedAlert()
+{
+    pt::AlertOverlay::showAlert(
+        localized(QStringLiteral("login.login_screen.not_saved.alert.title")),
+        localized(QStringLiteral("login.login_screen.not_saved.alert.message")),
+        localized(QStringLiteral("login.login_screen.not_saved.alert.close_button")), {},
         guarded([this](int) { showLoginItems(); }));
 }
 

@@ -64,6 +64,7 @@ private:
     void navigateToFirstProgramOf(const ProgramList &programs);
     void showMissingFieldAlert(const QString &caseKey);
     void showUnsuccessfulAlert();
+    void showNotSavedAlert();
     void showErrorAlert();
     void showProgramRetrieveAlert();
     void observeKeyboard();
