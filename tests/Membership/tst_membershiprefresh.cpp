@@ -241,6 +241,46 @@ private Q_SLOTS:
         QCOMPARE(test::columnValues("SubscriptionCheck", "result"), QStringList{"CONTACTED"});
     }
 
+    // A stored membership counts only for the member it was fetched for. Sign-out keeps it, so
+    // the same member signing back in keeps theirs when the refresh fails; another member's
+    // sign-in removes it, with the notices of a removed membership.
+    void membershipStaysWithItsMember_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("entitled");
+        QTest::newRow("another member") << "lapsed@pulsetide.test"
+                                        << "pulsetide-lapsed" << QStringList{} << false;
+        QTest::newRow("the same member again")
+            << test::ApiTestEnvironment::DemoEmail << test::ApiTestEnvironment::DemoPassword
+            << QStringList{"501"} << true;
+    }
+    void membershipStaysWithItsMember()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QStringList, stored);
+        QFETCH(bool, entitled);
+        QVERIFY(test::settle(AccountService().authenticateWithCleartextPassword(
+            test::ApiTestEnvironment::DemoEmail, test::ApiTestEnvironment::DemoPassword)));
+        AccountService().signout();
+        QCOMPARE(test::columnValues("Subscription", "identifier"), QStringList{"501"});
+
+        m_server.script("GET", kDetailPath, {.status = 500, .body = "{}", .times = 1});
+        const test::RecordNoticeLog log;
+        const auto signIn = AccountService().authenticateWithCleartextPassword(email, password);
+        QVERIFY(test::settle(signIn));
+        QVERIFY(signIn.isFulfilled());
+
+        QCOMPARE(test::columnValues("Subscription", "identifier"), stored);
+        QCOMPARE(AccountService().hasAccountAndValidSubscription(), entitled);
+        const QStringList removal{"Delete:Subscription", "Any:Subscription"};
+        QCOMPARE(log.entriesFor("Subscription"), stored.isEmpty() ? removal : QStringList());
+        QCOMPARE(test::columnValues("SubscriptionCheck", "result").last(),
+                 QStringLiteral("FAILED"));
+    }
+
 private:
     BrandServer m_server;
     std::optional<test::ApiTestEnvironment> m_env;

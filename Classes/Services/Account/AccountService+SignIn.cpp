@@ -5,6 +5,7 @@
 #include "Services/Account/AccountLogging.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Account/SecureDataService.h"
+#include "Services/Account/Subscription/SubscriptionService.h"
 #include "Services/Storage/ModelHelper.h"
 
 #include <mutex>
@@ -122,6 +123,12 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Erro
         pt::SaveResult result;
         if (!current || current->identifier() != serverCopy->identifier()) {
             if (current && pt::RecordStore::remove(current) == pt::SaveResult::Failed) {
+                fail();
+                return;
+            }
+            // A stored membership was fetched for whoever signed in before: it never counts
+            // for this member, whose own refresh may yet fail.
+            if (!SubscriptionService().removeStoredSubscriptions()) {
                 fail();
                 return;
             }

@@ -50,7 +50,8 @@ public:
                                                               const QString &password) const;
 
     // Stores an account converted from a server answer: its token encrypted, another member's
-    // row replaced, the same member's row merged, all in one transaction. Answers whether it was stored; on failure nothing has
+    // row replaced (and the membership fetched for that member removed), the same member's row
+    // merged, all in one transaction. Answers whether it was stored; on failure nothing has
     // changed and `error` (when given) says why: SignInNotSavedDomain when the device could
     // not store it, the database's own error when the row was refused.
     bool handleUpdatedAccount(const AccountPtr &serverCopy, pt::Error *error = nullptr) const;

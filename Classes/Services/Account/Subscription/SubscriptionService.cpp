@@ -50,13 +50,7 @@ bool SubscriptionService::replaceStoredSubscription(const SubscriptionPtr &subsc
                 << "Cannot begin the membership transaction:" << database.lastError().toString();
             return;
         }
-        bool ok = true;
-        for (const SubscriptionPtr &old : pt::RecordStore::allInstances<Subscription>()) {
-            if (!ModelHelper::successForSaveResult(old->remove())) {
-                ok = false;
-                break;
-            }
-        }
+        bool ok = removeStoredSubscriptions();
         if (ok) {
             const pt::SaveResult inserted = subscription->save();
             ok = inserted == pt::SaveResult::Succeeded;
@@ -71,6 +65,15 @@ bool SubscriptionService::replaceStoredSubscription(const SubscriptionPtr &subsc
             database.rollback();
     });
     return committed;
+}
+
+bool SubscriptionService::removeStoredSubscriptions() const
+{
+    for (const SubscriptionPtr &old : pt::RecordStore::allInstances<Subscription>()) {
+        if (!ModelHelper::successForSaveResult(old->remove()))
+            return false;
+    }
+    return true;
 }
 
 void SubscriptionService::recordCheck(const QString &result) const

@@ -19,6 +19,9 @@ public:
 
     // Stores a fetched membership as above; false (with nothing changed) when it cannot be.
     bool replaceStoredSubscription(const SubscriptionPtr &subscription) const;
+    // Deletes every stored membership row, one at a time so that each posts its delete notice.
+    // Runs inside the caller's transaction; false when a row could not be deleted.
+    bool removeStoredSubscriptions() const;
     // Saves a SubscriptionCheck with the result, timed now.
     void recordCheck(const QString &result) const;
 
