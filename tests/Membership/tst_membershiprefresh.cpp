@@ -5,6 +5,7 @@
 #include "Services/Account/Subscription/SubscriptionService.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace pt;
@@ -279,6 +280,28 @@ private Q_SLOTS:
         QCOMPARE(log.entriesFor("Subscription"), stored.isEmpty() ? removal : QStringList());
         QCOMPARE(test::columnValues("SubscriptionCheck", "result").last(),
                  QStringLiteral("FAILED"));
+    }
+
+    // The answer of a refresh asked for one member, arriving after another has signed in,
+    // is not that member's membership.
+    void membershipAnswerAfterAnotherMembersSignInIsDropped()
+    {
+        const auto gate = std::make_shared<ReplyGate>();
+        const auto openGate = qScopeGuard([gate] { gate->open(); });
+        m_server.script("GET", kDetailPath, {.heldBy = gate, .times = 1});
+        const auto late = SubscriptionService().subscription();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests(kDetailPath).size(), 1, 5000);
+
+        AccountService().signout();
+        QVERIFY(test::settle(AccountService().authenticateWithCleartextPassword(
+            "lapsed@pulsetide.test", "pulsetide-lapsed")));
+        QCOMPARE(test::columnValues("Subscription", "identifier"), QStringList{"502"});
+
+        gate->open();
+        QVERIFY(test::settle(late));
+        QVERIFY(late.isRejected());
+        QCOMPARE(test::columnValues("Subscription", "identifier"), QStringList{"502"});
+        QVERIFY(!AccountService().hasAccountAndValidSubscription());
     }
 
 private:

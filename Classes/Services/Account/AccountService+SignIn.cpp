@@ -4,6 +4,7 @@
 #include "Services/Account/AccountAPI.h"
 #include "Services/Account/AccountLogging.h"
 #include "Services/Account/AccountService.h"
+#include "Services/Account/AccountSession.h"
 #include "Services/Account/SecureDataService.h"
 #include "Services/Account/Subscription/SubscriptionService.h"
 #include "Services/Storage/ModelHelper.h"
@@ -72,11 +73,20 @@ pt::Promise<AccountPtr>
 AccountService::authenticateWithCleartextPassword(const QString &email,
                                                   const QString &password) const
 {
+    const AccountSession::Mark session = AccountSession::mark();
     using Promise = pt::Promise<AccountPtr>;
     return Promise([&](Promise::Fulfil fulfil, Promise::Reject reject) {
         AccountAPI()
             .v1_authenticateCleartextPassword(email, password)
-            .then([fulfil, reject](const AccountPtr &account) {
+            .then([fulfil, reject, session](const AccountPtr &account) {
+                // Pressing Back leaves the session as it was, so such an answer still signs
+                // in; one that another sign-in or a sign-out overtook does not.
+                if (!AccountSession::isCurrent(session)) {
+                    qCInfo(lcAccount) << "sign-in answer dropped: another sign-in or a "
+                                         "sign-out came first";
+                    reject();
+                    return;
+                }
                 pt::Error notStored;
                 if (!AccountService().handleUpdatedAccount(account, &notStored)) {
                     if (notStored.domain == SignInNotSavedDomain)
@@ -105,6 +115,7 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Erro
     }
 
     bool stored = false;
+    QString signedInBefore;
     pt::Error cause;
     pt::RecordStore::inDatabase([&](pt::Database &db) {
         db.setLastError(pt::Error{}); // what fails below is this block's own error
@@ -120,6 +131,7 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Erro
             return;
         }
         const AccountPtr current = account();
+        signedInBefore = signedInIdentifier(current);
         pt::SaveResult result;
         if (!current || current->identifier() != serverCopy->identifier()) {
             if (current && pt::RecordStore::remove(current) == pt::SaveResult::Failed) {
@@ -156,6 +168,8 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Erro
     }
     if (serverCopy->encryptedAuthenticationToken().isEmpty())
         SecureDataService::shared().forgetTokenKeys(); // an answer without a token signs out
+    if (signedInIdentifier(serverCopy) != signedInBefore)
+        AccountSession::changed();
     return true;
 }
 
@@ -176,11 +190,21 @@ pt::Promise<void> AccountService::fetchLatestAccount() const
     if (!isSignedIn(stored))
         return pt::Promise<void>::fulfilled();
 
+    const AccountSession::Mark session = AccountSession::mark();
     using Promise = pt::Promise<void>;
     return Promise([&](Promise::Fulfil fulfil, Promise::Reject reject) {
         AccountAPI()
             .v1_fetchAccount(stored->identifier())
-            .then([fulfil, reject](const AccountPtr &latest) {
+            .then([fulfil, reject, session](const AccountPtr &latest) {
+                // The answer carries the token of the member it was asked for: after a
+                // sign-out it would sign them in again, after another member's sign-in
+                // replace that member.
+                if (!AccountSession::isCurrent(session)) {
+                    qCInfo(lcAccount) << "profile answer dropped: its member signed out or "
+                                         "another signed in since it was asked for";
+                    fulfil();
+                    return;
+                }
                 if (AccountService().handleUpdatedAccount(latest))
                     fulfil();
                 else

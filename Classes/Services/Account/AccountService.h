@@ -43,9 +43,10 @@ public:
     static bool isSignedIn(const AccountPtr &account);
 
     // Signs in, stores the account and refreshes the membership before fulfilling with the
-    // account. Rejects with nothing when the server refuses or cannot be reached; with an error
-    // of SignInNotSavedDomain when this device cannot store the account: a member is never told
-    // "signed in" without a stored token.
+    // account. Rejects with nothing when the server refuses or cannot be reached, or when a
+    // sign-out or another sign-in came first; with an error of SignInNotSavedDomain when this
+    // device cannot store the account: a member is never told "signed in" without a stored
+    // token.
     pt::Promise<AccountPtr> authenticateWithCleartextPassword(const QString &email,
                                                               const QString &password) const;
 
@@ -62,7 +63,8 @@ public:
     pt::Promise<void> validateSignIn() const;
 
     // Refreshes the stored profile when a signed-in account is stored; failures are only
-    // logged. Fulfils once the answer is stored (or nothing was asked), rejects otherwise.
+    // logged. Fulfils once the answer is stored (or nothing was asked, or the answer came after
+    // a sign-out or another member's sign-in, which it leaves as they are), rejects otherwise.
     pt::Promise<void> fetchLatestAccount() const;
 
     // What became of a sign-out.
@@ -80,7 +82,8 @@ public:
     // Password reset: asks the server to mail a reset link to the address.
     pt::Promise<void> requestPasswordResetForEmail(const QString &email) const;
     // Sets the new password with the token of the last reset link. When the server's answer
-    // names the stored account's sign-in e-mail, its new token is stored for that account.
+    // names the stored account's sign-in e-mail, and no one signed in or out meanwhile, its new
+    // token is stored for that account.
     pt::Promise<void> updatePassword(const QString &password) const;
 
     // Membership: the first stored Subscription row, or nothing.
@@ -97,6 +100,9 @@ public:
     static void setMembershipRefresh(MembershipRefresh refresh);
 
 private:
+    // The member a stored account signs in, or nothing when it is signed out: what a change of
+    // session compares.
+    static QString signedInIdentifier(const AccountPtr &account);
     void storeTokenFromPasswordUpdate(const QJsonObject &update) const;
     // Refuses the stored token in memory and clears it in the database.
     SignOut clearToken(const AccountPtr &stored) const;
