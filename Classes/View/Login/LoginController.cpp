@@ -215,11 +215,11 @@ void LoginController::login()
         const bool emailEmpty = m_emailField->text().isEmpty();
         const bool passwordEmpty = m_passwordField->text().isEmpty();
         if (emailEmpty && passwordEmpty)
-            showMissingFieldAlert(QStringLiteral("missing_all"));
+            showFormAlert(QStringLiteral("missing_all"));
         else if (emailEmpty)
-            showMissingFieldAlert(QStringLiteral("missing_email"));
+            showFormAlert(QStringLiteral("missing_email"));
         else if (passwordEmpty)
-            showMissingFieldAlert(QStringLiteral("missing_password"));
+            showFormAlert(QStringLiteral("missing_password"));
         else
             startSignIn();
     } catch (const std::exception &) {
@@ -243,7 +243,7 @@ void LoginController::startSignIn()
                 // The server took the e-mail and password: the member need not retype them, only
                 // make room on the device.
                 if (error && error->domain == AccountService::SignInNotSavedDomain)
-                    self->showNotSavedAlert();
+                    self->showFormAlert(QStringLiteral("not_saved"));
                 else
                     self->showUnsuccessfulAlert();
             });
@@ -359,7 +359,7 @@ void LoginController::skipAction()
         });
 }
 
-void LoginController::showMissingFieldAlert(const QString &caseKey)
+void LoginController::showFormAlert(const QString &caseKey)
 {
     const QString prefix = QStringLiteral("login.login_screen.%1.alert.").arg(caseKey);
     pt::AlertOverlay::showAlert(localized(prefix + QStringLiteral("title")),
@@ -370,20 +370,7 @@ void LoginController::showMissingFieldAlert(const QString &caseKey)
 
 void LoginController::showUnsuccessfulAlert()
 {
-    pt::AlertOverlay::showAlert(
-        localized(QStringLiteral("login.login_screen.unsuccessful.alert.title")),
-        localized(QStringLiteral("login.login_screen.unsuccessful.alert.message")),
-        localized(QStringLiteral("login.login_screen.unsuccessful.alert.close_button")), {},
-        guarded([this](int) { showLoginItems(); }));
-}
-
-void LoginController::showNotSavedAlert()
-{
-    pt::AlertOverlay::showAlert(
-        localized(QStringLiteral("login.login_screen.not_saved.alert.title")),
-        localized(QStringLiteral("login.login_screen.not_saved.alert.message")),
-        localized(QStringLiteral("login.login_screen.not_saved.alert.close_button")), {},
-        guarded([this](int) { showLoginItems(); }));
+    showFormAlert(QStringLiteral("unsuccessful"));
 }
 
 void LoginController::showErrorAlert()
