@@ -1,5 +1,8 @@
 #include "Account/UnreadableSecureStore.h"
 #include "Api/ApiTestEnvironment.h"
+#include "App/LaunchDecision/LaunchDirector.h"
+#include "App/SharedData.h"
+#include "Membership/MembershipTestHelpers.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Services/API/APIHelper.h"
@@ -7,6 +10,7 @@
 #include "Services/Account/AccountService.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 using namespace pt;
 using namespace pt::brandserver;
@@ -25,6 +29,9 @@ template <typename T> QString outcomeOf(const Promise<T> &promise)
     return error ? QStringLiteral("rejected:%1").arg(error->domain)
                  : QStringLiteral("rejected:nothing");
 }
+
+const QString kLapsedEmail = QStringLiteral("lapsed@pulsetide.test");
+const QString kLapsedToken = QStringLiteral("lapsed-token-8d3e1a7c2b9f4e60");
 
 QDateTime utc(const char *text)
 {
@@ -146,24 +153,37 @@ private Q_SLOTS:
         QCOMPARE(AccountService().account()->identifier(), QStringLiteral("1001"));
     }
 
-    // A sign-in that cannot be stored is no sign-in, and the member stored before stays.
+    // A sign-in that cannot be stored is no sign-in, and the member stored before stays. When
+    // the device is at fault rather than the answer, the rejection says so: the e-mail and
+    // password were right.
     void unstorableSignInRejectsAndKeepsThePreviousMember_data()
     {
-        QTest::addColumn<bool>("keychainLocked");
-        QTest::addColumn<QString>("missingKey");
-        QTest::newRow("answer without customer_id") << false << "customer_id";
-        QTest::newRow("answer without created_at") << false << "created_at";
-        QTest::newRow("token cannot be encrypted") << true << "";
+        QTest::addColumn<QString>("fault"); // a key the answer lacks, or what the device lacks
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("answer without customer_id") << "customer_id"
+                                                    << "rejected:nothing";
+        QTest::newRow("answer without created_at") << "created_at"
+                                                   << "rejected:nothing";
+        QTest::newRow("token cannot be encrypted") << "keychain"
+                                                   << "rejected:signin_not_saved";
+        QTest::newRow("the disk is full") << "disk"
+                                          << "rejected:signin_not_saved";
     }
     void unstorableSignInRejectsAndKeepsThePreviousMember()
     {
-        QFETCH(bool, keychainLocked);
-        QFETCH(QString, missingKey);
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        if (fault == QLatin1String("disk")) {
+            m_env.reset();
+            m_env.emplace(m_server, test::BrandSetup{}, 4 * 1024 * 1024);
+            if (!m_env->disk()->isMounted())
+                QSKIP(qPrintable(m_env->disk()->whyNot()));
+        }
 
         QVERIFY(Env::storeAccount(QStringLiteral("77"), QStringLiteral("other@pulsetide.test"),
                                   QStringLiteral("other-token")));
         QJsonObject user = demoUser(m_server);
-        user.remove(missingKey);
+        user.remove(fault);
         m_server.script("POST", QStringLiteral("/auth"), {.status = 200, .body = userBody(user)});
         bool membershipAsked = false;
         AccountService::setMembershipRefresh([&membershipAsked] {
@@ -172,11 +192,13 @@ private Q_SLOTS:
         });
 
         std::optional<ScopedSecureStore> locked;
-        if (keychainLocked)
+        if (fault == QLatin1String("keychain"))
             locked.emplace(std::make_shared<UnreadableSecureStore>());
+        if (fault == QLatin1String("disk"))
+            QVERIFY(m_env->disk()->fill());
         const auto signIn =
             AccountService().authenticateWithCleartextPassword(Env::DemoEmail, Env::DemoPassword);
-        QCOMPARE(outcomeOf(signIn), QStringLiteral("rejected:nothing"));
+        QCOMPARE(outcomeOf(signIn), outcome);
         locked.reset();
 
         QVERIFY(!membershipAsked);
@@ -479,6 +501,113 @@ private Q_SLOTS:
         QCOMPARE(Env::accountRows(), 1);
         QCOMPARE(AccountService().account()->city(), city);
         QCOMPARE(AccountService().hasActiveAccount(), signedIn);
+    }
+
+    // An answer that stores the account belongs to the session that asked for it: when a
+    // sign-out or another member's sign-in came while it was on its way, it changes nothing,
+    // neither now nor at the next start.
+    void lateAnswerChangesNothing_data()
+    {
+        QTest::addColumn<QString>("answer");    // the answer held back
+        QTest::addColumn<QString>("meanwhile"); // what the member does while it is held
+        QTest::addColumn<QString>("signedIn");  // who is signed in afterwards; empty: nobody
+
+        QTest::newRow("profile after sign-out") << "profile"
+                                                << "signOut"
+                                                << "";
+        QTest::newRow("profile after another member's sign-in") << "profile"
+                                                                << "otherMember"
+                                                                << "1002";
+        QTest::newRow("password update after sign-out") << "passwordUpdate"
+                                                        << "signOut"
+                                                        << "";
+        QTest::newRow("sign-in after another member's sign-in") << "signIn"
+                                                                << "otherMember"
+                                                                << "1002";
+    }
+    void lateAnswerChangesNothing()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, signedIn);
+
+        if (answer != QLatin1String("signIn")) {
+            QVERIFY(test::settle(AccountService().authenticateWithCleartextPassword(
+                Env::DemoEmail, Env::DemoPassword)));
+            QVERIFY(AccountService().hasActiveAccount());
+        }
+        const auto gate = std::make_shared<ReplyGate>();
+        const auto openGate = qScopeGuard([gate] { gate->open(); });
+        ScriptedReply held{.heldBy = gate, .times = 1};
+        std::function<bool()> lateSettled;
+        QString path;
+        if (answer == QLatin1String("profile")) {
+            path = QStringLiteral("/users/1001/profile");
+            m_server.script("GET", path, held);
+            const auto late = AccountService().fetchLatestAccount();
+            lateSettled = [late] { return test::settle(late); };
+        } else if (answer == QLatin1String("passwordUpdate")) {
+            SharedData::shared().setValue(SharedData::ResetPasswordTokenKey, QStringLiteral("T"));
+            path = QStringLiteral("/auth/T/password");
+            held.status = 200;
+            held.body =
+                QJsonDocument(QJsonObject{{"result", true},
+                                          {"update", QJsonObject{{"email", Env::DemoEmail},
+                                                                 {"token", "fresh-token"}}}})
+                    .toJson();
+            m_server.script("POST", path, held);
+            const auto late = AccountService().updatePassword(QStringLiteral("n3w pass"));
+            lateSettled = [late] { return test::settle(late); };
+        } else {
+            path = QStringLiteral("/auth");
+            m_server.script("POST", path, held);
+            const auto late = AccountService().authenticateWithCleartextPassword(Env::DemoEmail,
+                                                                                 Env::DemoPassword);
+            lateSettled = [late] { return test::settle(late); };
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests(path).size(), 1, 5000);
+
+        const test::RecordNoticeLog notices;
+        int signedOutNotices = 0;
+        const auto observer = NotificationCenter::defaultCenter().addObserver(
+            AccountService::SignedOutNotification,
+            [&signedOutNotices](const Notification &) { ++signedOutNotices; });
+        AccountService().signout();
+        if (meanwhile == QLatin1String("otherMember")) {
+            const auto other = AccountService().authenticateWithCleartextPassword(
+                kLapsedEmail, QStringLiteral("pulsetide-lapsed"));
+            QCOMPARE(outcomeOf(other), QStringLiteral("fulfilled"));
+        }
+        // What the member did posts its notices first; the late answer adds none.
+        QTRY_VERIFY(notices.entriesFor(QStringLiteral("Account")).contains("Any:Account"));
+        const QStringList accountNotices = notices.entriesFor(QStringLiteral("Account"));
+        const int signOuts = signedOutNotices;
+
+        gate->open();
+        QVERIFY(lateSettled());
+        QCOMPARE(notices.entriesFor(QStringLiteral("Account")), accountNotices);
+        QCOMPARE(signedOutNotices, signOuts);
+
+        // As this run sees it, and as the next start reads the database.
+        for (const bool relaunched : {false, true}) {
+            if (relaunched) {
+                StorageService::close();
+                QVERIFY(StorageService().open());
+            }
+            QCOMPARE(Env::accountRows(), 1);
+            const AccountPtr stored = AccountService().account();
+            QVERIFY(stored);
+            if (signedIn.isEmpty()) {
+                QCOMPARE(stored->identifier(), QStringLiteral("1001"));
+                QVERIFY(rawColumn(QStringLiteral("encryptedAuthenticationToken")).isNull());
+            } else {
+                QCOMPARE(stored->identifier(), signedIn);
+                QCOMPARE(AccountService().cleartextTokenForAccount(stored), kLapsedToken);
+            }
+            const auto launch = LaunchDirector().launch();
+            QVERIFY(launch.isFulfilled());
+            QCOMPARE(launch.value()->requiresLogin, signedIn.isEmpty());
+        }
     }
 
     // Each call of the account resource settles by its own row of the rules.

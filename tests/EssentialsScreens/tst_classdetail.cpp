@@ -9,6 +9,7 @@
 #include "Platform/UI/ImageEffects.h"
 #include "Platform/UI/Indicators.h"
 #include "Platform/UI/Label.h"
+#include "Services/Account/AccountService.h"
 #include "Services/Audio/AudioService.h"
 #include "Templates/Essentials/Services/EssentialsClassService.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
@@ -461,6 +462,67 @@ private Q_SLOTS:
         QCOMPARE(unlock->programIdentifier(), QStringLiteral("11"));
         QVERIFY(m_fixture->downloads.files.begun.isEmpty());
         QCOMPARE(AudioService::shared().activePlaylist(), playingBefore);
+    }
+
+    // One member signs out and another, whose own membership refresh fails, signs in on the
+    // same data folder: the first member's membership does not open the class for the second.
+    // The same member signing back in keeps theirs.
+    void membershipStaysWithTheMemberItWasFetchedFor_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("unlock");
+        const QString lapsed = QStringLiteral("lapsed@pulsetide.test");
+        QTest::newRow("another member: play") << lapsed << "pulsetide-lapsed"
+                                              << "play" << true;
+        QTest::newRow("another member: sync") << lapsed << "pulsetide-lapsed"
+                                              << "sync" << true;
+        QTest::newRow("the same member again: play")
+            << pt::test::ApiTestEnvironment::DemoEmail << pt::test::ApiTestEnvironment::DemoPassword
+            << "play" << false;
+    }
+    void membershipStaysWithTheMemberItWasFetchedFor()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, button);
+        QFETCH(bool, unlock);
+        QVERIFY(pt::test::settle(AccountService().authenticateWithCleartextPassword(
+            pt::test::ApiTestEnvironment::DemoEmail, pt::test::ApiTestEnvironment::DemoPassword)));
+        QVERIFY(AccountService().hasAccountAndValidSubscription());
+        AccountService().signout();
+        m_server.script("GET", "/subscriptions/detail", {.status = 500, .body = "{}"});
+        const auto signIn = AccountService().authenticateWithCleartextPassword(email, password);
+        QVERIFY(pt::test::settle(signIn));
+        QVERIFY(signIn.isFulfilled());
+
+        QVERIFY(syncDetail("7"));
+        m_fixture->downloads.setAllPresent(PlaylistService::shared().playlistWithIdentifier("12"),
+                                           button == "play");
+        const PlaylistPtr playingBefore = AudioService::shared().activePlaylist();
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QTRY_VERIFY(screen->currentHeaderCell());
+        pt::Button *pressed = button == "play" ? screen->currentHeaderCell()->play()
+                                               : screen->currentHeaderCell()->sync();
+        QVERIFY(!pressed->isHidden());
+        QWidget *window = pressed->window();
+        const QPoint at = pressed->mapTo(window, pressed->rect().center());
+        QCOMPARE(window->childAt(at), pressed);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        auto *navigation = screen->navigationController();
+        navigation->finishTransition();
+
+        auto *unlockScreen =
+            qobject_cast<EssentialsUnlockViewController *>(navigation->topViewController());
+        QCOMPARE(unlockScreen != nullptr, unlock);
+        if (unlock) {
+            QVERIFY(m_fixture->downloads.files.begun.isEmpty());
+            QCOMPARE(AudioService::shared().activePlaylist(), playingBefore);
+        } else {
+            QCOMPARE(navigation->topViewController()->objectName(), QStringLiteral("Audio"));
+        }
     }
 
     void membersOpenRoutinesGuidesAndThePlayer()

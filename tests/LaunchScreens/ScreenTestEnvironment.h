@@ -26,7 +26,9 @@ namespace pt::test {
 class ScreenTestEnvironment
 {
 public:
-    explicit ScreenTestEnvironment(brandserver::BrandServer &server) : m_api(server)
+    // With `diskBytes`, the data home lives on a small disk of its own (see DiskFaults.h).
+    explicit ScreenTestEnvironment(brandserver::BrandServer &server, qint64 diskBytes = 0)
+        : m_api(server, BrandSetup{}, diskBytes)
     {
         resetUi();
         AlertRecorder::clearHistory();
@@ -136,6 +138,8 @@ public:
         const AlertOverlay *alert = AlertRecorder::topAlert();
         return alert ? alert->content().title : QString();
     }
+
+    SmallDisk *disk() const { return m_api.disk(); }
 
     QList<QUrl> openedUrls;
 

@@ -204,6 +204,56 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(password), qPrintable(line));
     }
 
+    // The server takes the e-mail and password, but the device cannot keep the sign-in: the
+    // member hears that, not that the password was wrong, and the same form signs in once
+    // there is room again.
+    void signInTheDeviceCannotSave_data()
+    {
+        QTest::addColumn<QString>("stored"); // who signed out on this device before; empty: nobody
+        QTest::newRow("the same member") << ApiTestEnvironment::DemoEmail;
+        QTest::newRow("another member") << QStringLiteral("other@pulsetide.test");
+        QTest::newRow("a first sign-in: the token cannot be sealed") << QString();
+    }
+    void signInTheDeviceCannotSave()
+    {
+        QFETCH(QString, stored);
+        m_env.reset();
+        m_env.emplace(m_server, 4 * 1024 * 1024);
+        if (!m_env->disk()->isMounted())
+            QSKIP(qPrintable(m_env->disk()->whyNot()));
+        ScreenTestEnvironment::storeProgram(QStringLiteral("11"), QStringLiteral("ESSENTIALS"));
+        const QString identifier = stored.isEmpty()
+                                       ? QString()
+                                       : (stored == ApiTestEnvironment::DemoEmail ? "1001" : "77");
+        if (!stored.isEmpty()) {
+            QVERIFY(ApiTestEnvironment::storeAccount(identifier, stored, QStringLiteral("old")));
+            QCOMPARE(AccountService().signout(), AccountService::SignOut::Stored);
+        }
+        QVERIFY(m_env->disk()->fill());
+
+        LoginController *login =
+            showLogin(ApiTestEnvironment::DemoEmail, ApiTestEnvironment::DemoPassword);
+        login->signIn()->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::topAlertTitle(),
+                                  localized("login.login_screen.not_saved.alert.title"), 5000);
+        const AlertContent alert = AlertRecorder::topAlert()->content();
+        QCOMPARE(alert.message, localized("login.login_screen.not_saved.alert.message"));
+        QCOMPARE(alert.cancelButton, localized("login.login_screen.not_saved.alert.close_button"));
+        QVERIFY(AlertRecorder::tapTopAlert(0));
+        QVERIFY(isIdle(login));
+        QCOMPARE(login->passwordField()->text(), ApiTestEnvironment::DemoPassword);
+        QVERIFY(!AccountService().hasActiveAccount());
+        const AccountPtr kept = AccountService().account();
+        QCOMPARE(kept ? kept->identifier() : QString(), identifier);
+
+        m_env->disk()->makeRoom();
+        login->signIn()->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenTestEnvironment::stackNames(m_navigation),
+                                  QStringList{"Essentials"}, 5000);
+        QVERIFY(AccountService().hasActiveAccount());
+        QCOMPARE(AccountService().account()->identifier(), QStringLiteral("1001"));
+    }
+
     void returnKey_data()
     {
         QTest::addColumn<QString>("email");

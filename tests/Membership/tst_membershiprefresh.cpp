@@ -5,6 +5,7 @@
 #include "Services/Account/Subscription/SubscriptionService.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace pt;
@@ -239,6 +240,68 @@ private Q_SLOTS:
         QCOMPARE(statusAtSignIn, QStringList{"ACTIVE"});
         QCOMPARE(m_server.requests(kDetailPath).size(), 1);
         QCOMPARE(test::columnValues("SubscriptionCheck", "result"), QStringList{"CONTACTED"});
+    }
+
+    // A stored membership counts only for the member it was fetched for. Sign-out keeps it, so
+    // the same member signing back in keeps theirs when the refresh fails; another member's
+    // sign-in removes it, with the notices of a removed membership.
+    void membershipStaysWithItsMember_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("entitled");
+        QTest::newRow("another member") << "lapsed@pulsetide.test"
+                                        << "pulsetide-lapsed" << QStringList{} << false;
+        QTest::newRow("the same member again")
+            << test::ApiTestEnvironment::DemoEmail << test::ApiTestEnvironment::DemoPassword
+            << QStringList{"501"} << true;
+    }
+    void membershipStaysWithItsMember()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QStringList, stored);
+        QFETCH(bool, entitled);
+        QVERIFY(test::settle(AccountService().authenticateWithCleartextPassword(
+            test::ApiTestEnvironment::DemoEmail, test::ApiTestEnvironment::DemoPassword)));
+        AccountService().signout();
+        QCOMPARE(test::columnValues("Subscription", "identifier"), QStringList{"501"});
+
+        m_server.script("GET", kDetailPath, {.status = 500, .body = "{}", .times = 1});
+        const test::RecordNoticeLog log;
+        const auto signIn = AccountService().authenticateWithCleartextPassword(email, password);
+        QVERIFY(test::settle(signIn));
+        QVERIFY(signIn.isFulfilled());
+
+        QCOMPARE(test::columnValues("Subscription", "identifier"), stored);
+        QCOMPARE(AccountService().hasAccountAndValidSubscription(), entitled);
+        const QStringList removal{"Delete:Subscription", "Any:Subscription"};
+        QCOMPARE(log.entriesFor("Subscription"), stored.isEmpty() ? removal : QStringList());
+        QCOMPARE(test::columnValues("SubscriptionCheck", "result").last(),
+                 QStringLiteral("FAILED"));
+    }
+
+    // The answer of a refresh asked for one member, arriving after another has signed in,
+    // is not that member's membership.
+    void membershipAnswerAfterAnotherMembersSignInIsDropped()
+    {
+        const auto gate = std::make_shared<ReplyGate>();
+        const auto openGate = qScopeGuard([gate] { gate->open(); });
+        m_server.script("GET", kDetailPath, {.heldBy = gate, .times = 1});
+        const auto late = SubscriptionService().subscription();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests(kDetailPath).size(), 1, 5000);
+
+        AccountService().signout();
+        QVERIFY(test::settle(AccountService().authenticateWithCleartextPassword(
+            "lapsed@pulsetide.test", "pulsetide-lapsed")));
+        QCOMPARE(test::columnValues("Subscription", "identifier"), QStringList{"502"});
+
+        gate->open();
+        QVERIFY(test::settle(late));
+        QVERIFY(late.isRejected());
+        QCOMPARE(test::columnValues("Subscription", "identifier"), QStringList{"502"});
+        QVERIFY(!AccountService().hasAccountAndValidSubscription());
     }
 
 private:

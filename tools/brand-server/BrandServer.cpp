@@ -129,6 +129,7 @@ struct BrandServer::Impl
     std::optional<ScriptedReply> takeScript(const QByteArray &method, const QString &path);
     void write(const ServerReply &reply, const ServerRequest &request, httplib::Response &response);
     bool pause(std::chrono::milliseconds delay);
+    bool isStopping() const;
     QByteArray baseUrl(const ServerRequest &request) const;
 
     Fixtures fixtures;
@@ -144,6 +145,7 @@ struct BrandServer::Impl
     bool stopping = false;
     std::vector<Route> routes;
     std::deque<Script> scripts;
+    std::vector<std::shared_ptr<ReplyGate>> gates; // of the scripts added, opened by stop()
     QList<ServerRequest> log;
 };
 
@@ -151,6 +153,12 @@ bool BrandServer::Impl::pause(std::chrono::milliseconds delay)
 {
     std::unique_lock lock(mutex);
     return !wake.wait_for(lock, delay, [this] { return stopping; });
+}
+
+bool BrandServer::Impl::isStopping() const
+{
+    std::lock_guard lock(mutex);
+    return stopping;
 }
 
 std::optional<ScriptedReply> BrandServer::Impl::takeScript(const QByteArray &method,
@@ -221,6 +229,13 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
         if (script->delay.count() > 0 && !pause(script->delay)) {
             response.status = 503;
             return;
+        }
+        if (script->heldBy) {
+            script->heldBy->wait();
+            if (isStopping()) {
+                response.status = 503;
+                return;
+            }
         }
         if (script->cutConnection) {
             cutConnection(response, script->contentType);
@@ -340,11 +355,15 @@ void BrandServer::stop()
 {
     if (!d->server)
         return;
+    std::vector<std::shared_ptr<ReplyGate>> gates;
     {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
+        gates.swap(d->gates);
     }
     d->wake.notify_all();
+    for (const auto &gate : gates)
+        gate->open();
     d->server->stop();
     if (d->thread.joinable())
         d->thread.join();
@@ -381,14 +400,22 @@ void BrandServer::addRoute(const QByteArray &method, const QString &pathPattern,
 void BrandServer::script(const QByteArray &method, const QString &path, ScriptedReply reply)
 {
     std::lock_guard lock(d->mutex);
+    if (reply.heldBy)
+        d->gates.push_back(reply.heldBy);
     if (reply.times != 0)
         d->scripts.push_back(Script{method, path, std::move(reply)});
 }
 
 void BrandServer::clearScripts()
 {
-    std::lock_guard lock(d->mutex);
-    d->scripts.clear();
+    std::vector<std::shared_ptr<ReplyGate>> gates;
+    {
+        std::lock_guard lock(d->mutex);
+        d->scripts.clear();
+        gates.swap(d->gates);
+    }
+    for (const auto &gate : gates) // a request still held answers now
+        gate->open();
 }
 
 QList<ServerRequest> BrandServer::requests() const

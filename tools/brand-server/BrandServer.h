@@ -52,6 +52,7 @@ public:
 
     // Scripts answer before the routes, for exactly this method and path, in the order added.
     void script(const QByteArray &method, const QString &path, ScriptedReply reply);
+    // Forgets the scripts and opens their gates, so that no request stays held.
     void clearScripts();
 
     QList<ServerRequest> requests() const;

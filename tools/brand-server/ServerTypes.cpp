@@ -4,6 +4,21 @@
 
 namespace pt::brandserver {
 
+void ReplyGate::open()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+void ReplyGate::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_opened.wait(lock, [this] { return m_open; });
+}
+
 QByteArray ServerRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {

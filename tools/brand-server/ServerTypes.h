@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace pt::brandserver {
@@ -48,6 +51,22 @@ struct ServerReply
     static ServerReply success(const QString &key = {}, const QJsonValue &payload = {});
 };
 
+// Holds the answers of a script until the test opens it, so that a test can act while a
+// request is in flight and let the answer arrive afterwards, waiting for events rather than
+// for a time. Stopping the server opens it.
+class ReplyGate
+{
+public:
+    void open();
+    // Returns once the gate is open.
+    void wait();
+
+private:
+    std::mutex m_mutex; // guards m_open; opened on the test's thread, waited on server threads
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 // A test's instruction for the next requests to one method and path, taking precedence over
 // the route. Without a status (0) the route still answers, after the delay.
 struct ScriptedReply
@@ -57,6 +76,8 @@ struct ScriptedReply
     QByteArray body{};
     HeaderList headers{};
     std::chrono::milliseconds delay{0};
+    // The answer waits until this gate opens (after the delay, if any).
+    std::shared_ptr<ReplyGate> heldBy{};
     // Sends headers that promise a body, then closes the connection.
     bool cutConnection = false;
     // Answers this many bytes of filler, made as they leave and never compressed (nothing of

@@ -3,7 +3,9 @@
 // the chosen one is printed as "listening on 127.0.0.1:PORT". A media rate sends media files no
 // faster than that many bytes a second (downloads then take long enough to watch). --classes
 // serves a generated catalogue of that many classes instead of the fixture's (a large catalogue
-// to try the discover grid with). Stops on SIGINT or SIGTERM.
+// to try the discover grid with). --delay METHOD:PATH:MS answers a route late and --fail
+// METHOD:PATH:STATUS answers it with that status (both repeatable), to try what a member meets
+// on a slow or failing server. Stops on SIGINT or SIGTERM.
 #include "tools/brand-server/BrandServer.h"
 #include "tools/brand-server/EssentialsCatalogue.h"
 
@@ -15,6 +17,34 @@
 
 using pt::brandserver::BrandServer;
 using pt::brandserver::BrandServerOptions;
+using pt::brandserver::ScriptedReply;
+
+namespace {
+
+// "METHOD:PATH:NUMBER" as a script for every request to that route; false when malformed.
+bool addRouteScript(BrandServer &server, const QString &spec, bool isDelay)
+{
+    const qsizetype first = spec.indexOf(QLatin1Char(':'));
+    const qsizetype last = spec.lastIndexOf(QLatin1Char(':'));
+    if (first <= 0 || last <= first + 1)
+        return false;
+    bool ok = false;
+    const int number = spec.mid(last + 1).toInt(&ok);
+    if (!ok || number < 0)
+        return false;
+    ScriptedReply reply;
+    if (isDelay) {
+        reply.delay = std::chrono::milliseconds(number);
+    } else {
+        reply.status = number;
+        reply.body = "{}";
+    }
+    server.script(spec.left(first).toUpper().toLatin1(), spec.mid(first + 1, last - first - 1),
+                  reply);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,7 +77,14 @@ int main(int argc, char *argv[])
         QStringLiteral("classes"),
         QStringLiteral("Serve a generated catalogue of N classes (0: the fixture's)."),
         QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({portOption, fixturesOption, mediaOption, mediaRateOption, classesOption});
+    const QCommandLineOption delayOption(
+        QStringLiteral("delay"), QStringLiteral("Answer a route that many milliseconds late."),
+        QStringLiteral("METHOD:PATH:MS"));
+    const QCommandLineOption failOption(QStringLiteral("fail"),
+                                        QStringLiteral("Answer a route with that status."),
+                                        QStringLiteral("METHOD:PATH:STATUS"));
+    parser.addOptions({portOption, fixturesOption, mediaOption, mediaRateOption, classesOption,
+                       delayOption, failOption});
     parser.process(app);
 
     bool portOk = false;
@@ -78,6 +115,15 @@ int main(int argc, char *argv[])
     if (mediaRate > 0)
         server.setMediaControls(QString(),
                                 pt::brandserver::MediaControls{.bytesPerSecond = mediaRate});
+    for (const auto &[option, isDelay] :
+         {std::pair{&delayOption, true}, std::pair{&failOption, false}}) {
+        for (const QString &spec : parser.values(*option)) {
+            if (!addRouteScript(server, spec, isDelay)) {
+                std::fprintf(stderr, "brand-server: invalid route script %s\n", qPrintable(spec));
+                return 2;
+            }
+        }
+    }
     if (!server.start(quint16(port))) {
         std::fprintf(stderr, "brand-server: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -1,9 +1,12 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
+#include "Platform/Storage/StorageFault.h"
 #include "Services/Account/AccountAPI.h"
 #include "Services/Account/AccountLogging.h"
 #include "Services/Account/AccountService.h"
+#include "Services/Account/AccountSession.h"
 #include "Services/Account/SecureDataService.h"
+#include "Services/Account/Subscription/SubscriptionService.h"
 #include "Services/Storage/ModelHelper.h"
 
 #include <mutex>
@@ -70,13 +73,26 @@ pt::Promise<AccountPtr>
 AccountService::authenticateWithCleartextPassword(const QString &email,
                                                   const QString &password) const
 {
+    const AccountSession::Mark session = AccountSession::mark();
     using Promise = pt::Promise<AccountPtr>;
     return Promise([&](Promise::Fulfil fulfil, Promise::Reject reject) {
         AccountAPI()
             .v1_authenticateCleartextPassword(email, password)
-            .then([fulfil, reject](const AccountPtr &account) {
-                if (!AccountService().handleUpdatedAccount(account)) {
+            .then([fulfil, reject, session](const AccountPtr &account) {
+                // Pressing Back leaves the session as it was, so such an answer still signs
+                // in; one that another sign-in or a sign-out overtook does not.
+                if (!AccountSession::isCurrent(session)) {
+                    qCInfo(lcAccount) << "sign-in answer dropped: another sign-in or a "
+                                         "sign-out came first";
                     reject();
+                    return;
+                }
+                pt::Error notStored;
+                if (!AccountService().handleUpdatedAccount(account, &notStored)) {
+                    if (notStored.domain == SignInNotSavedDomain)
+                        reject(notStored);
+                    else
+                        reject();
                     return;
                 }
                 // A failed membership fetch records its own failure; the member is signed in.
@@ -86,26 +102,46 @@ AccountService::authenticateWithCleartextPassword(const QString &email,
     });
 }
 
-bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy) const
+bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Error *error) const
 {
     if (!serverCopy)
         return false;
     if (!sealToken(*serverCopy)) {
         qCWarning(lcAccount) << "account not stored: its token could not be encrypted";
+        if (error)
+            *error = pt::Error{SignInNotSavedDomain, 0,
+                               QStringLiteral("the token could not be encrypted")};
         return false;
     }
 
     bool stored = false;
+    QString signedInBefore;
+    pt::Error cause;
     pt::RecordStore::inDatabase([&](pt::Database &db) {
+        db.setLastError(pt::Error{}); // what fails below is this block's own error
+        const auto fail = [&] {
+            cause = db.lastError();
+            if (db.inTransaction())
+                db.rollback();
+        };
         // Another member's row goes and the new one comes in one transaction, so a failed
         // insert never leaves the device without any account.
-        if (!db.beginTransaction())
+        if (!db.beginTransaction()) {
+            fail();
             return;
+        }
         const AccountPtr current = account();
+        signedInBefore = signedInIdentifier(current);
         pt::SaveResult result;
         if (!current || current->identifier() != serverCopy->identifier()) {
             if (current && pt::RecordStore::remove(current) == pt::SaveResult::Failed) {
-                db.rollback();
+                fail();
+                return;
+            }
+            // A stored membership was fetched for whoever signed in before: it never counts
+            // for this member, whose own refresh may yet fail.
+            if (!SubscriptionService().removeStoredSubscriptions()) {
+                fail();
                 return;
             }
             result = pt::RecordStore::save(serverCopy);
@@ -114,16 +150,27 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy) const
             result = pt::RecordStore::save(current);
         }
         if (!ModelHelper::successForSaveResult(result) || !db.commit()) {
-            db.rollback();
+            fail();
             return;
         }
         stored = true;
     });
-    if (!stored)
-        qCWarning(lcAccount) << "account not stored: the database refused it";
-    else if (serverCopy->encryptedAuthenticationToken().isEmpty())
+    if (!stored) {
+        const bool deviceFault = pt::isDeviceStorageFault(cause);
+        qCWarning(lcAccount).noquote()
+            << (deviceFault ? "account not stored: the device refused the write:"
+                            : "account not stored: the database refused it:")
+            << cause.toString();
+        if (error)
+            *error =
+                deviceFault ? pt::Error{SignInNotSavedDomain, cause.code, cause.message} : cause;
+        return false;
+    }
+    if (serverCopy->encryptedAuthenticationToken().isEmpty())
         SecureDataService::shared().forgetTokenKeys(); // an answer without a token signs out
-    return stored;
+    if (signedInIdentifier(serverCopy) != signedInBefore)
+        AccountSession::changed();
+    return true;
 }
 
 pt::Promise<void> AccountService::authenticateExistingAccount() const
@@ -143,11 +190,21 @@ pt::Promise<void> AccountService::fetchLatestAccount() const
     if (!isSignedIn(stored))
         return pt::Promise<void>::fulfilled();
 
+    const AccountSession::Mark session = AccountSession::mark();
     using Promise = pt::Promise<void>;
     return Promise([&](Promise::Fulfil fulfil, Promise::Reject reject) {
         AccountAPI()
             .v1_fetchAccount(stored->identifier())
-            .then([fulfil, reject](const AccountPtr &latest) {
+            .then([fulfil, reject, session](const AccountPtr &latest) {
+                // The answer carries the token of the member it was asked for: after a
+                // sign-out it would sign them in again, after another member's sign-in
+                // replace that member.
+                if (!AccountSession::isCurrent(session)) {
+                    qCInfo(lcAccount) << "profile answer dropped: its member signed out or "
+                                         "another signed in since it was asked for";
+                    fulfil();
+                    return;
+                }
                 if (AccountService().handleUpdatedAccount(latest))
                     fulfil();
                 else

@@ -3,6 +3,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/AccountLogging.h"
+#include "Services/Account/AccountSession.h"
 #include "Services/Account/PendingSignOut.h"
 #include "Services/Account/SecureDataService.h"
 #include "Services/Storage/ModelHelper.h"
@@ -33,6 +34,11 @@ bool AccountService::hasActiveAccount() const
     return isSignedIn(account());
 }
 
+QString AccountService::signedInIdentifier(const AccountPtr &account)
+{
+    return isSignedIn(account) ? account->identifier() : QString();
+}
+
 bool AccountService::isSignedIn(const AccountPtr &account)
 {
     if (!account)
@@ -59,6 +65,8 @@ AccountService::SignOut AccountService::clearToken(const AccountPtr &stored) con
         return SignOut::Stored;
     }
     PendingSignOut::refuseInMemory(token);
+    // Answers asked for before now belong to the session that ends here.
+    AccountSession::changed();
     // The session's token keys go with the token, whether or not the row can be written now.
     SecureDataService::shared().forgetTokenKeys();
     stored->setEncryptedAuthenticationToken(QByteArray());

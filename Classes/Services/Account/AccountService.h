@@ -23,6 +23,10 @@ public:
     // token: what only a member may use (the class music) ends with it.
     static inline const QString SignedOutNotification =
         QStringLiteral("com.pulsetide.AccountService.notification.signed_out");
+    // The domain of the error a sign-in rejects with when the server accepted the member but
+    // this device could not keep the sign-in (a full or read-only disk, a secure store that
+    // cannot be read): the member's e-mail and password were right.
+    static inline const QString SignInNotSavedDomain = QStringLiteral("signin_not_saved");
 
     // The first stored account, signed in or not.
     AccountPtr account() const;
@@ -39,15 +43,19 @@ public:
     static bool isSignedIn(const AccountPtr &account);
 
     // Signs in, stores the account and refreshes the membership before fulfilling with the
-    // account. Rejects with nothing when the server refuses or cannot be reached, and when the
-    // account cannot be stored: a member is never told "signed in" without a stored token.
+    // account. Rejects with nothing when the server refuses or cannot be reached, or when a
+    // sign-out or another sign-in came first; with an error of SignInNotSavedDomain when this
+    // device cannot store the account: a member is never told "signed in" without a stored
+    // token.
     pt::Promise<AccountPtr> authenticateWithCleartextPassword(const QString &email,
                                                               const QString &password) const;
 
     // Stores an account converted from a server answer: its token encrypted, another member's
-    // row replaced, the same member's row merged, all in one transaction. Answers whether it
-    // was stored; on failure nothing has changed.
-    bool handleUpdatedAccount(const AccountPtr &serverCopy) const;
+    // row replaced (and the membership fetched for that member removed), the same member's row
+    // merged, all in one transaction. Answers whether it was stored; on failure nothing has
+    // changed and `error` (when given) says why: SignInNotSavedDomain when the device could
+    // not store it, the database's own error when the row was refused.
+    bool handleUpdatedAccount(const AccountPtr &serverCopy, pt::Error *error = nullptr) const;
 
     // The server's verdict on the stored token; a transport failure counts as valid.
     pt::Promise<void> authenticateExistingAccount() const;
@@ -55,7 +63,8 @@ public:
     pt::Promise<void> validateSignIn() const;
 
     // Refreshes the stored profile when a signed-in account is stored; failures are only
-    // logged. Fulfils once the answer is stored (or nothing was asked), rejects otherwise.
+    // logged. Fulfils once the answer is stored (or nothing was asked, or the answer came after
+    // a sign-out or another member's sign-in, which it leaves as they are), rejects otherwise.
     pt::Promise<void> fetchLatestAccount() const;
 
     // What became of a sign-out.
@@ -73,7 +82,8 @@ public:
     // Password reset: asks the server to mail a reset link to the address.
     pt::Promise<void> requestPasswordResetForEmail(const QString &email) const;
     // Sets the new password with the token of the last reset link. When the server's answer
-    // names the stored account's sign-in e-mail, its new token is stored for that account.
+    // names the stored account's sign-in e-mail, and no one signed in or out meanwhile, its new
+    // token is stored for that account.
     pt::Promise<void> updatePassword(const QString &password) const;
 
     // Membership: the first stored Subscription row, or nothing.
@@ -90,6 +100,9 @@ public:
     static void setMembershipRefresh(MembershipRefresh refresh);
 
 private:
+    // The member a stored account signs in, or nothing when it is signed out: what a change of
+    // session compares.
+    static QString signedInIdentifier(const AccountPtr &account);
     void storeTokenFromPasswordUpdate(const QJsonObject &update) const;
     // Refuses the stored token in memory and clears it in the database.
     SignOut clearToken(const AccountPtr &stored) const;

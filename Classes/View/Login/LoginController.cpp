@@ -215,11 +215,11 @@ void LoginController::login()
         const bool emailEmpty = m_emailField->text().isEmpty();
         const bool passwordEmpty = m_passwordField->text().isEmpty();
         if (emailEmpty && passwordEmpty)
-            showMissingFieldAlert(QStringLiteral("missing_all"));
+            showFormAlert(QStringLiteral("missing_all"));
         else if (emailEmpty)
-            showMissingFieldAlert(QStringLiteral("missing_email"));
+            showFormAlert(QStringLiteral("missing_email"));
         else if (passwordEmpty)
-            showMissingFieldAlert(QStringLiteral("missing_password"));
+            showFormAlert(QStringLiteral("missing_password"));
         else
             startSignIn();
     } catch (const std::exception &) {
@@ -236,7 +236,17 @@ void LoginController::startSignIn()
     m_programSync = programService.syncPrograms();
     accountService.authenticateWithCleartextPassword(m_emailField->text(), m_passwordField->text())
         .then(guarded([this] { continueAfterSignIn(); }))
-        .catchError(guarded([this] { showUnsuccessfulAlert(); }));
+        .catchError(
+            [self = QPointer<LoginController>(this)](const std::optional<pt::Error> &error) {
+                if (!self)
+                    return;
+                // The server took the e-mail and password: the member need not retype them, only
+                // make room on the device.
+                if (error && error->domain == AccountService::SignInNotSavedDomain)
+                    self->showFormAlert(QStringLiteral("not_saved"));
+                else
+                    self->showUnsuccessfulAlert();
+            });
 }
 
 void LoginController::continueAfterSignIn()
@@ -349,7 +359,7 @@ void LoginController::skipAction()
         });
 }
 
-void LoginController::showMissingFieldAlert(const QString &caseKey)
+void LoginController::showFormAlert(const QString &caseKey)
 {
     const QString prefix = QStringLiteral("login.login_screen.%1.alert.").arg(caseKey);
     pt::AlertOverlay::showAlert(localized(prefix + QStringLiteral("title")),
@@ -360,11 +370,7 @@ void LoginController::showMissingFieldAlert(const QString &caseKey)
 
 void LoginController::showUnsuccessfulAlert()
 {
-    pt::AlertOverlay::showAlert(
-        localized(QStringLiteral("login.login_screen.unsuccessful.alert.title")),
-        localized(QStringLiteral("login.login_screen.unsuccessful.alert.message")),
-        localized(QStringLiteral("login.login_screen.unsuccessful.alert.close_button")), {},
-        guarded([this](int) { showLoginItems(); }));
+    showFormAlert(QStringLiteral("unsuccessful"));
 }
 
 void LoginController::showErrorAlert()

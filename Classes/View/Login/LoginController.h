@@ -62,7 +62,9 @@ private:
     void startSignIn();
     void continueAfterSignIn();
     void navigateToFirstProgramOf(const ProgramList &programs);
-    void showMissingFieldAlert(const QString &caseKey);
+    // An alert of the form by its case in the string tables ("missing_email", "not_saved", ...);
+    // closing it makes the form idle again.
+    void showFormAlert(const QString &caseKey);
     void showUnsuccessfulAlert();
     void showErrorAlert();
     void showProgramRetrieveAlert();

@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Account/AccountService.h"
+#include "Services/Account/AccountSession.h"
 #include "Services/Account/Subscription/MembershipLogging.h"
 #include "Services/Account/Subscription/SubscriptionAPI.h"
 #include "Services/Account/Subscription/SubscriptionCheck.h"
@@ -9,13 +10,18 @@
 
 pt::Promise<SubscriptionPtr> SubscriptionService::subscription() const
 {
+    const AccountSession::Mark session = AccountSession::mark();
     using Promise = pt::Promise<SubscriptionPtr>;
-    return Promise([](Promise::Fulfil fulfil, Promise::Reject reject) {
+    return Promise([session](Promise::Fulfil fulfil, Promise::Reject reject) {
         SubscriptionAPI()
             .v1_fetchSubscription()
-            .then([fulfil, reject](const SubscriptionPtr &fetched) {
+            .then([fulfil, reject, session](const SubscriptionPtr &fetched) {
                 const SubscriptionService service;
-                const bool stored = service.replaceStoredSubscription(fetched);
+                const bool current = AccountSession::isCurrent(session);
+                if (!current)
+                    qCInfo(lcMembership) << "Membership answer dropped: the member it was asked "
+                                            "for signed out or another signed in meanwhile";
+                const bool stored = current && service.replaceStoredSubscription(fetched);
                 service.recordCheck(stored ? SubscriptionCheck::ResultContacted
                                            : SubscriptionCheck::ResultFailed);
                 if (stored)
@@ -50,13 +56,7 @@ bool SubscriptionService::replaceStoredSubscription(const SubscriptionPtr &subsc
                 << "Cannot begin the membership transaction:" << database.lastError().toString();
             return;
         }
-        bool ok = true;
-        for (const SubscriptionPtr &old : pt::RecordStore::allInstances<Subscription>()) {
-            if (!ModelHelper::successForSaveResult(old->remove())) {
-                ok = false;
-                break;
-            }
-        }
+        bool ok = removeStoredSubscriptions();
         if (ok) {
             const pt::SaveResult inserted = subscription->save();
             ok = inserted == pt::SaveResult::Succeeded;
@@ -71,6 +71,15 @@ bool SubscriptionService::replaceStoredSubscription(const SubscriptionPtr &subsc
             database.rollback();
     });
     return committed;
+}
+
+bool SubscriptionService::removeStoredSubscriptions() const
+{
+    for (const SubscriptionPtr &old : pt::RecordStore::allInstances<Subscription>()) {
+        if (!ModelHelper::successForSaveResult(old->remove()))
+            return false;
+    }
+    return true;
 }
 
 void SubscriptionService::recordCheck(const QString &result) const
