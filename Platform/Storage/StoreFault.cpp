@@ -17,6 +17,9 @@ bool isStoreFault(const Error &error)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_NOMEM:
+    case SQLITE_NOLFS:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         return true;
     default:
         return false;

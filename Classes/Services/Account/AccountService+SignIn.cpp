@@ -1,6 +1,6 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
-#include "Platform/Storage/StorageFault.h"
+#include "Platform/Storage/StoreFault.h"
 #include "Services/Account/AccountAPI.h"
 #include "Services/Account/AccountLogging.h"
 #include "Services/Account/AccountService.h"
@@ -156,7 +156,7 @@ bool AccountService::handleUpdatedAccount(const AccountPtr &serverCopy, pt::Erro
         stored = true;
     });
     if (!stored) {
-        const bool deviceFault = pt::isDeviceStorageFault(cause);
+        const bool deviceFault = pt::isStoreFault(cause);
         qCWarning(lcAccount).noquote()
             << (deviceFault ? "account not stored: the device refused the write:"
                             : "account not stored: the database refused it:")
