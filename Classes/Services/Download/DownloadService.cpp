@@ -16,7 +16,7 @@ struct DownloadService::SessionSpec
     bool background;
     bool allowsCellular;
     bool discretionary;
-    QString identifier;
+    QString identifier; // background sessions; the journal's name for foreground ones
 };
 
 // The four sessions, in the order they are created and compared.
@@ -25,8 +25,8 @@ const DownloadService::SessionSpec *DownloadService::specFor(const QString &name
     static const SessionSpec specs[] = {
         {BackgroundCellular, true, true, true, BackgroundCellularIdentifier},
         {BackgroundWifi, true, false, true, BackgroundWifiIdentifier},
-        {ForegroundCellular, false, true, false, {}},
-        {ForegroundWifi, false, false, false, {}},
+        {ForegroundCellular, false, true, false, ForegroundCellularJournal},
+        {ForegroundWifi, false, false, false, ForegroundWifiJournal},
     };
     for (const SessionSpec &spec : specs) {
         if (spec.name == name)
@@ -80,6 +80,8 @@ void DownloadService::createSession(const QString &name)
         spec->background
             ? pt::UrlSessionConfiguration::backgroundSessionConfiguration(spec->identifier)
             : pt::UrlSessionConfiguration::defaultSessionConfiguration();
+    if (!spec->background)
+        configuration.journalIdentifier = spec->identifier;
     configuration.allowsCellularAccess = spec->allowsCellular;
     configuration.discretionary = spec->discretionary;
     configuration.stateDirectory = m_options.stateDirectory;
@@ -306,7 +308,18 @@ void DownloadService::beginDownloadingFilesForRequests(const QList<DownloadReque
             continue;
         }
         const QString identifier = identifierForURL(request.url);
-        auto download = pt::RecordStore::make<Download>();
+        // A download that failed for good starts again with its record: its row may be stored.
+        DownloadPtr download = m_tables.takeGivenUp(identifier);
+        if (download) {
+            download->setError(false);
+            download->setErrorCode(0);
+        } else {
+            download = pt::RecordStore::make<Download>();
+        }
+        {
+            std::lock_guard lock(m_refusedMutex);
+            m_sizeChecks.remove(identifier);
+        }
         download->setUrl(request.url);
         download->setIdentifier(identifier);
         download->setSession(sessionName);
@@ -414,6 +427,11 @@ bool DownloadService::autoDownloadMusic()
     return UserConfigService::autoDownloadMusic();
 }
 
+DownloadFailures DownloadService::takeUnannouncedFailures(const QList<QUrl> &urls)
+{
+    return m_tables.takeUnannouncedFailures(identifiersForURLs(urls));
+}
+
 void DownloadService::removeDownload(const DownloadPtr &download)
 {
     if (!download)
@@ -499,9 +517,9 @@ void DownloadService::migrateTasksFromSessionToSession(const QString &source, co
     if (!session)
         return;
     // Before this run made or moved a task, a session holds only what its journal gave back at
-    // its creation (a foreground session has none): when that is nothing, asking would start
-    // its delegate queue's thread only to hear so (at launch, then joined at termination).
-    if (!m_anyTaskMade && (!isBackgroundSession(source) || session->currentTasks().isEmpty())) {
+    // its creation: when that is nothing, asking would start its delegate queue's thread only
+    // to hear so (at launch, then joined at termination).
+    if (!m_anyTaskMade && session->currentTasks().isEmpty()) {
         DownloadLog::migratingCount(0);
         return;
     }
@@ -537,6 +555,11 @@ void DownloadService::migrateTaskForDownloadToSession(const DownloadPtr &downloa
 
 void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target)
 {
+    // A task being cancelled is on its way to another session already: a second move (a
+    // termination re-check listing it before the first move is through) would fetch it again
+    // from byte 0 beside the first.
+    if (task->state() == pt::UrlSessionTask::State::Canceling)
+        return;
     m_anyTaskMade = true;
     task->cancelByProducingResumeData([this, task, target](const QByteArray &resumeData) {
         const auto session = sessionForSessionName(target);
@@ -551,7 +574,10 @@ void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, co
         moved->resume();
         if (m_terminated)
             return; // the database is closed after termination
-        if (const DownloadPtr download = downloadForTask(task)) {
+        // A failed download's retry moves too: its row must name where it runs now, or a quit
+        // would wait on it in a session it left.
+        if (const DownloadPtr download =
+                downloadForURLIncludeFailed(task->originalRequestUrl(), true)) {
             download->setSession(target);
             DownloadLog::saveResult(int(download->save()));
         }
