@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -628,24 +629,40 @@ private Q_SLOTS:
         restartAndExpectOneResume();
     }
 
-    // Every start moves the downloads into the foreground sessions: killed there as well, the
-    // download goes on from the foreground session's journal with Range and If-Range.
-    void killedAgainAfterTheStartMovedItResumesFromTheJournal()
+    // Killed while it runs in a foreground session, the download goes on from that session's
+    // journal with Range and If-Range: one the start moved there from the background (every
+    // start does), and one that began there and has no row. Either is under way again from
+    // the start, so a new request for it starts nothing beside it.
+    void killedInTheForegroundResumesFromTheJournal_data()
     {
+        QTest::addColumn<bool>("movedByTheStart");
+        QTest::newRow("moved there by the start") << true;
+        QTest::newRow("begun there") << false;
+    }
+    void killedInTheForegroundResumesFromTheJournal()
+    {
+        QFETCH(bool, movedByTheStart);
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow / 4});
         m_service.reset();
         StorageService::close();
-        const qint64 first = runChildUntilKilled(QStringLiteral("background"),
-                                                 DownloadService::BackgroundWifiIdentifier, 0);
-        QVERIFY(first > 0);
+        qint64 first = 0;
+        if (movedByTheStart) {
+            first = runChildUntilKilled(QStringLiteral("background"),
+                                        DownloadService::BackgroundWifiIdentifier, 0);
+            QVERIFY(first > 0);
+        }
         const qint64 second = runChildUntilKilled(QStringLiteral("launch"),
                                                   DownloadService::ForegroundWifiJournal, first);
         QVERIFY(second > first);
         QVERIFY(!journaledResume(DownloadService::BackgroundWifiIdentifier));
 
         QVERIFY(StorageService().open());
-        QCOMPARE(storedRow(identifier()).session, DownloadService::ForegroundWifi);
-        restartAndExpectOneResume(DownloadService::ForegroundWifiJournal);
+        QCOMPARE(storedRow(identifier()).exists, movedByTheStart);
+        restartAndExpectOneResume(DownloadService::ForegroundWifiJournal, [this] {
+            QCOMPARE(m_service->downloadCountForURLs({trackUrl()}, false), 1);
+            m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+            QCOMPARE(m_log->count(QStringLiteral("Already exists")), 1);
+        });
     }
 
     // A file finished by a background session while the process was gone is handed over at
@@ -689,7 +706,8 @@ private:
     // is not restarted beside it), and ends with the server's bytes, without its row, partial
     // file or journal, and with a complete progress.
     void restartAndExpectOneResume(
-        const QString &journalName = DownloadService::BackgroundWifiIdentifier)
+        const QString &journalName = DownloadService::BackgroundWifiIdentifier,
+        const std::function<void()> &afterLaunch = {})
     {
         const auto resume = journaledResume(journalName);
         QVERIFY(resume && resume->bytesReceived > 0);
@@ -697,6 +715,8 @@ private:
         m_server->clearRequests();
         startService();
         m_service->didFinishLaunching();
+        if (afterLaunch)
+            afterLaunch();
         QTRY_COMPARE(readAll(finalPath()), m_body);
         QTRY_VERIFY(!storedRow(identifier()).exists);
         QCOMPARE(requests().size(), 1);

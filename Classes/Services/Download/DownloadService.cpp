@@ -55,6 +55,7 @@ DownloadService::DownloadService(Options options) : m_options(std::move(options)
     for (const QString &name : kSessionOrder)
         createSession(name);
     loadStoredDownloads();
+    adoptRestoredTasks();
 }
 
 DownloadService::~DownloadService()
@@ -109,6 +110,34 @@ void DownloadService::loadStoredDownloads()
     for (const DownloadPtr &row : rows) {
         if (!row->identifier().isEmpty())
             resumeWithDownload(row);
+    }
+}
+
+// A journal gives back downloads that have no row (one killed with the process while it ran in
+// a foreground session): they are downloads of this run like any other, so that their playlist
+// shows them under way and a new request for them starts nothing beside them.
+void DownloadService::adoptRestoredTasks()
+{
+    for (const QString &name : kSessionOrder) {
+        const auto session = sessionForSessionName(name);
+        if (!session)
+            continue;
+        const auto tasks = session->currentTasks();
+        for (const pt::UrlSessionTaskPtr &task : tasks) {
+            const QUrl url = task->originalRequestUrl();
+            if (downloadForURLIncludeFailed(url, true))
+                continue;
+            const QString identifier = identifierForURL(url);
+            auto download = pt::RecordStore::make<Download>();
+            download->setUrl(url);
+            download->setIdentifier(identifier);
+            download->setSession(name);
+            DownloadProgress progress;
+            progress.identifier = identifier;
+            progress.url = url;
+            m_tables.insertDownload(download);
+            m_tables.insertProgress(progress);
+        }
     }
 }
 
@@ -303,6 +332,9 @@ void DownloadService::beginDownloadingFilesForRequests(const QList<DownloadReque
             if (const auto twin = foregroundSessionForSession(active->session()))
                 migrateTaskForDownloadToSession(active, nameForSession(*twin));
         }
+        // A download given back by a journal learns its catalogue size from the first request.
+        if (active && active->bytes() == 0)
+            active->setBytes(request.expectedBytes);
         if (active || any || fileExists) {
             DownloadLog::alreadyExists();
             continue;

@@ -120,6 +120,7 @@ private:
 
     void createSession(const QString &name);
     void loadStoredDownloads();
+    void adoptRestoredTasks();
     void resumeWithDownload(const DownloadPtr &download);
     bool hasTaskForURL(const QUrl &url) const;
     void migrateTasksFromSessionToSession(const QString &source, const QString &target);
