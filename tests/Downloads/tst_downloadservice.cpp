@@ -10,6 +10,7 @@
 #include "Services/Download/DownloadService.h"
 #include "Services/Download/UserConfigService.h"
 #include "Services/Storage/StorageService.h"
+#include "Support/DiskFaults.h"
 #include "Support/TestSupport.h"
 #include "tools/brand-server/BrandServer.h"
 
@@ -22,8 +23,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -140,6 +143,9 @@ QStringList sessionThreadNames()
 const char *const kChildHome = "PT_TEST_DOWNLOAD_CHILD_HOME";
 const char *const kChildUrl = "PT_TEST_DOWNLOAD_CHILD_URL";
 const char *const kChildBytes = "PT_TEST_DOWNLOAD_CHILD_BYTES";
+// "background" (the default): minimised once bytes come in; "launch": started as the
+// application starts (which moves what the journals give back to the foreground sessions).
+const char *const kChildMode = "PT_TEST_DOWNLOAD_CHILD_MODE";
 
 int downloadUntilKilled(int argc, char **argv)
 {
@@ -153,6 +159,12 @@ int downloadUntilKilled(int argc, char **argv)
     DownloadService::Options options;
     options.networkMonitor = &monitor;
     DownloadService service(options);
+    if (qEnvironmentVariable(kChildMode) == QLatin1String("launch")) {
+        service.didFinishLaunching();
+        service.beginDownloadingFilesForRequests(
+            {{url, qEnvironmentVariable(kChildBytes).toULongLong()}});
+        return app.exec();
+    }
     service.beginDownloadingFilesForRequests(
         {{url, qEnvironmentVariable(kChildBytes).toULongLong()}});
     QTimer poll;
@@ -293,16 +305,27 @@ private Q_SLOTS:
         m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
         QTRY_VERIFY(storedRow(identifier()).error);
         QCOMPARE(storedRow(identifier()).errorCode, qint64(code));
-        QVERIFY(m_service->downloadForURLIncludeFailed(trackUrl(), true));
-        QVERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), false));
-        // The failed foreground task went on in the background twin, and failed there too.
+        // The failed foreground task went on in the background twin, and failed there too:
+        // the download has failed for good. Nothing runs for it, so it holds up neither its
+        // playlist nor a quit, and the member hears of it once.
         const QString retried = QStringLiteral("BackgroundWifi: Completed here: %1 -> %2/%3")
                                     .arg(loggedUrl(), UrlError::domain)
                                     .arg(code);
         QTRY_VERIFY(!m_log->lines().filter(retried).isEmpty());
-        test::spin(100);
+        QTRY_COMPARE(m_log->count(QStringLiteral("Download failed: %1").arg(loggedUrl())), 1);
+        QVERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        QCOMPARE(m_service->downloadsInForegroundSession(), 0);
+        QCOMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
+        QCOMPARE(m_service->takeUnannouncedFailures({trackUrl()}).count, 1);
+        QCOMPARE(m_service->takeUnannouncedFailures({trackUrl()}).count, 0);
         QVERIFY(!QFileInfo::exists(finalPath()));
         QCOMPARE(QDir(DownloadFiles::downloadDirectory()).entryList(QDir::Files).size(), 0);
+
+        // Asked for again, it downloads.
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QTRY_COMPARE(storedRowCount(), 0);
     }
 
     void repeatedRequestsStartNothing()
@@ -373,41 +396,51 @@ private Q_SLOTS:
         QCOMPARE(m_log->count(QStringLiteral("Found 1 existing downloads")), 1);
     }
 
-    // A download that failed in the foreground keeps its row there, so the termination wait
-    // runs into its grace period. The background sessions are journaled all the same, the
-    // re-check stops, nothing reaches the closed database, and the next start goes on with
-    // Range from where the transfer stopped.
+    // The move to the background is held up, so the termination wait re-checks until it runs
+    // out. Every re-check lists the same foreground task; only the first moves it (a second
+    // would fetch it again from byte 0 beside it). The background sessions are journaled all
+    // the same, the re-check stops, nothing reaches the closed database, and the next start
+    // goes on with Range from where the transfer stopped.
     void expiredTerminationJournalsTheBackgroundTasks()
     {
-        startService(std::chrono::milliseconds(50));
+        constexpr std::chrono::milliseconds recheckInterval(50);
+        startService(recheckInterval);
         m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow});
-        const QUrl missing = m_server->url(QStringLiteral("/media/missing.mp3"));
-        m_service->beginDownloadingFilesForRequests(
-            {{trackUrl(), quint64(m_body.size())}, {missing, 1000}});
-        const QString retryFailed =
-            QStringLiteral("BackgroundWifi: Completed here: %1").arg(missing.toString());
-        QTRY_VERIFY(!m_log->lines().filter(retryFailed).isEmpty());
-        QCOMPARE(storedRow(DownloadService::identifierForURL(missing)).session,
-                 DownloadService::ForegroundWifi);
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
         QTRY_VERIFY(received() > 0);
 
+        std::promise<void> release;
+        m_service->sessionForSessionName(DownloadService::ForegroundWifi)
+            ->delegateQueue()
+            .async([held = release.get_future().share()] { held.wait(); });
         bool completed = false;
         m_service->willTerminateCompletion([&completed] { completed = true; });
-        QTRY_COMPARE(storedRow(identifier()).session, DownloadService::BackgroundWifi);
         const QString recheck =
             QStringLiteral("Migrating from ForegroundWifi session to BackgroundWifi.");
-        QTRY_VERIFY(m_log->count(recheck) >= 3); // the failed row keeps the wait going
+        QTRY_VERIFY(m_log->count(recheck) >= 3);
+        release.set_value();
         m_service->terminationWaitExpired();
+        QVERIFY(m_service->isTerminated());
+        QCOMPARE(m_log->count(QStringLiteral("Migrating task with resume data to BackgroundWifi: %1")
+                                  .arg(loggedUrl())),
+                 1);
+        QCOMPARE(m_log->lines().filter(QStringLiteral("without resume data")).size(), 0);
         StorageService::close();
         m_log->clear();
-        test::spin(300);
+        // A re-check already due fires before a timer of the same interval set after it; what
+        // it could have queued on the delegate queues has run once they are drained.
+        bool recheckDue = false;
+        QTimer::singleShot(recheckInterval, [&recheckDue] { recheckDue = true; });
+        QTRY_VERIFY(recheckDue);
+        for (const QString &name : {DownloadService::ForegroundWifi, DownloadService::BackgroundWifi})
+            m_service->sessionForSessionName(name)->delegateQueue().waitForQueued();
         QVERIFY(!completed);
-        QVERIFY(m_service->isTerminated());
         // No re-check, no save, no delete after the database closed.
         QVERIFY2(m_log->lines().isEmpty(), qPrintable(m_log->lines().join(QLatin1Char('\n'))));
 
         const auto resume = journaledResume();
         QVERIFY(resume && resume->bytesReceived > 0);
+        QVERIFY(journal(DownloadService::ForegroundWifiJournal).isEmpty());
 
         m_service.reset();
         QVERIFY(StorageService().open());
@@ -451,44 +484,106 @@ private Q_SLOTS:
         QCOMPARE(readAll(m_service->localPathForURL(chunked)), m_body.left(100 * 1024));
     }
 
-    // A body whose size is not the catalogue's looks complete to the session (a length header
-    // shorter than the body ends it early) but is a failed download: no file under the
-    // track's name, the row with its error, the progress back at nothing.
-    void bodyOfAnotherSizeThanTheCatalogueFails_data()
+    // A body that matches its own length but not the catalogue's size is fetched once more
+    // whole; the same size and validator again mean the catalogue is wrong: the file is kept,
+    // both sizes logged.
+    void catalogueSizeOffByOneKeepsTheFile_data()
     {
-        QTest::addColumn<qint64>("lengthShortBy");
-        QTest::addColumn<qint64>("catalogueExtra");
-        QTest::newRow("Content-Length shorter than the body") << qint64(1000) << qint64(0);
-        QTest::newRow("catalogue names another size") << qint64(0) << qint64(10);
+        QTest::addColumn<qint64>("catalogueOff");
+        QTest::newRow("catalogue one byte more") << qint64(1);
+        QTest::newRow("catalogue one byte less") << qint64(-1);
     }
-    void bodyOfAnotherSizeThanTheCatalogueFails()
+    void catalogueSizeOffByOneKeepsTheFile()
     {
-        QFETCH(qint64, lengthShortBy);
-        QFETCH(qint64, catalogueExtra);
-        m_server->setMediaControls(QStringLiteral("track.mp3"), {.lengthShortBy = lengthShortBy});
-        const qint64 catalogued = m_body.size() + catalogueExtra;
+        QFETCH(qint64, catalogueOff);
+        const qint64 catalogued = m_body.size() + catalogueOff;
         m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(catalogued)}});
-        QTRY_VERIFY(storedRow(identifier()).error);
-        QCOMPARE(storedRow(identifier()).errorCode, qint64(UrlError::BadServerResponse));
-        const QString refused = QStringLiteral("Size differs: %1 bytes instead of %2: %3")
-                                    .arg(m_body.size() - lengthShortBy)
-                                    .arg(catalogued)
-                                    .arg(loggedUrl());
-        // The retry in the background twin is refused the same way.
-        QTRY_COMPARE(m_log->count(refused), 2);
-        QTRY_VERIFY(!m_log->lines()
-                         .filter(QStringLiteral("BackgroundWifi: Completed here: %1 -> %2/%3")
-                                     .arg(loggedUrl(), UrlError::domain)
-                                     .arg(int(UrlError::BadServerResponse)))
-                         .isEmpty());
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QCOMPARE(m_log->count(QStringLiteral("Catalogue size differs: kept %1 bytes, catalogue "
+                                             "says %2: %3")
+                                  .arg(m_body.size())
+                                  .arg(catalogued)
+                                  .arg(loggedUrl())),
+                 1);
+        QCOMPARE(requests().size(), 2);
+        QVERIFY(!requests().at(0).hasHeader("Range"));
+        QCOMPARE(requests().at(1).header("Range"), QByteArray("bytes=0-"));
+        QTRY_VERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        QCOMPARE(storedRowCount(), 0);
+        QVERIFY(!m_service->isDownloadRequiredForURLs({trackUrl()}));
+        QCOMPARE(m_service->progressForURLs({trackUrl()}).downloadProgress, 1.0f);
+        QCOMPARE(m_service->takeUnannouncedFailures({trackUrl()}).count, 0);
+    }
+
+    // A length header shorter than the body ends it early, so the transfer looks complete;
+    // the second fetch asks for the range from byte 0, whose stated total the short body does
+    // not reach. The download ends as failed: no file, its row with the error, nothing held
+    // (its playlist is no longer in progress, a quit does not wait on it), and asked for
+    // again it starts anew.
+    void lyingLengthIsRefusedAndEndsFailed()
+    {
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.lengthShortBy = 1000});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(m_log->count(QStringLiteral("Download failed: %1").arg(loggedUrl())), 1);
+        QCOMPARE(m_log->count(QStringLiteral("Size differs: %1 bytes instead of %2: %3")
+                                  .arg(m_body.size() - 1000)
+                                  .arg(m_body.size())
+                                  .arg(loggedUrl())),
+                 1);
+        QCOMPARE(m_log->lines().filter(QStringLiteral("Catalogue size differs")).size(), 0);
+        QCOMPARE(requests().size(), 2);
+        QVERIFY(storedRow(identifier()).error);
+        QCOMPARE(storedRow(identifier()).errorCode, qint64(UrlError::NetworkConnectionLost));
         QVERIFY(!QFileInfo::exists(finalPath()));
         QVERIFY(m_service->isDownloadRequiredForURLs({trackUrl()}));
-        QVERIFY(m_service->downloadForURLIncludeFailed(trackUrl(), true));
+        QCOMPARE(m_service->downloadCountForURLs({trackUrl()}, true), 0);
+        QCOMPARE(m_service->downloadsInForegroundSession(), 0);
+        const DownloadFailures failures = m_service->takeUnannouncedFailures({trackUrl()});
+        QCOMPARE(failures.count, 1);
+        QVERIFY(!failures.lackOfSpace);
         const DownloadProgress progress = m_service->progressForURLs({trackUrl()});
         QCOMPARE(progress.receivedFileSizeBytes, 0);
-        QCOMPARE(progress.expectedFileSizeBytes, catalogued);
-        QCOMPARE(progress.downloadProgress, 0.0f);
+        QCOMPARE(progress.expectedFileSizeBytes, m_body.size());
         QTRY_VERIFY(partialFiles().isEmpty());
+
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {});
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QTRY_COMPARE(storedRowCount(), 0);
+    }
+
+    // A disk without room for the track: the download fails for good, as a full disk, instead
+    // of waiting for ever; once there is room, the same request downloads it.
+    void fullDiskFailsForGoodThenSyncWorksAgain()
+    {
+        m_service.reset();
+        StorageService::close();
+        test::SmallDisk disk(m_home->documents(), 4 * 1024 * 1024);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.whyNot()));
+        // The service and the database let go of the disk before it is unmounted.
+        const auto release = qScopeGuard([this] {
+            m_service.reset();
+            StorageService::close();
+        });
+        QVERIFY(StorageService().open());
+        startService();
+        QVERIFY(disk.fill(16 * 1024));
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(
+            m_log->count(QStringLiteral("Download failed for lack of space: %1").arg(loggedUrl())),
+            1);
+        QCOMPARE(m_service->downloadCountForURLs({trackUrl()}, true), 0);
+        QCOMPARE(m_service->downloadsInForegroundSession(), 0);
+        const DownloadFailures failures = m_service->takeUnannouncedFailures({trackUrl()});
+        QCOMPARE(failures.count, 1);
+        QVERIFY(failures.lackOfSpace);
+        QVERIFY(!QFileInfo::exists(finalPath()));
+
+        disk.makeRoom();
+        m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+        QTRY_COMPARE(readAll(finalPath()), m_body);
+        QTRY_VERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
     }
 
     // The process is killed (SIGKILL) while the download runs in a background session: its
@@ -534,6 +629,42 @@ private Q_SLOTS:
         restartAndExpectOneResume();
     }
 
+    // Killed while it runs in a foreground session, the download goes on from that session's
+    // journal with Range and If-Range: one the start moved there from the background (every
+    // start does), and one that began there and has no row. Either is under way again from
+    // the start, so a new request for it starts nothing beside it.
+    void killedInTheForegroundResumesFromTheJournal_data()
+    {
+        QTest::addColumn<bool>("movedByTheStart");
+        QTest::newRow("moved there by the start") << true;
+        QTest::newRow("begun there") << false;
+    }
+    void killedInTheForegroundResumesFromTheJournal()
+    {
+        QFETCH(bool, movedByTheStart);
+        m_server->setMediaControls(QStringLiteral("track.mp3"), {.bytesPerSecond = kSlow / 4});
+        m_service.reset();
+        StorageService::close();
+        qint64 first = 0;
+        if (movedByTheStart) {
+            first = runChildUntilKilled(QStringLiteral("background"),
+                                        DownloadService::BackgroundWifiIdentifier, 0);
+            QVERIFY(first > 0);
+        }
+        const qint64 second = runChildUntilKilled(QStringLiteral("launch"),
+                                                  DownloadService::ForegroundWifiJournal, first);
+        QVERIFY(second > first);
+        QVERIFY(!journaledResume(DownloadService::BackgroundWifiIdentifier));
+
+        QVERIFY(StorageService().open());
+        QCOMPARE(storedRow(identifier()).exists, movedByTheStart);
+        restartAndExpectOneResume(DownloadService::ForegroundWifiJournal, [this] {
+            QCOMPARE(m_service->downloadCountForURLs({trackUrl()}, false), 1);
+            m_service->beginDownloadingFilesForRequests({{trackUrl(), quint64(m_body.size())}});
+            QCOMPARE(m_log->count(QStringLiteral("Already exists")), 1);
+        });
+    }
+
     // A file finished by a background session while the process was gone is handed over at
     // the next start, and the kept handler hears of it exactly once.
     void backgroundEventHandlerIsCalledOnce()
@@ -574,44 +705,69 @@ private:
     // session: the download goes on from the journaled byte with one ranged request (the row
     // is not restarted beside it), and ends with the server's bytes, without its row, partial
     // file or journal, and with a complete progress.
-    void restartAndExpectOneResume()
+    void restartAndExpectOneResume(
+        const QString &journalName = DownloadService::BackgroundWifiIdentifier,
+        const std::function<void()> &afterLaunch = {})
     {
-        const auto resume = journaledResume();
+        const auto resume = journaledResume(journalName);
         QVERIFY(resume && resume->bytesReceived > 0);
         m_server->setMediaControls(QStringLiteral("track.mp3"), {});
         m_server->clearRequests();
         startService();
         m_service->didFinishLaunching();
+        if (afterLaunch)
+            afterLaunch();
         QTRY_COMPARE(readAll(finalPath()), m_body);
         QTRY_VERIFY(!storedRow(identifier()).exists);
         QCOMPARE(requests().size(), 1);
         QCOMPARE(requests().first().header("Range"),
                  "bytes=" + QByteArray::number(resume->bytesReceived) + "-");
-        QCOMPARE(m_log->count(
-                     QStringLiteral("Restarting download. BackgroundWifi -> %1").arg(loggedUrl())),
-                 0);
+        QCOMPARE(requests().first().header("If-Range"), resume->validator);
+        QVERIFY(!resume->validator.isEmpty());
+        QCOMPARE(m_log->lines().filter(QStringLiteral("Restarting download.")).size(), 0);
         QTRY_VERIFY(!m_service->downloadForURLIncludeFailed(trackUrl(), true));
         const DownloadProgress progress = m_service->progressForURLs({trackUrl()});
         QCOMPARE(progress.receivedFileSizeBytes, m_body.size());
         QVERIFY(progress.downloadProgress == 1.0f);
         QTRY_VERIFY(partialFiles().isEmpty());
-        QTRY_VERIFY(journal(DownloadService::BackgroundWifiIdentifier).isEmpty());
+        QTRY_VERIFY(journal(journalName).isEmpty());
     }
-    // The resume data of the one task the background wifi session's journal names.
-    std::optional<ResumeData> journaledResume() const
+    // Runs the download in a child process until the session's journal names more than
+    // `above` bytes, kills it with SIGKILL and answers the journaled bytes.
+    qint64 runChildUntilKilled(const QString &mode, const QString &journalName, qint64 above)
     {
-        const QJsonArray paused = journal(DownloadService::BackgroundWifiIdentifier)
-                                      .value(QStringLiteral("paused"))
-                                      .toArray();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kChildHome, m_home->path());
+        environment.insert(kChildUrl, trackUrl().toString(QUrl::FullyEncoded));
+        environment.insert(kChildBytes, QString::number(m_body.size()));
+        environment.insert(kChildMode, mode);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForStarted())
+            return -1;
+        const bool journaled =
+            QTest::qWaitFor([&] { return journaledBytes(journalName) > above; }, 20000);
+        child.kill();
+        child.waitForFinished();
+        return journaled ? journaledBytes(journalName) : -1;
+    }
+    // The resume data of the one task a session's journal names.
+    std::optional<ResumeData>
+    journaledResume(const QString &journalName = DownloadService::BackgroundWifiIdentifier) const
+    {
+        const QJsonArray paused = journal(journalName).value(QStringLiteral("paused")).toArray();
         if (paused.size() != 1 ||
             QUrl(paused.at(0)[QStringLiteral("url")].toString()) != trackUrl())
             return std::nullopt;
         return ResumeData::decode(QByteArray::fromBase64(
             paused.at(0)[QStringLiteral("resumeData")].toString().toLatin1()));
     }
-    qint64 journaledBytes() const
+    qint64 journaledBytes(
+        const QString &journalName = DownloadService::BackgroundWifiIdentifier) const
     {
-        const auto resume = journaledResume();
+        const auto resume = journaledResume(journalName);
         return resume ? resume->bytesReceived : 0;
     }
     QString stateDirectory() const

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 namespace essentialsscreens {
 
@@ -58,6 +59,13 @@ public:
     }
     QString localPathForURL(const QUrl &url) override { return files.localPathForURL(url); }
     bool autoDownloadMusic() override { return false; }
+    DownloadFailures takeUnannouncedFailures(const QList<QUrl> &) override
+    {
+        return std::exchange(failures, DownloadFailures{});
+    }
+
+    // Failures the next question hears of, once.
+    DownloadFailures failures;
 
     // Every file of the playlist present, or none; each held download at the same progress.
     void setAllPresent(const PlaylistPtr &playlist, bool present)

@@ -316,6 +316,55 @@ private Q_SLOTS:
         QVERIFY(screen->currentHeaderCell());
     }
 
+    // Downloads that failed for good end the Sync: the header leaves "Waiting" for an active
+    // "Sync", the member is told once (a full disk in its own words), and Sync downloads again.
+    void failedSyncIsToldOnceAndSyncWorksAgain_data()
+    {
+        QTest::addColumn<bool>("lackOfSpace");
+        QTest::addColumn<QString>("alertKind");
+        QTest::newRow("disk full") << true << "no_space";
+        QTest::newRow("server refused") << false << "failed";
+    }
+    void failedSyncIsToldOnceAndSyncWorksAgain()
+    {
+        QFETCH(bool, lackOfSpace);
+        QFETCH(QString, alertKind);
+        QVERIFY(detailtest::entitle());
+        QVERIFY(syncDetail("7"));
+        SharedData::shared().setValue(SharedData::ReachabilityKey, 1);
+        const PlaylistPtr playlist = PlaylistService::shared().playlistWithIdentifier("12");
+        m_fixture->downloads.setProgress(playlist, 0, 1000);
+        auto *screen = showDetail("7");
+        QTRY_VERIFY(screen->detailLoaded());
+        QTRY_VERIFY(screen->currentHeaderCell());
+        screen->handleDownloadProgressUpdate();
+        QTRY_COMPARE(screen->currentHeaderCell()->sync()->currentTitle(),
+                     QStringLiteral("Waiting"));
+        QVERIFY(pt::AlertRecorder::history().isEmpty());
+
+        m_fixture->downloads.files.heldDownloads.clear();
+        m_fixture->downloads.failures = {3, lackOfSpace};
+        screen->handleDownloadProgressUpdate();
+        QTRY_COMPARE(pt::AlertRecorder::history().size(), 1);
+        const pt::AlertOverlay *alert = pt::AlertRecorder::topAlert();
+        QVERIFY(alert);
+        const QString key = QStringLiteral("essentials.detail.sync.%1.alert.").arg(alertKind);
+        QCOMPARE(alert->content().title, key + "title");
+        QCOMPARE(alert->content().message, key + "message");
+        QCOMPARE(alert->content().cancelButton, key + "close_button");
+        QVERIFY(pt::AlertRecorder::tapTopAlert(0));
+        QTRY_VERIFY(!headerOf(*screen).syncing);
+        QVERIFY(screen->currentHeaderCell());
+        QCOMPARE(screen->currentHeaderCell()->sync()->currentTitle(), QStringLiteral("Sync"));
+        QVERIFY(screen->currentHeaderCell()->sync()->isUserInteractionEnabled());
+        screen->handleDownloadProgressUpdate();
+        QTRY_VERIFY(screen->currentHeaderCell());
+        QCOMPARE(pt::AlertRecorder::history().size(), 1);
+
+        screen->currentHeaderCell()->sync()->tap();
+        QCOMPARE(m_fixture->downloads.files.begun.size(), 1);
+    }
+
     void cellularAlertAsksFirst_data()
     {
         QTest::addColumn<int>("reachability");

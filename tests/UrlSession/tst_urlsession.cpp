@@ -1,4 +1,5 @@
 #include "Platform/Core/NetworkInformationBackend.h"
+#include "Platform/Net/UrlSession/DownloadAnswer.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/ResumeData.h"
 #include "Platform/Net/UrlSession/SessionJournal.h"
@@ -17,8 +18,10 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 using namespace pt;
@@ -161,6 +164,33 @@ private:
     static inline QByteArray s_text;
     static inline std::atomic_int s_count{0}; // any thread that logs
     static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A server that answers every request with the same raw bytes, headers and all, and closes:
+// what a hostile or broken server sends, which no well-behaved server can be made to.
+class RawAnswerServer : public QTcpServer
+{
+public:
+    explicit RawAnswerServer(QByteArray answer) : m_answer(std::move(answer))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QByteArray request() const { return m_request; }
+
+private:
+    const QByteArray m_answer;
+    QByteArray m_request;
 };
 
 } // namespace
@@ -336,6 +366,121 @@ private Q_SLOTS:
                  QList<qint64>{expectedStatusKind == 206 ? decoded->bytesReceived : 0});
         second.reset();
         first.reset();
+    }
+
+    // Ranges, lengths and totals are numbers of the server's choosing: one past what a file
+    // can hold is a protocol error before it takes part in any sum.
+    void answerNumbersAreCheckedBeforeArithmetic_data()
+    {
+        using Action = DownloadAnswerVerdict::Action;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<qint64>("contentLength"); // -1: none
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<qint64>("expected");
+        const QByteArray top = QByteArray::number(std::numeric_limits<qint64>::max());
+        const qint64 largest = kLargestBody;
+        QTest::newRow("whole body") << 200 << QByteArray() << qint64(4000) << qint64(0)
+                                    << int(Action::Accept) << qint64(4000);
+        QTest::newRow("rest of the body")
+            << 206 << QByteArray("bytes 1000-3999/4000") << qint64(3000) << qint64(1000)
+            << int(Action::Accept) << qint64(4000);
+        QTest::newRow("unknown total") << 206 << QByteArray("bytes 1000-3999/*") << qint64(3000)
+                                       << qint64(1000) << int(Action::Accept) << qint64(4000);
+        QTest::newRow("largest file")
+            << 206 << "bytes 0-" + QByteArray::number(largest - 1) + '/' + QByteArray::number(largest)
+            << largest << qint64(0) << int(Action::Accept) << largest;
+        QTest::newRow("range to the end of 64 bits")
+            << 206 << "bytes 0-" + top + "/4" << qint64(4) << qint64(0) << int(Action::Fail)
+            << qint64(-1);
+        QTest::newRow("resumed with a length of 64 bits")
+            << 206 << QByteArray("bytes 1000-3999/4000") << std::numeric_limits<qint64>::max()
+            << qint64(1000) << int(Action::Fail) << qint64(-1);
+        QTest::newRow("whole body of 64 bits") << 200 << QByteArray()
+                                               << std::numeric_limits<qint64>::max() << qint64(0)
+                                               << int(Action::Fail) << qint64(-1);
+        QTest::newRow("total past any file")
+            << 206 << "bytes 0-3/" + QByteArray::number(largest + 1) << qint64(4) << qint64(0)
+            << int(Action::Fail) << qint64(-1);
+        QTest::newRow("digits past 64 bits")
+            << 206 << QByteArray("bytes 0-3/99999999999999999999999") << qint64(4) << qint64(0)
+            << int(Action::Fail) << qint64(-1);
+        QTest::newRow("negative total") << 206 << QByteArray("bytes 0-3/-4") << qint64(4)
+                                        << qint64(0) << int(Action::Fail) << qint64(-1);
+        QTest::newRow("signed first") << 206 << QByteArray("bytes +0-3/4") << qint64(4)
+                                      << qint64(0) << int(Action::Fail) << qint64(-1);
+    }
+    void answerNumbersAreCheckedBeforeArithmetic()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentRange);
+        QFETCH(qint64, contentLength);
+        QFETCH(qint64, offset);
+        QFETCH(int, action);
+        QFETCH(qint64, expected);
+        DownloadAnswer answer;
+        answer.status = status;
+        answer.contentRange = contentRange;
+        if (contentLength >= 0)
+            answer.contentLength = contentLength;
+        answer.etag = "\"v\"";
+        answer.acceptRanges = "bytes";
+        const auto verdict = judgeDownloadAnswer(answer, offset, "\"v\"", true);
+        QCOMPARE(int(verdict.action), action);
+        if (verdict.action == DownloadAnswerVerdict::Action::Accept)
+            QCOMPARE(verdict.expected, expected);
+    }
+
+    // The same answers from a real server end the download as a protocol error, whole or
+    // resumed, and leave no file.
+    void hostileAnswerEndsTheDownload_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<qint64>("resumeAt");
+        QTest::newRow("range to the end of 64 bits")
+            << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                          "0-9223372036854775807/4\r\nContent-Length: 4\r\n")
+            << qint64(0);
+        QTest::newRow("resumed with a length of 64 bits")
+            << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                          "1000-1999/2000\r\nContent-Length: 9223372036854775807\r\n")
+            << qint64(1000);
+    }
+    void hostileAnswerEndsTheDownload()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(qint64, resumeAt);
+        RawAnswerServer server(headers + "ETag: \"v\"\r\nAccept-Ranges: bytes\r\n\r\nbody");
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QUrl url(QStringLiteral("http://127.0.0.1/media/track.mp3"));
+        url.setPort(server.serverPort());
+        auto session = makeSession(false, true);
+        UrlSessionTaskPtr task;
+        if (resumeAt > 0) {
+            const QString state = m_home->documents() + "/UrlSessions";
+            QDir().mkpath(UrlSession::partialDirectory(state));
+            QFile partial(QDir(UrlSession::partialDirectory(state)).filePath("held.part"));
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write(QByteArray(int(resumeAt), 'x'));
+            partial.close();
+            ResumeData resume;
+            resume.url = url;
+            resume.partialFile = QStringLiteral("held.part");
+            resume.bytesReceived = resumeAt;
+            resume.expectedTotal = 2000;
+            resume.validator = "\"v\"";
+            task = session->downloadTaskWithResumeData(resume.encode());
+        } else {
+            task = session->downloadTaskWithUrl(url);
+        }
+        QVERIFY(task);
+        task->resume();
+        QTRY_COMPARE(m_delegate->completions(), QList<int>{UrlError::BadServerResponse});
+        QVERIFY(m_delegate->finished().isEmpty());
+        if (resumeAt > 0)
+            QVERIFY(server.request().contains("Range: bytes=1000-"));
+        QTRY_VERIFY(partialFiles(m_home->documents() + "/UrlSessions").isEmpty());
     }
 
     // Nothing but a complete 2xx body is ever handed over as the downloaded file.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <httplib.h>
 #include <memory>
@@ -121,6 +122,7 @@ struct BrandServer::Impl
 {
     explicit Impl(const BrandServerOptions &options)
         : mediaDir(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir),
+          printMediaRequests(options.printMediaRequests),
           media(mediaDir, [this](std::chrono::milliseconds delay) { return pause(delay); })
     {
     }
@@ -135,6 +137,7 @@ struct BrandServer::Impl
     Fixtures fixtures;
     Members members;
     const QString mediaDir;
+    const bool printMediaRequests;
     MediaServer media;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -223,6 +226,15 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
     {
         std::lock_guard lock(mutex);
         log.append(request);
+        if (printMediaRequests && request.path.startsWith(QLatin1String("/media/"))) {
+            const auto shown = [&request](const char *name) {
+                return request.hasHeader(name) ? request.header(name) : QByteArray("-");
+            };
+            std::printf("%s %s Range: %s If-Range: %s\n", request.method.constData(),
+                        qPrintable(request.path), shown("Range").constData(),
+                        shown("If-Range").constData());
+            std::fflush(stdout);
+        }
     }
 
     if (const auto script = takeScript(request.method, request.path)) {

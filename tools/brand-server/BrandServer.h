@@ -15,6 +15,9 @@ struct BrandServerOptions
     QString fixturesDir; // empty: the demo brand's fixtures
     QString mediaDir;    // empty: the bundled media folder
     bool defaultRoutes = true;
+    // Prints a line for each media request on stdout, with its Range and If-Range: the demo
+    // server's log, which shows where a download went on.
+    bool printMediaRequests = false;
 };
 
 // The fake brand server: the REST API of the demo brand from fixtures, media files with range

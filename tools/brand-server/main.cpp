@@ -1,11 +1,13 @@
 // The demo brand's server for running the app against: brand-server [--port N]
-// [--fixtures DIR] [--media DIR] [--media-rate BYTES] [--classes N]. Port 0 picks a free port;
+// [--fixtures DIR] [--media DIR] [--media-rate BYTES] [--classes N] [--print-media-requests].
+// Port 0 picks a free port;
 // the chosen one is printed as "listening on 127.0.0.1:PORT". A media rate sends media files no
 // faster than that many bytes a second (downloads then take long enough to watch). --classes
 // serves a generated catalogue of that many classes instead of the fixture's (a large catalogue
 // to try the discover grid with). --delay METHOD:PATH:MS answers a route late and --fail
 // METHOD:PATH:STATUS answers it with that status (both repeatable), to try what a member meets
-// on a slow or failing server. Stops on SIGINT or SIGTERM.
+// on a slow or failing server. --print-media-requests prints each media request with its
+// Range and If-Range (where a download went on). Stops on SIGINT or SIGTERM.
 #include "tools/brand-server/BrandServer.h"
 #include "tools/brand-server/EssentialsCatalogue.h"
 
@@ -83,8 +85,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption failOption(QStringLiteral("fail"),
                                         QStringLiteral("Answer a route with that status."),
                                         QStringLiteral("METHOD:PATH:STATUS"));
+    const QCommandLineOption printMediaOption(
+        QStringLiteral("print-media-requests"),
+        QStringLiteral("Print each media request with its Range and If-Range."));
     parser.addOptions({portOption, fixturesOption, mediaOption, mediaRateOption, classesOption,
-                       delayOption, failOption});
+                       delayOption, failOption, printMediaOption});
     parser.process(app);
 
     bool portOk = false;
@@ -108,7 +113,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    BrandServer server(BrandServerOptions{parser.value(fixturesOption), parser.value(mediaOption)});
+    BrandServer server(BrandServerOptions{.fixturesDir = parser.value(fixturesOption),
+                                          .mediaDir = parser.value(mediaOption),
+                                          .printMediaRequests = parser.isSet(printMediaOption)});
     if (classes > 0)
         server.fixtures().set(QStringLiteral("essentials"),
                               pt::brandserver::EssentialsCatalogue::generate(classes));

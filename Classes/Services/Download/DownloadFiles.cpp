@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 namespace DownloadFiles {
 
@@ -47,6 +48,13 @@ bool createDirectoryPathIfMissing(const QString &path)
 bool addSkipBackupAttribute(const QString &path)
 {
     return PulsetideUtility::addSkipBackupAttributeToItemAtURL(QUrl::fromLocalFile(path));
+}
+
+bool hasRoomFor(qint64 bytes)
+{
+    const QStorageInfo storage(downloadDirectory());
+    // A file system we cannot ask about is not called full.
+    return !storage.isValid() || storage.bytesAvailable() >= bytes;
 }
 
 } // namespace DownloadFiles

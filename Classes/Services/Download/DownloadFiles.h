@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
 
 // Where downloaded track files live and what they are called.
 namespace DownloadFiles {
@@ -17,6 +18,8 @@ constexpr int kMaximumExtensionLength = 16;
 QString downloadDirectory();
 // Creates the folder with its parents when missing; answers whether it exists.
 bool createDirectoryPathIfMissing(const QString &path);
+// Whether the downloads folder's file system has that many bytes free for us.
+bool hasRoomFor(qint64 bytes);
 // Marks a file so that backup tools leave it out (the freedesktop backup attribute); false
 // when the file system keeps no extended attributes.
 bool addSkipBackupAttribute(const QString &path);

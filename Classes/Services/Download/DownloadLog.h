@@ -89,6 +89,23 @@ inline void sizeDiffers(const QUrl &url, qint64 size, qint64 expected)
               .arg(expected)
               .arg(urlText(url)));
 }
+inline void catalogueSizeWrong(const QUrl &url, qint64 size, qint64 catalogued)
+{
+    write(QStringLiteral("Catalogue size differs: kept %1 bytes, catalogue says %2: %3")
+              .arg(size)
+              .arg(catalogued)
+              .arg(urlText(url)));
+}
+inline void fetchingAgain(const QUrl &url)
+{
+    write(QStringLiteral("Fetching again to confirm the size: %1").arg(urlText(url)));
+}
+inline void gaveUp(const QUrl &url, bool lackOfSpace)
+{
+    write(QStringLiteral("Download failed%1: %2")
+              .arg(lackOfSpace ? QStringLiteral(" for lack of space") : QString())
+              .arg(urlText(url)));
+}
 inline void becameInvalid(const QString &error)
 {
     write(QStringLiteral("didBecomeInvalidWithError: %1").arg(error));

@@ -16,7 +16,7 @@ struct DownloadService::SessionSpec
     bool background;
     bool allowsCellular;
     bool discretionary;
-    QString identifier;
+    QString identifier; // background sessions; the journal's name for foreground ones
 };
 
 // The four sessions, in the order they are created and compared.
@@ -25,8 +25,8 @@ const DownloadService::SessionSpec *DownloadService::specFor(const QString &name
     static const SessionSpec specs[] = {
         {BackgroundCellular, true, true, true, BackgroundCellularIdentifier},
         {BackgroundWifi, true, false, true, BackgroundWifiIdentifier},
-        {ForegroundCellular, false, true, false, {}},
-        {ForegroundWifi, false, false, false, {}},
+        {ForegroundCellular, false, true, false, ForegroundCellularJournal},
+        {ForegroundWifi, false, false, false, ForegroundWifiJournal},
     };
     for (const SessionSpec &spec : specs) {
         if (spec.name == name)
@@ -55,6 +55,7 @@ DownloadService::DownloadService(Options options) : m_options(std::move(options)
     for (const QString &name : kSessionOrder)
         createSession(name);
     loadStoredDownloads();
+    adoptRestoredTasks();
 }
 
 DownloadService::~DownloadService()
@@ -80,6 +81,8 @@ void DownloadService::createSession(const QString &name)
         spec->background
             ? pt::UrlSessionConfiguration::backgroundSessionConfiguration(spec->identifier)
             : pt::UrlSessionConfiguration::defaultSessionConfiguration();
+    if (!spec->background)
+        configuration.journalIdentifier = spec->identifier;
     configuration.allowsCellularAccess = spec->allowsCellular;
     configuration.discretionary = spec->discretionary;
     configuration.stateDirectory = m_options.stateDirectory;
@@ -107,6 +110,34 @@ void DownloadService::loadStoredDownloads()
     for (const DownloadPtr &row : rows) {
         if (!row->identifier().isEmpty())
             resumeWithDownload(row);
+    }
+}
+
+// A journal gives back downloads that have no row (one killed with the process while it ran in
+// a foreground session): they are downloads of this run like any other, so that their playlist
+// shows them under way and a new request for them starts nothing beside them.
+void DownloadService::adoptRestoredTasks()
+{
+    for (const QString &name : kSessionOrder) {
+        const auto session = sessionForSessionName(name);
+        if (!session)
+            continue;
+        const auto tasks = session->currentTasks();
+        for (const pt::UrlSessionTaskPtr &task : tasks) {
+            const QUrl url = task->originalRequestUrl();
+            if (downloadForURLIncludeFailed(url, true))
+                continue;
+            const QString identifier = identifierForURL(url);
+            auto download = pt::RecordStore::make<Download>();
+            download->setUrl(url);
+            download->setIdentifier(identifier);
+            download->setSession(name);
+            DownloadProgress progress;
+            progress.identifier = identifier;
+            progress.url = url;
+            m_tables.insertDownload(download);
+            m_tables.insertProgress(progress);
+        }
     }
 }
 
@@ -301,12 +332,26 @@ void DownloadService::beginDownloadingFilesForRequests(const QList<DownloadReque
             if (const auto twin = foregroundSessionForSession(active->session()))
                 migrateTaskForDownloadToSession(active, nameForSession(*twin));
         }
+        // A download given back by a journal learns its catalogue size from the first request.
+        if (active && active->bytes() == 0)
+            active->setBytes(request.expectedBytes);
         if (active || any || fileExists) {
             DownloadLog::alreadyExists();
             continue;
         }
         const QString identifier = identifierForURL(request.url);
-        auto download = pt::RecordStore::make<Download>();
+        // A download that failed for good starts again with its record: its row may be stored.
+        DownloadPtr download = m_tables.takeGivenUp(identifier);
+        if (download) {
+            download->setError(false);
+            download->setErrorCode(0);
+        } else {
+            download = pt::RecordStore::make<Download>();
+        }
+        {
+            std::lock_guard lock(m_refusedMutex);
+            m_sizeChecks.remove(identifier);
+        }
         download->setUrl(request.url);
         download->setIdentifier(identifier);
         download->setSession(sessionName);
@@ -414,6 +459,11 @@ bool DownloadService::autoDownloadMusic()
     return UserConfigService::autoDownloadMusic();
 }
 
+DownloadFailures DownloadService::takeUnannouncedFailures(const QList<QUrl> &urls)
+{
+    return m_tables.takeUnannouncedFailures(identifiersForURLs(urls));
+}
+
 void DownloadService::removeDownload(const DownloadPtr &download)
 {
     if (!download)
@@ -499,9 +549,9 @@ void DownloadService::migrateTasksFromSessionToSession(const QString &source, co
     if (!session)
         return;
     // Before this run made or moved a task, a session holds only what its journal gave back at
-    // its creation (a foreground session has none): when that is nothing, asking would start
-    // its delegate queue's thread only to hear so (at launch, then joined at termination).
-    if (!m_anyTaskMade && (!isBackgroundSession(source) || session->currentTasks().isEmpty())) {
+    // its creation: when that is nothing, asking would start its delegate queue's thread only
+    // to hear so (at launch, then joined at termination).
+    if (!m_anyTaskMade && session->currentTasks().isEmpty()) {
         DownloadLog::migratingCount(0);
         return;
     }
@@ -537,6 +587,11 @@ void DownloadService::migrateTaskForDownloadToSession(const DownloadPtr &downloa
 
 void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target)
 {
+    // A task being cancelled is on its way to another session already: a second move (a
+    // termination re-check listing it before the first move is through) would fetch it again
+    // from byte 0 beside the first.
+    if (task->state() == pt::UrlSessionTask::State::Canceling)
+        return;
     m_anyTaskMade = true;
     task->cancelByProducingResumeData([this, task, target](const QByteArray &resumeData) {
         const auto session = sessionForSessionName(target);
@@ -551,7 +606,10 @@ void DownloadService::migrateTaskToSession(const pt::UrlSessionTaskPtr &task, co
         moved->resume();
         if (m_terminated)
             return; // the database is closed after termination
-        if (const DownloadPtr download = downloadForTask(task)) {
+        // A failed download's retry moves too: its row must name where it runs now, or a quit
+        // would wait on it in a session it left.
+        if (const DownloadPtr download =
+                downloadForURLIncludeFailed(task->originalRequestUrl(), true)) {
             download->setSession(target);
             DownloadLog::saveResult(int(download->save()));
         }

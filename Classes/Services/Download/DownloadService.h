@@ -42,6 +42,12 @@ public:
         QStringLiteral("com.pulsetide.DownloadService.background_cellular");
     static inline const QString BackgroundWifiIdentifier =
         QStringLiteral("com.pulsetide.DownloadService.background_wifi");
+    // The foreground sessions' journals: a transfer killed with the process goes on from its
+    // last journaled byte in whichever session it ran.
+    static inline const QString ForegroundCellularJournal =
+        QStringLiteral("com.pulsetide.DownloadService.foreground_cellular");
+    static inline const QString ForegroundWifiJournal =
+        QStringLiteral("com.pulsetide.DownloadService.foreground_wifi");
 
     struct Options
     {
@@ -83,6 +89,7 @@ public:
     bool downloadFileExistsForURL(const QUrl &url) override;
     QString localPathForURL(const QUrl &url) override;
     bool autoDownloadMusic() override;
+    DownloadFailures takeUnannouncedFailures(const QList<QUrl> &urls) override;
 
     // Names and lookups.
     static QString identifierForURL(const QUrl &url);
@@ -113,11 +120,17 @@ private:
 
     void createSession(const QString &name);
     void loadStoredDownloads();
+    void adoptRestoredTasks();
     void resumeWithDownload(const DownloadPtr &download);
     bool hasTaskForURL(const QUrl &url) const;
     void migrateTasksFromSessionToSession(const QString &source, const QString &target);
     void migrateTaskForDownloadToSession(const DownloadPtr &download, const QString &target);
     void migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target);
+    // What a finished body of another size than the catalogue's leads to.
+    enum class SizeVerdict { Keep, FetchAgain, Refuse };
+    SizeVerdict judgeSize(const QString &identifier, qint64 size, const QByteArray &validator);
+    void fetchAgainToConfirmSize(pt::UrlSession &session, const pt::UrlSessionTaskPtr &task);
+    void giveUp(const QString &identifier, const pt::Error &error);
     void terminationCheck(std::function<void()> completion);
     void finishTermination();
     void settlePendingMoves();
@@ -150,10 +163,18 @@ private:
     // Whether this run has made a task or begun moving one between sessions: set on the main
     // thread or a delegate queue, read by the termination on the main thread.
     std::atomic_bool m_anyTaskMade{false};
-    // Tasks whose body was refused when it came (its size is not the catalogue's): their
-    // completion takes the failure path. Added and removed on the task's delegate queue.
-    mutable std::mutex m_refusedMutex; // guards m_refused; the four delegate queues
-    QSet<const pt::UrlSessionTask *> m_refused;
+    // Tasks whose body was refused when it came (its size is not the catalogue's), with what
+    // their completion does: fetch the body once more, or fail for good.
+    mutable std::mutex m_refusedMutex; // guards the two below; the four delegate queues
+    QHash<const pt::UrlSessionTask *, SizeVerdict> m_refused;
+    // Downloads whose body matched its own length but not the catalogue's size, by file name:
+    // that body's size and validator, until a second whole body confirms or refutes them.
+    struct FirstBody
+    {
+        qint64 size = 0;
+        QByteArray validator;
+    };
+    QHash<QString, FirstBody> m_sizeChecks;
 
     mutable std::mutex m_sessionsMutex; // guards the sessions and the handlers; main thread and
                                         // delegate queues

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -49,16 +50,24 @@ void DownloadService::didFinishDownloadingToFile(pt::UrlSession &,
 {
     const QString fileName = identifierForURL(task->originalRequestUrl());
     const DownloadPtr download = m_tables.download(fileName, true);
-    // A server whose length header is shorter than the body ends the body early, and the
-    // transfer looks complete; the catalogue knows better. Such a body never becomes the
-    // track: the session removes it, and the completion takes the failure path.
+    // The session hands over only a body that matched its own length, but a server whose
+    // length header is shorter than the body ends it early, and a catalogue can be wrong. A
+    // body of another size than the catalogue's is fetched once more whole: the same size and
+    // validator again mean the catalogue is wrong and the file is kept; anything else refuses
+    // it. A refused body never becomes the track: the session removes it.
     const qint64 size = QFileInfo(location).size();
     if (download && download->bytes() > 0 && size != qint64(download->bytes())) {
-        DownloadLog::sizeDiffers(task->originalRequestUrl(), size, qint64(download->bytes()));
-        m_tables.recordRefused(fileName, qint64(download->bytes()));
-        std::lock_guard lock(m_refusedMutex);
-        m_refused.insert(task.get());
-        return;
+        const qint64 catalogued = qint64(download->bytes());
+        const SizeVerdict verdict = judgeSize(fileName, size, task->responseValidator());
+        if (verdict == SizeVerdict::Keep) {
+            DownloadLog::catalogueSizeWrong(task->originalRequestUrl(), size, catalogued);
+        } else {
+            DownloadLog::sizeDiffers(task->originalRequestUrl(), size, catalogued);
+            m_tables.recordRefused(fileName, catalogued);
+            std::lock_guard lock(m_refusedMutex);
+            m_refused.insert(task.get(), verdict);
+            return;
+        }
     }
     const QString folder = DownloadFiles::downloadDirectory();
     DownloadFiles::createDirectoryPathIfMissing(folder);
@@ -78,17 +87,74 @@ void DownloadService::didFinishDownloadingToFile(pt::UrlSession &,
     removeDownload(download);
 }
 
+DownloadService::SizeVerdict DownloadService::judgeSize(const QString &identifier, qint64 size,
+                                                        const QByteArray &validator)
+{
+    std::lock_guard lock(m_refusedMutex);
+    const auto first = m_sizeChecks.constFind(identifier);
+    if (first == m_sizeChecks.constEnd()) {
+        m_sizeChecks.insert(identifier, FirstBody{size, validator});
+        return SizeVerdict::FetchAgain;
+    }
+    const bool same = first->size == size && first->validator == validator;
+    m_sizeChecks.erase(first);
+    return same ? SizeVerdict::Keep : SizeVerdict::Refuse;
+}
+
+void DownloadService::fetchAgainToConfirmSize(pt::UrlSession &session,
+                                              const pt::UrlSessionTaskPtr &task)
+{
+    if (m_terminated)
+        return;
+    m_anyTaskMade = true;
+    auto again = session.downloadTaskWithUrl(task->originalRequestUrl());
+    // A server that serves ranges then also states the total, which a lying length cannot
+    // hide: the body ends short of it and fails as cut.
+    again->setAsksForStatedTotal(true);
+    DownloadLog::fetchingAgain(task->originalRequestUrl());
+    again->resume();
+}
+
+void DownloadService::giveUp(const QString &identifier, const pt::Error &error)
+{
+    const DownloadPtr download = m_tables.download(identifier, true);
+    if (!download)
+        return;
+    // Only a disk without room for the file is worth telling the member about as such: the
+    // partial file is gone by now, so the whole file has to fit.
+    const bool lackOfSpace =
+        error.domain == pt::UrlError::domain && error.code == pt::UrlError::CannotWriteToFile &&
+        !DownloadFiles::hasRoomFor(std::max<qint64>(qint64(download->bytes()), 1));
+    m_tables.recordGaveUp(download, lackOfSpace);
+    DownloadLog::gaveUp(download->url(), lackOfSpace);
+}
+
 void DownloadService::didCompleteWithError(pt::UrlSession &session,
                                            const pt::UrlSessionTaskPtr &task,
                                            const std::optional<pt::Error> &reported)
 {
     std::optional<pt::Error> error = reported;
+    std::optional<SizeVerdict> refused;
+    bool sizeUnconfirmed = false;
+    const QString identifier = identifierForURL(task->originalRequestUrl());
     {
         std::lock_guard lock(m_refusedMutex);
-        if (m_refused.remove(task.get()) && !error)
-            error = pt::UrlError::make(pt::UrlError::BadServerResponse,
-                                       QStringLiteral("body size differs from the catalogue"));
+        if (const auto it = m_refused.constFind(task.get()); it != m_refused.constEnd()) {
+            refused = *it;
+            m_refused.erase(it);
+        }
+        // Any failure while the second body is awaited leaves the size unconfirmed: a cut or
+        // lying transfer is refused, not retried until one of them agrees with the first.
+        if (reported && reported->code != pt::UrlError::Cancelled)
+            sizeUnconfirmed = m_sizeChecks.remove(identifier) > 0;
     }
+    if (refused == SizeVerdict::FetchAgain && !error) {
+        fetchAgainToConfirmSize(session, task);
+        return;
+    }
+    if (refused && !error)
+        error = pt::UrlError::make(pt::UrlError::BadServerResponse,
+                                   QStringLiteral("body size differs from the catalogue"));
     const QString sessionName = nameForSession(session);
     DownloadLog::completed(sessionName, task->originalRequestUrl(), errorText(error));
     const DownloadPtr download = downloadForTask(task);
@@ -108,10 +174,14 @@ void DownloadService::didCompleteWithError(pt::UrlSession &session,
         result = int(download->save());
     }
     DownloadLog::saveResult(result);
-    if (isForegroundSession(sessionName)) {
-        if (const auto twin = backgroundSessionForSession(sessionName))
-            migrateTaskToSession(task, nameForSession(*twin));
+    // A failure in the foreground goes on once in the background twin; one there, or a body
+    // refused for its size, is final: the download ends as failed until it is asked for again.
+    if (refused || sizeUnconfirmed || !isForegroundSession(sessionName)) {
+        giveUp(identifier, *error);
+        return;
     }
+    if (const auto twin = backgroundSessionForSession(sessionName))
+        migrateTaskToSession(task, nameForSession(*twin));
 }
 
 void DownloadService::didBecomeInvalidWithError(pt::UrlSession &session,

@@ -54,6 +54,10 @@ public:
         return DownloadService::shared().localPathForURL(url);
     }
     bool autoDownloadMusic() override { return DownloadService::shared().autoDownloadMusic(); }
+    DownloadFailures takeUnannouncedFailures(const QList<QUrl> &urls) override
+    {
+        return DownloadService::shared().takeUnannouncedFailures(urls);
+    }
 };
 
 } // namespace

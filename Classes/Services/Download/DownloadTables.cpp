@@ -137,6 +137,42 @@ void DownloadTables::recordRefused(const QString &identifier, qint64 expectedByt
     it->downloadProgress = 0.0f;
 }
 
+void DownloadTables::recordGaveUp(const DownloadPtr &download, bool lackOfSpace)
+{
+    const QString identifier = download ? download->identifier() : QString();
+    if (identifier.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_downloads.remove(identifier);
+    m_givenUp.insert(identifier, GivenUp{download, lackOfSpace, false});
+    if (const auto it = m_progress.find(identifier); it != m_progress.end()) {
+        it->expectedFileSizeBytes = qint64(download->bytes());
+        it->receivedFileSizeBytes = 0;
+        it->downloadProgress = 0.0f;
+    }
+}
+
+DownloadPtr DownloadTables::takeGivenUp(const QString &identifier)
+{
+    std::lock_guard lock(m_mutex);
+    return m_givenUp.take(identifier).download;
+}
+
+DownloadFailures DownloadTables::takeUnannouncedFailures(const QStringList &identifiers)
+{
+    DownloadFailures failures;
+    std::lock_guard lock(m_mutex);
+    for (const QString &identifier : identifiers) {
+        const auto it = m_givenUp.find(identifier);
+        if (it == m_givenUp.end() || it->announced)
+            continue;
+        it->announced = true;
+        ++failures.count;
+        failures.lackOfSpace = failures.lackOfSpace || it->lackOfSpace;
+    }
+    return failures;
+}
+
 std::optional<qint64> DownloadTables::apply(DownloadProgress &entry, qint64 received,
                                             qint64 expected)
 {

@@ -38,6 +38,16 @@ public:
     // The body was refused: the entry goes back to nothing of the expected size.
     void recordRefused(const QString &identifier, qint64 expectedBytes);
 
+    // The download failed for good: nothing runs for it any more. It leaves the downloads (so
+    // its playlist is no longer in progress, a quit does not wait on it and a new request
+    // starts it again) and is kept among the failures, its progress back at nothing.
+    void recordGaveUp(const DownloadPtr &download, bool lackOfSpace);
+    // The failed record under the name, taken out of the failures (a new request reuses it:
+    // its row may be stored); nothing when the download has not failed for good.
+    DownloadPtr takeGivenUp(const QString &identifier);
+    // Of the names, the failures nobody was told of yet; they count as told from now on.
+    DownloadFailures takeUnannouncedFailures(const QStringList &identifiers);
+
     // A task reported bytes written. Creates the entry when missing (under entryKey, with the
     // download's identifier and URL when there is one). Answers the expected size it replaced
     // when that differed and was not 0.
@@ -53,7 +63,15 @@ private:
     static float fraction(qint64 received, qint64 expected);
     static std::optional<qint64> apply(DownloadProgress &entry, qint64 received, qint64 expected);
 
-    mutable std::mutex m_mutex; // guards both tables; the main thread and the delegate queues
+    struct GivenUp
+    {
+        DownloadPtr download;
+        bool lackOfSpace = false;
+        bool announced = false;
+    };
+
+    mutable std::mutex m_mutex; // guards the tables; the main thread and the delegate queues
     QHash<QString, DownloadPtr> m_downloads;
     QHash<QString, DownloadProgress> m_progress;
+    QHash<QString, GivenUp> m_givenUp;
 };

@@ -34,6 +34,13 @@ struct DownloadProgress
     friend bool operator==(const DownloadProgress &, const DownloadProgress &) = default;
 };
 
+// Downloads that failed for good (nothing runs for them until they are asked for again).
+struct DownloadFailures
+{
+    int count = 0;
+    bool lackOfSpace = false; // at least one failed because the disk is full
+};
+
 class PlaylistDownloads
 {
 public:
@@ -53,6 +60,13 @@ public:
     virtual QString localPathForURL(const QUrl &url) = 0;
     // The member's automatic music download option.
     virtual bool autoDownloadMusic() = 0;
+    // Of the URLs' downloads, those that failed for good and that the member has not been
+    // told of; asking counts them as told.
+    virtual DownloadFailures takeUnannouncedFailures(const QList<QUrl> &urls)
+    {
+        Q_UNUSED(urls);
+        return {};
+    }
 
     // The instance the application uses; nothing until the download service installs itself.
     // The installed object must outlive its installation (install nullptr to remove it).

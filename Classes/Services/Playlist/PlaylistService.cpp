@@ -239,6 +239,15 @@ bool PlaylistService::isSyncInProgressForPlaylistWithIdentifier(
     return service && service->downloadCountForURLs(urls, true) > 0;
 }
 
+DownloadFailures PlaylistService::takeSyncFailuresForPlaylistWithIdentifier(
+    const QString &playlistIdentifier) const
+{
+    const QList<QUrl> urls = urlsForPlaylistIdentifier(playlistIdentifier);
+    PlaylistDownloads *service = downloads();
+    return service && !urls.isEmpty() ? service->takeUnannouncedFailures(urls)
+                                      : DownloadFailures{};
+}
+
 DownloadProgress
 PlaylistService::syncProgressForPlaylistWithIdentifier(const QString &playlistIdentifier) const
 {

@@ -56,8 +56,13 @@ public:
     void syncPlaylistWithIdentifier(const QString &playlistIdentifier) const;
     // Whether any track file of the stored playlist is missing.
     bool syncRequiredForPlaylistWithIdentifier(const QString &playlistIdentifier) const;
-    // Whether the download service holds a download (failed ones included) for a track file.
+    // Whether the download service holds a download for a track file that is running or will
+    // run again by itself (a download that failed for good waits for the next sync).
     bool isSyncInProgressForPlaylistWithIdentifier(const QString &playlistIdentifier) const;
+    // The downloads of the playlist's track files that failed for good and that the member has
+    // not been told of; asking counts them as told.
+    DownloadFailures takeSyncFailuresForPlaylistWithIdentifier(
+        const QString &playlistIdentifier) const;
     // The download progress summed over the playlist's track files.
     DownloadProgress syncProgressForPlaylistWithIdentifier(const QString &playlistIdentifier) const;
 

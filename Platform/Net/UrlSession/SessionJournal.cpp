@@ -21,6 +21,7 @@ const QString kFinishedKey = QStringLiteral("finished");
 const QString kUrlKey = QStringLiteral("url");
 const QString kResumeKey = QStringLiteral("resumeData");
 const QString kPartialKey = QStringLiteral("partial");
+const QString kForegroundKey = QStringLiteral("foreground");
 
 // A URL as the journal writes it back: a text the tolerant parser takes as it stands (a raw
 // '#' inside a fragment, say) is written encoded and would read back as another URL; taken in
@@ -31,11 +32,12 @@ QUrl urlAsWritten(const QString &text)
 }
 } // namespace
 
-void SessionJournal::setFile(const QString &path, const QString &identifier)
+void SessionJournal::setFile(const QString &path, const QString &identifier, bool background)
 {
     std::lock_guard lock(m_mutex);
     m_path = path;
     m_identifier = identifier;
+    m_background = background;
 }
 
 QString SessionJournal::identifierWithFinishedFiles(const QString &path)
@@ -44,7 +46,7 @@ QString SessionJournal::identifierWithFinishedFiles(const QString &path)
     if (!contents || !contents.value())
         return {};
     const QJsonObject root = QJsonDocument::fromJson(*contents.value()).object();
-    if (root.value(kFinishedKey).toArray().isEmpty())
+    if (root.value(kFinishedKey).toArray().isEmpty() || root.value(kForegroundKey).toBool())
         return {};
     return root.value(kIdentifierKey).toString();
 }
@@ -204,10 +206,11 @@ void SessionJournal::writeLocked()
     // Written to a new owner-only file whose bytes reach the disk before the rename makes them
     // the journal (a link in its place is replaced, never written through); the folder is
     // synced so that the rename itself lasts.
-    const QByteArray json = QJsonDocument(QJsonObject{{kIdentifierKey, m_identifier},
-                                                      {kPausedKey, paused},
-                                                      {kFinishedKey, finished}})
-                                .toJson(QJsonDocument::Compact);
+    QJsonObject root{
+        {kIdentifierKey, m_identifier}, {kPausedKey, paused}, {kFinishedKey, finished}};
+    if (!m_background)
+        root.insert(kForegroundKey, true);
+    const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
     if (const auto failure = PrivateFiles::writeFile(m_path, json)) {
         qCWarning(lcUrlSession) << "cannot write the session journal" << m_path
                                 << failure->message;

@@ -30,11 +30,13 @@ public:
     };
 
     SessionJournal() = default;
-    // Gives the journal its file; a journal without one keeps nothing.
-    void setFile(const QString &path, const QString &identifier);
+    // Gives the journal its file; a journal without one keeps nothing. A default session's
+    // journal says so in its file: its finished files are no background events.
+    void setFile(const QString &path, const QString &identifier, bool background = true);
 
     static QString pathFor(const QString &stateDirectory, const QString &identifier);
-    // The session identifier a journal file names, when it holds undelivered finished files.
+    // The session identifier a background session's journal file names, when it holds
+    // undelivered finished files.
     static QString identifierWithFinishedFiles(const QString &path);
     // The partial files a journal file still needs: those of its paused tasks' resume data
     // and of its finished files.
@@ -65,6 +67,7 @@ private:
 
     QString m_path;
     QString m_identifier;
+    bool m_background = true;
     mutable std::mutex m_mutex; // guards the lists and the file; the session's thread, the
                                 // delegate queue and the caller that suspends the session
     QList<PausedTask> m_paused;

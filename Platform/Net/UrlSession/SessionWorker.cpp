@@ -4,6 +4,7 @@
 #include "Platform/Core/DurableFiles.h"
 #include "Platform/Core/NetworkAccess.h"
 #include "Platform/Core/PrivateFiles.h"
+#include "Platform/Net/UrlSession/DownloadAnswer.h"
 #include "Platform/Net/UrlSession/NetworkMonitor.h"
 #include "Platform/Net/UrlSession/UrlError.h"
 #include "Platform/Net/UrlSession/UrlSession.h"
@@ -71,29 +72,6 @@ bool isHttpUrl(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-// "bytes first-last/total": the first and last byte, and the total when the server knows it.
-bool parseContentRange(const QByteArray &header, qint64 &first, qint64 &last, qint64 &total)
-{
-    const QByteArray value = header.trimmed();
-    if (!value.startsWith("bytes "))
-        return false;
-    const QByteArray spec = value.mid(6);
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
-    if (dash <= 0 || slash < dash)
-        return false;
-    bool ok = false;
-    first = spec.left(dash).toLongLong(&ok);
-    if (!ok)
-        return false;
-    last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&ok);
-    if (!ok || last < first)
-        return false;
-    const QByteArray totalText = spec.mid(slash + 1);
-    total = totalText == "*" ? -1 : totalText.toLongLong(&ok);
-    return ok || totalText == "*";
 }
 
 } // namespace
@@ -274,6 +252,8 @@ void SessionWorker::begin(Transfer &transfer)
     if (ranged) {
         request.headers.emplaceBack("Range", "bytes=" + QByteArray::number(transfer.offset) + '-');
         request.headers.emplaceBack("If-Range", transfer.validator);
+    } else if (transfer.task->asksForStatedTotal()) {
+        request.headers.emplaceBack("Range", "bytes=0-");
     }
     transfer.headersChecked = false;
     transfer.reply = m_manager->send(request);
@@ -289,66 +269,40 @@ SessionWorker::HeaderCheck SessionWorker::checkHeaders(Transfer &transfer)
 {
     const quint64 id = transfer.task->taskIdentifier();
     TransferReply *reply = transfer.reply;
-    const int status = reply->httpStatus().value_or(0);
+    DownloadAnswer answer;
+    answer.status = reply->httpStatus().value_or(0);
+    answer.contentLength = reply->contentLength();
+    answer.contentRange = reply->rawHeader("Content-Range");
+    answer.etag = reply->rawHeader("ETag");
+    answer.lastModified = reply->rawHeader("Last-Modified");
+    answer.acceptRanges = reply->rawHeader("Accept-Ranges");
     // Only a ranged request leaves an offset above 0 once begun.
-    const bool ranged = transfer.offset > 0;
-    if (status == 416 && ranged && !transfer.retriedWithoutRange) {
-        // The partial copy no longer fits the file on the server: start over once.
+    const DownloadAnswerVerdict verdict = judgeDownloadAnswer(
+        answer, transfer.offset, transfer.validator, !transfer.retriedWithoutRange);
+    switch (verdict.action) {
+    case DownloadAnswerVerdict::Action::RestartWhole:
+        qCDebug(lcUrlSession) << "transfer" << id << "cannot go on from its offset; starting over";
         restartFromZero(transfer);
         return HeaderCheck::Restarted;
-    }
-    if (status < 200 || status > 299) {
-        // An error page must never become the downloaded file.
-        fail(id, UrlError::make(UrlError::BadServerResponse,
-                                QStringLiteral("HTTP status %1").arg(status)));
+    case DownloadAnswerVerdict::Action::Fail:
+        fail(id, UrlError::make(UrlError::BadServerResponse, verdict.failure));
         return HeaderCheck::Failed;
+    case DownloadAnswerVerdict::Action::Accept:
+        break;
     }
-
-    const QByteArray etag = reply->rawHeader("ETag");
-    const QByteArray lastModified = reply->rawHeader("Last-Modified");
-    if (status == 206 && ranged) {
-        // The rest must come from the body whose beginning we hold. A server that ignores
-        // If-Range and sends a piece of another version would splice two files into one
-        // that still has the right length; such a piece is dropped and the body fetched
-        // whole.
-        const QByteArray &sent = transfer.validator;
-        const QByteArray &answered = sent.startsWith('"') ? etag : lastModified;
-        if (answered != sent) {
-            qCDebug(lcUrlSession) << "transfer" << id << "range of another version; starting over";
-            restartFromZero(transfer);
-            return HeaderCheck::Restarted;
-        }
-    }
-    const QByteArray validator = !etag.isEmpty() && !etag.startsWith("W/") ? etag : lastModified;
-    if (!validator.isEmpty() && !validator.contains('\r') && !validator.contains('\n'))
-        transfer.validator = validator;
-    const qint64 contentLength = reply->contentLength().value_or(-1);
-
-    if (status == 206) {
-        qint64 first = -1, last = -1, total = -1;
-        if (!parseContentRange(reply->rawHeader("Content-Range"), first, last, total) ||
-            first != transfer.offset) {
-            fail(id, UrlError::make(UrlError::BadServerResponse,
-                                    QStringLiteral("unexpected content range")));
-            return HeaderCheck::Failed;
-        }
-        transfer.acceptsRanges = true;
-        const qint64 bodyEnd = contentLength >= 0 ? transfer.offset + contentLength : -1;
-        // A total below the end of the piece it comes with is wrong; the larger end holds,
-        // so that the received bytes never pass the expected ones.
-        transfer.expected = total >= 0 ? std::max({total, last + 1, bodyEnd}) : bodyEnd;
-    } else {
+    if (!verdict.validator.isEmpty())
+        transfer.validator = verdict.validator;
+    if (verdict.offset != transfer.offset) {
         // A whole body: whatever an earlier attempt kept is replaced.
-        if (transfer.offset > 0) {
-            transfer.file->resize(0);
-            transfer.file->seek(0);
-            transfer.offset = transfer.received = 0;
-        }
-        transfer.acceptsRanges = reply->rawHeader("Accept-Ranges").contains("bytes");
-        transfer.expected = contentLength;
+        transfer.file->resize(0);
+        transfer.file->seek(0);
+        transfer.offset = transfer.received = 0;
     }
+    transfer.acceptsRanges = verdict.acceptsRanges;
+    transfer.expected = verdict.expected;
     transfer.headersChecked = true;
     transfer.task->setCounts(transfer.received, transfer.expected);
+    transfer.task->setValidator(transfer.validator);
     if (transfer.reportResume) {
         transfer.reportResume = false;
         const UrlSessionTaskPtr task = transfer.task;

@@ -115,10 +115,9 @@ UrlSession::UrlSession(UrlSessionConfiguration configuration, UrlSessionDelegate
                                                               : m_configuration.identifier;
     m_delegateQueue = std::make_unique<DispatchQueue>(name + QStringLiteral(".delegate"));
     m_thread.setObjectName(name);
-    if (m_configuration.isBackground() && !m_configuration.identifier.isEmpty()) {
-        m_journal.setFile(
-            SessionJournal::pathFor(m_configuration.stateDirectory, m_configuration.identifier),
-            m_configuration.identifier);
+    if (const QString journal = m_configuration.journalName(); !journal.isEmpty()) {
+        m_journal.setFile(SessionJournal::pathFor(m_configuration.stateDirectory, journal),
+                          journal, m_configuration.isBackground());
     }
 }
 
@@ -281,6 +280,11 @@ QList<SessionJournal::PausedTask> UrlSession::suspendTasks()
     SessionWorker *worker = m_worker;
     QMetaObject::invokeMethod(
         worker, [worker, &paused] { paused = worker->suspendAll(); }, Qt::BlockingQueuedConnection);
+    // The caller continues them: a journal of a default session must not name them any more,
+    // or the next start would continue the same partial file twice. Taken out before the
+    // caller journals them elsewhere: a kill in between costs the bytes, never the file.
+    if (m_journal.isEnabled() && !m_configuration.isBackground())
+        m_journal.setPausedTasks({});
     // Resumed tasks are all in the answer now; those never resumed are dropped.
     std::lock_guard lock(m_mutex);
     m_tasks.clear();
@@ -392,8 +396,10 @@ void UrlSession::deliverJournaledEvents()
             m_journal.removeFinishedFile(key);
         });
     }
-    toDelegate(
-        [](UrlSessionDelegate &d, UrlSession &s) { d.didFinishEventsForBackgroundSession(s); });
+    if (m_configuration.isBackground())
+        toDelegate([](UrlSessionDelegate &d, UrlSession &s) {
+            d.didFinishEventsForBackgroundSession(s);
+        });
 }
 
 } // namespace pt

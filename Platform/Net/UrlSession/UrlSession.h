@@ -32,11 +32,12 @@ class SessionWorker;
 // (after a clean end, a kill or a crash) restores the tasks; they resume one main-thread turn
 // after creation, so that the creator can move them elsewhere first. A finished file is
 // journaled until the delegate has received it; such events left over from an earlier run are
-// delivered after creation, followed by didFinishEventsForBackgroundSession.
+// delivered after creation, followed by didFinishEventsForBackgroundSession. A default
+// session with a journalIdentifier keeps such a journal too, without the background events.
 //
 // The delegate is not owned; it must outlive the session. Destroying the session stops its
 // transfers without further delegate calls, after the calls already queued have run; a
-// background session's transfers stay in its journal.
+// journaled session's transfers stay in its journal.
 class UrlSession : public std::enable_shared_from_this<UrlSession>
 {
 public:
@@ -68,7 +69,8 @@ public:
     // continue); the tasks make no further delegate calls. Returns once the journal is written.
     void suspendTasksIntoJournal(const QList<SessionJournal::PausedTask> &adopted = {});
     // Stops every task and answers what is needed to go on with each one later; the tasks
-    // make no further delegate calls. Any session; nothing is journaled.
+    // make no further delegate calls. Any session; the caller journals the answer, and a
+    // default session's own journal no longer names them.
     QList<SessionJournal::PausedTask> suspendTasks();
 
     // Blocks until the session's thread has handled what was handed to it so far (starts,

@@ -16,6 +16,10 @@ struct UrlSessionConfiguration
 
     Kind kind = Kind::Default;
     QString identifier; // background sessions: names the journal; empty for default ones
+    // A default session that names a journal here keeps one too, so that its transfers go on
+    // from their last journaled byte after the process was killed. Its journal's finished
+    // files are handed over at the next start without background events.
+    QString journalIdentifier;
     bool allowsCellularAccess = true;
     // The system may defer the work: a discretionary session runs fewer transfers at once.
     bool discretionary = false;
@@ -37,6 +41,8 @@ struct UrlSessionConfiguration
     }
 
     bool isBackground() const { return kind == Kind::Background; }
+    // The name of the session's journal; empty for a session that keeps none.
+    QString journalName() const { return isBackground() ? identifier : journalIdentifier; }
     int maximumActiveTransfers() const { return discretionary ? 2 : 6; }
 };
 

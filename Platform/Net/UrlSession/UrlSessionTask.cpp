@@ -45,6 +45,30 @@ void UrlSessionTask::setTaskDescription(const QString &text)
     m_description = text;
 }
 
+QByteArray UrlSessionTask::responseValidator() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_validator;
+}
+
+void UrlSessionTask::setValidator(const QByteArray &validator)
+{
+    std::lock_guard lock(m_mutex);
+    m_validator = validator;
+}
+
+void UrlSessionTask::setAsksForStatedTotal(bool ask)
+{
+    std::lock_guard lock(m_mutex);
+    m_asksForStatedTotal = ask;
+}
+
+bool UrlSessionTask::asksForStatedTotal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_asksForStatedTotal;
+}
+
 void UrlSessionTask::setState(State state)
 {
     std::lock_guard lock(m_mutex);

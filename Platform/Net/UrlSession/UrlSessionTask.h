@@ -33,6 +33,15 @@ public:
     std::optional<Error> error() const;
     QString taskDescription() const;
     void setTaskDescription(const QString &text);
+    // The strong ETag or Last-Modified date of the body, once its answer came; empty before,
+    // and for a server that gives neither.
+    QByteArray responseValidator() const;
+
+    // Before resume(): the body is asked for as the range from byte 0, so that a server that
+    // serves ranges states the file's total in Content-Range besides Content-Length; a body
+    // shorter than either fails as cut. A server without ranges sends it whole, as always.
+    void setAsksForStatedTotal(bool ask);
+    bool asksForStatedTotal() const;
 
     void resume();
     // Completes the task with UrlError::Cancelled; the partial body is dropped.
@@ -51,6 +60,7 @@ private:
 
     void setState(State state);
     void setCounts(qint64 received, qint64 expected);
+    void setValidator(const QByteArray &validator);
     void complete(std::optional<Error> error);
 
     const std::weak_ptr<UrlSession> m_session;
@@ -62,6 +72,8 @@ private:
     qint64 m_expected = -1;
     std::optional<Error> m_error;
     QString m_description;
+    QByteArray m_validator;
+    bool m_asksForStatedTotal = false;
     QByteArray m_pendingResumeData; // what a task made from resume data starts from
 };
 

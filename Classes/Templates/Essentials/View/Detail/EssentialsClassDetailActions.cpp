@@ -191,6 +191,17 @@ void EssentialsClassDetailController::sync()
         });
 }
 
+void EssentialsClassDetailController::announceSyncFailures(const DownloadFailures &failures)
+{
+    const char *const kind = failures.lackOfSpace ? "no_space" : "failed";
+    const auto text = [kind](const char *part) {
+        return PTTranslationService::translate(
+            QStringLiteral("essentials.detail.sync.%1.alert.%2")
+                .arg(QLatin1String(kind), QLatin1String(part)));
+    };
+    pt::AlertOverlay::showAlert(text("title"), text("message"), text("close_button"), {});
+}
+
 void EssentialsClassDetailController::showAudioDock()
 {
     AudioDock::showInNavigationController(navigationController(), this);

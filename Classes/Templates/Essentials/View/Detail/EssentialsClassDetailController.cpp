@@ -416,11 +416,16 @@ void EssentialsClassDetailController::handleDownloadProgressUpdate()
         const DownloadProgress progress =
             PlaylistService::shared().syncProgressForPlaylistWithIdentifier(
                 detail->playlistIdentifier());
-        if (progress.downloadProgress == 1.0f)
+        const DownloadFailures failures =
+            PlaylistService::shared().takeSyncFailuresForPlaylistWithIdentifier(
+                detail->playlistIdentifier());
+        if (progress.downloadProgress == 1.0f || failures.count > 0)
             populateForClass(detail);
         if (m_currentHeaderCell)
             m_currentHeaderCell->updateProgress(progress.downloadProgress);
         updateSyncStatus();
+        if (failures.count > 0)
+            announceSyncFailures(failures);
     }));
 }
 

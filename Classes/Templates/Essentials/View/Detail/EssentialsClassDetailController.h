@@ -7,6 +7,7 @@
 #include "Platform/UI/ListView.h"
 #include "Platform/UI/RowDataModel.h"
 #include "Platform/UI/ViewController.h"
+#include "Services/Playlist/DownloadBridge.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
 #include "Templates/Essentials/View/Detail/EssentialsClassDetailDelegate.h"
@@ -61,6 +62,9 @@ public:
     void populateForSummary(const EssentialsClassSummaryPtr &summary);
     void handleDownloadProgressUpdate();
     void updateSyncStatus();
+    // Tells the member, once, that the Sync ended without every track: the disk is full, or
+    // the downloads failed; either way Sync can be pressed again.
+    static void announceSyncFailures(const DownloadFailures &failures);
     bool checkAndShowUnlock();
     void showUnlock();
     void showAudioDock();
