@@ -38,7 +38,7 @@ void SettingsContentController::viewDidLoad()
     // A link would make the browser load its target; the page's links stay text.
     m_webView->setOpenLinks(false);
     m_webView->setOpenExternalLinks(false);
-    std::unique_ptr<QTextDocument> document = HtmlPageTemplate::document(m_content);
+    std::unique_ptr<QTextDocument> document = HtmlPageTemplate::document(m_content, title());
     document->setDocumentMargin(8); // a page's body margin
     document->setParent(m_webView);
     m_webView->setDocument(document.release());
