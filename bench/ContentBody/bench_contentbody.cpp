@@ -28,7 +28,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -181,24 +180,6 @@ BENCHMARK(BM_SettingsPage)
     ->Iterations(kIterations)
     ->Repetitions(kRepetitions);
 
-double worstOf(const pt::bench::ComparisonReporter &reporter, const std::string &benchmark,
-               const std::string &counter)
-{
-    const pt::bench::Repetitions *runs = reporter.repetitions(benchmark);
-    if (!runs)
-        return -1;
-    const auto it = runs->counters.find(counter);
-    if (it == runs->counters.end() || it->second.empty())
-        return -1;
-    return *std::max_element(it->second.begin(), it->second.end());
-}
-
-double loadAverage()
-{
-    double load[1] = {-1};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -218,15 +199,15 @@ int main(int argc, char **argv)
                            {"stall_ms", "own_stall_ms"});
     std::printf("\nLongest main-thread event of any page (wall; then less the run-queue wait "
                 "while other work had the processors; load average %.1f):\n",
-                loadAverage());
+                pt::bench::loadAverage());
     for (const auto &side : sides) {
-        const double wall = worstOf(reporter, side.benchmark, "stall_ms");
-        const double own = worstOf(reporter, side.benchmark, "own_stall_ms");
+        const double wall = reporter.largest(side.benchmark, "stall_ms");
+        const double own = reporter.largest(side.benchmark, "own_stall_ms");
         if (wall >= 0)
             std::printf("  %-14s %7.1f ms   (%.1f ms without the run-queue wait) over %d pages\n",
                         side.label.c_str(), wall, own, kIterations * kRepetitions);
     }
-    const double worst = worstOf(reporter, kGuidePage, "stall_ms");
+    const double worst = reporter.largest(kGuidePage, "stall_ms");
     if (worst >= 0)
         std::printf("content body: worst stall %.1f ms\n", worst);
     benchmark::Shutdown();
