@@ -96,7 +96,9 @@ bool TableGrids::openTable(const TableShape &shape)
 {
     if (m_open.size() >= size_t(kMaxTableNesting))
         return false;
-    m_open.push_back({shape});
+    Grid grid;
+    grid.shape = shape;
+    m_open.push_back(std::move(grid));
     return true;
 }
 
