@@ -229,7 +229,7 @@ QSizeF Label::sizeThatFits(const QSizeF &size) const
     return effectiveText().boundingSize(maxWidth, m_numberOfLines);
 }
 
-void Label::paintDocument(QPainter &painter)
+void Label::paintDocument(QPainter &painter, const QRect &exposed)
 {
     // A built document is drawn at the width it was made for: the layout that sized the label
     // asked for the one at its width.
@@ -238,8 +238,10 @@ void Label::paintDocument(QPainter &painter)
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, m_textColor);
-    context.clip = QRectF(rect());
-    painter.setClipRect(rect());
+    // Only what is exposed: a long body in a scroll view shows a screenful of it.
+    const QRect shown = exposed.intersected(rect());
+    context.clip = QRectF(shown);
+    painter.setClipRect(shown);
     m_document->documentLayout()->draw(&painter, context);
 }
 
@@ -249,7 +251,7 @@ void Label::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_document) {
-        paintDocument(painter);
+        paintDocument(painter, event->rect());
         return;
     }
     if (m_documentBuild) {

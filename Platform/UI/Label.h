@@ -70,7 +70,7 @@ protected:
 
 private:
     AttributedText effectiveText() const;
-    void paintDocument(QPainter &painter);
+    void paintDocument(QPainter &painter, const QRect &exposed);
     // A document at `width` from the build, unless it is the one in hand or the one asked for.
     void requestDocument(qreal width) const;
     void takeBuiltDocument(std::unique_ptr<QTextDocument> document, quint64 generation);
