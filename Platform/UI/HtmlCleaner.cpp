@@ -1,6 +1,7 @@
 #include "Platform/UI/HtmlCleaner.h"
 
 #include "Platform/UI/DataImageHandler.h"
+#include "Platform/UI/HtmlTables.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -99,17 +100,19 @@ bool isNumber(const QByteArray &value)
     return true;
 }
 
-// Links a person may follow: web and mail addresses, and places in the page itself.
-bool isSafeLink(const QByteArray &value)
+// Links a person may follow: web and mail addresses, and places in the page itself. The link
+// is written as it was checked, without the spaces around it (any Unicode space, as a no-break
+// space in front would otherwise stay in front of the scheme that was checked).
+std::optional<QByteArray> safeLink(const QByteArray &value)
 {
     const QString text = QString::fromUtf8(value).trimmed();
-    if (text.startsWith(QLatin1Char('#')))
-        return true;
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-            scheme == QLatin1String("mailto"));
+    const bool safe = text.startsWith(QLatin1Char('#')) ||
+                      (url.isValid() && (scheme == QLatin1String("http") ||
+                                         scheme == QLatin1String("https") ||
+                                         scheme == QLatin1String("mailto")));
+    return safe ? std::optional<QByteArray>(text.toUtf8()) : std::nullopt;
 }
 
 // Plain declarations only: no url(), image-set() or expression(), no @import, no escapes
@@ -161,7 +164,7 @@ std::optional<QByteArray> allowedAttribute(const QByteArray &element, const QByt
     }
     if (element == "a") {
         if (name == "href")
-            return isSafeLink(value) ? std::optional<QByteArray>(value.trimmed()) : std::nullopt;
+            return safeLink(value);
         if (name == "name")
             return value;
     }
@@ -182,8 +185,9 @@ std::optional<QByteArray> allowedAttribute(const QByteArray &element, const QByt
         if (name == "bgcolor" || name == "valign" || name == "nowrap")
             return value;
         if (name == "border" || name == "cellpadding" || name == "cellspacing" ||
-            name == "width" || name == "colspan" || name == "rowspan")
+            name == "width")
             return isNumber(value) ? std::optional<QByteArray>(value.trimmed()) : std::nullopt;
+        // colspan and rowspan are written by the cell itself, within its table's shape
     }
     return std::nullopt;
 }
@@ -226,33 +230,111 @@ std::optional<QByteArray> imageSource(const xmlNode *image)
     return std::nullopt;
 }
 
+// Walks a tree in document order without recursion (server text may nest deeply): enter(node)
+// answers whether to walk into its children, and leave(node) follows the children of every
+// node walked into.
+template <typename Enter, typename Leave> void walkTree(xmlNode *start, Enter enter, Leave leave)
+{
+    xmlNode *node = start;
+    for (;;) {
+        const bool descend = enter(node);
+        if (descend && node->children) {
+            node = node->children;
+            continue;
+        }
+        if (descend)
+            leave(node);
+        while (node != start && !node->next) {
+            node = node->parent;
+            leave(node);
+        }
+        if (node == start)
+            break;
+        node = node->next;
+    }
+}
+
+QByteArray attributeValue(const xmlNode *node, const char *wanted)
+{
+    for (const xmlAttr *attribute = node->properties; attribute; attribute = attribute->next) {
+        if (QByteArray(reinterpret_cast<const char *>(attribute->name)).toLower() == wanted)
+            return propertyValue(attribute);
+    }
+    return {};
+}
+
+// The table part an element is kept as, or None for what is not kept or no table part.
+TablePart keptTablePart(const xmlNode *node)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return TablePart::None;
+    const Rule rule = ruleFor(node);
+    return rule.treatment == Treatment::Keep ? tablePartOf(rule.writtenAs) : TablePart::None;
+}
+
+// Every table's own shape, walked as the writer will walk it.
+TableShapes measureTables(xmlNode *first)
+{
+    TableShapes shapes;
+    TableContext context;
+    std::vector<bool> opened; // per element walked into: whether it opened a table part
+    const auto enter = [&](xmlNode *node) {
+        if (node->type != XML_ELEMENT_NODE)
+            return false;
+        if (ruleFor(node).treatment == Treatment::Drop)
+            return false;
+        const TablePart part = keptTablePart(node);
+        const bool opens = part != TablePart::None && placedIn(part, context.current());
+        if (opens) {
+            context.open(part);
+            if (part == TablePart::Table)
+                shapes.openTable(node);
+            else if (part == TablePart::Row)
+                shapes.openRow();
+            else if (part == TablePart::Cell)
+                shapes.addCell(spanNumber(attributeValue(node, "colspan")));
+        }
+        opened.push_back(opens);
+        return true;
+    };
+    const auto leave = [&](xmlNode *) {
+        const bool opens = opened.back();
+        opened.pop_back();
+        if (!opens)
+            return;
+        if (context.current() == TablePart::Table)
+            shapes.closeTable();
+        context.close();
+    };
+    for (xmlNode *node = first; node; node = node->next)
+        walkTree(node, enter, leave);
+    return shapes;
+}
+
 class Writer
 {
 public:
+    explicit Writer(TableShapes shapes) : m_shapes(std::move(shapes)) {}
+
     QByteArray out;
+    LeftOut leftOut;
 
     void writeTree(xmlNode *start)
     {
-        xmlNode *node = start;
-        for (;;) {
-            const bool descend = enter(node);
-            if (descend && node->children) {
-                node = node->children;
-                continue;
-            }
-            if (descend)
-                leave(node);
-            while (node != start && !node->next) {
-                node = node->parent;
-                leave(node);
-            }
-            if (node == start)
-                break;
-            node = node->next;
-        }
+        walkTree(
+            start, [this](xmlNode *node) { return enter(node); },
+            [this](xmlNode *node) { leave(node); });
     }
 
 private:
+    // What an element walked into wrote: the name it closes with (empty when none), and the
+    // table part it opened.
+    struct Open
+    {
+        QByteArray writtenAs;
+        TablePart part = TablePart::None;
+    };
+
     // Writes what opens the node; true when its children are to be walked (and leave() called).
     bool enter(const xmlNode *node)
     {
@@ -270,30 +352,76 @@ private:
         if (rule.treatment == Treatment::Drop)
             return false;
         if (rule.treatment == Treatment::DropVoid) {
-            m_written.push_back(QByteArray());
+            m_open.push_back({});
             return true;
         }
-        const bool written = rule.treatment == Treatment::Keep &&
-                             m_writtenDepth < kMaxDepth && openTag(node, rule);
+        bool mayWrite = rule.treatment == Treatment::Keep && m_writtenDepth < kMaxDepth;
+        TablePart part = mayWrite ? tablePartOf(rule.writtenAs) : TablePart::None;
+        // A table part where Qt would not look for it gives way to its content.
+        if (part != TablePart::None && !placedIn(part, m_tableContext.current())) {
+            mayWrite = false;
+            part = TablePart::None;
+        }
+        std::optional<TableGrids::Spans> spans;
+        if (!enterTablePart(node, part, spans))
+            return false; // past a bound: left out with its content
+        const bool written = mayWrite && openTag(node, rule, spans);
         if (rule.isVoid)
             return false;
-        m_written.push_back(written ? rule.writtenAs : QByteArray());
+        m_open.push_back({written ? rule.writtenAs : QByteArray(), part});
         if (written)
             ++m_writtenDepth;
+        if (part != TablePart::None)
+            m_tableContext.open(part);
+        return true;
+    }
+
+    // Places a table, row or cell in the grids; false when it passes a bound.
+    bool enterTablePart(const xmlNode *node, TablePart part,
+                        std::optional<TableGrids::Spans> &spans)
+    {
+        switch (part) {
+        case TablePart::Table:
+            if (m_grids.openTable(m_shapes.shapeOf(node)))
+                return true;
+            ++leftOut.tables;
+            return false;
+        case TablePart::Row:
+            if (m_grids.openRow())
+                return true;
+            ++leftOut.rows;
+            return false;
+        case TablePart::Cell:
+            spans = m_grids.placeCell(spanNumber(attributeValue(node, "colspan")),
+                                      spanNumber(attributeValue(node, "rowspan")));
+            if (spans)
+                return true;
+            ++leftOut.cells;
+            return false;
+        case TablePart::Section:
+        case TablePart::None:
+            return true;
+        }
         return true;
     }
 
     void leave(const xmlNode *)
     {
-        const QByteArray name = m_written.back();
-        m_written.pop_back();
-        if (name.isEmpty())
+        const Open open = m_open.back();
+        m_open.pop_back();
+        if (open.part != TablePart::None) {
+            m_tableContext.close();
+            if (open.part == TablePart::Table)
+                m_grids.closeTable();
+        }
+        if (open.writtenAs.isEmpty())
             return;
         --m_writtenDepth;
-        out += "</" + name + ">";
+        out += "</" + open.writtenAs + ">";
     }
 
-    bool openTag(const xmlNode *node, const Rule &rule)
+    bool openTag(const xmlNode *node, const Rule &rule,
+                 const std::optional<TableGrids::Spans> &spans)
     {
         const QByteArray element = QByteArray(reinterpret_cast<const char *>(node->name)).toLower();
         std::optional<QByteArray> source;
@@ -319,11 +447,18 @@ private:
             appendEscaped(out, value->constData(), true);
             out += '"';
         }
+        if (spans && spans->columns > 1)
+            out += " colspan=\"" + QByteArray::number(spans->columns) + '"';
+        if (spans && spans->rows > 1)
+            out += " rowspan=\"" + QByteArray::number(spans->rows) + '"';
         out += rule.isVoid ? " />" : ">";
         return true;
     }
 
-    std::vector<QByteArray> m_written; // per element walked into: the name it was written as
+    const TableShapes m_shapes;
+    TableGrids m_grids;
+    TableContext m_tableContext;
+    std::vector<Open> m_open; // per element walked into
     int m_writtenDepth = 0;
 };
 
@@ -334,7 +469,7 @@ struct DocumentDeleter
 
 } // namespace
 
-QString clean(const QString &html)
+Cleaned clean(const QString &html)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); }); // makes the parser safe on any thread
@@ -342,20 +477,21 @@ QString clean(const QString &html)
     QByteArray utf8 = html.toUtf8();
     // The parser stops at a NUL byte; the rest of the text would be lost silently.
     utf8.replace('\0', "\xEF\xBF\xBD");
-    Writer writer;
-    writer.out = "<html><body>";
+    std::unique_ptr<xmlDoc, DocumentDeleter> document;
     if (!utf8.isEmpty()) {
-        const std::unique_ptr<xmlDoc, DocumentDeleter> document(
-            htmlReadMemory(utf8.constData(), int(std::min<qsizetype>(utf8.size(), INT_MAX)),
-                           nullptr, "UTF-8",
-                           HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
-        if (document) {
-            for (xmlNode *node = document->children; node; node = node->next)
-                writer.writeTree(node);
-        }
+        document.reset(htmlReadMemory(utf8.constData(),
+                                      int(std::min<qsizetype>(utf8.size(), INT_MAX)), nullptr,
+                                      "UTF-8",
+                                      HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                          HTML_PARSE_NOWARNING));
     }
+    xmlNode *first = document ? document->children : nullptr;
+    Writer writer(measureTables(first));
+    writer.out = "<html><body>";
+    for (xmlNode *node = first; node; node = node->next)
+        writer.writeTree(node);
     writer.out += "</body></html>";
-    return QString::fromUtf8(writer.out);
+    return {QString::fromUtf8(writer.out), writer.leftOut};
 }
 
 } // namespace pt::HtmlCleaner

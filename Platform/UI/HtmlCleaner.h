@@ -18,6 +18,34 @@ namespace pt::HtmlCleaner {
 // attributes other than a short list of harmless ones go, so do event handlers and links to
 // anything but http(s), mailto and fragments. Inline styles keep only plain declarations
 // (no url(), imports or escapes).
-QString clean(const QString &html);
+//
+// Tables are kept within what Qt lays out in a moment: Qt makes every table a full grid of its
+// rows by its columns (spans and the cells they push aside included) and lays nested tables out
+// again for every width it tries, so a few bytes of spans or nesting would cost minutes and
+// hundreds of megabytes. A row or cell sits only where Qt looks for it (a row in a table or its
+// head, body or foot, a cell in a row); elsewhere it gives way to its content.
+inline constexpr int kMaxSpan = 64; // and at most the table's own columns or rows
+// Grid cells of all the tables of one body: a few pages of tables.
+inline constexpr int kMaxTableCells = 2048;
+// A table inside a cell of a table inside a cell of a table, and no deeper.
+inline constexpr int kMaxTableNesting = 3;
+
+// What passed a bound and was left out, with everything inside it.
+struct LeftOut
+{
+    int rows = 0;   // table rows past the cell bound
+    int cells = 0;  // table cells past the cell bound
+    int tables = 0; // tables nested past the nesting bound
+
+    bool any() const { return rows > 0 || cells > 0 || tables > 0; }
+};
+
+struct Cleaned
+{
+    QString html;
+    LeftOut leftOut;
+};
+
+Cleaned clean(const QString &html);
 
 } // namespace pt::HtmlCleaner

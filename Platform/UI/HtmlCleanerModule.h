@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "Platform/UI/HtmlCleaner.h"
 
 // HtmlCleaner's parser, libxml2, lives in a module opened on the first cleaning
 // (Platform/Core/Modules.h): only page and guide bodies need it, never the first screen.
@@ -8,8 +8,13 @@ namespace pt {
 
 inline constexpr const char *kHtmlCleanerModule = "pulsetide-html";
 inline constexpr const char *kHtmlCleanerSymbol = "pt_html_cleaner";
+// Raised whenever the table below changes, so that a module of another build is not called.
+inline constexpr int kHtmlCleanerModuleVersion = 2;
 
-using HtmlCleanFunction = QString (*)(const QString &html);
-using HtmlCleanerFunction = HtmlCleanFunction (*)();
+struct HtmlCleanerModule
+{
+    int version = kHtmlCleanerModuleVersion;
+    HtmlCleaner::Cleaned (*clean)(const QString &html) = nullptr;
+};
 
 } // namespace pt

@@ -1,11 +1,14 @@
 #include "Platform/UI/Label.h"
 
+#include "Platform/Core/Dispatch.h"
 #include "Platform/UI/Accessibility/Accessibility.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 #include <QTextDocument>
+#include <QThread>
 #include <cmath>
 
 namespace pt {
@@ -41,6 +44,7 @@ void Label::setText(const QString &text)
     m_text = text;
     m_hasAttributedText = false;
     m_document.reset();
+    dropDocumentBuild();
     Accessibility::notifyNameChanged(this);
     update();
 }
@@ -99,12 +103,14 @@ void Label::setAttributedText(const AttributedText &text)
     m_attributed = text;
     m_hasAttributedText = true;
     m_document.reset();
+    dropDocumentBuild();
     Accessibility::notifyNameChanged(this);
     update();
 }
 
 void Label::setDocument(std::unique_ptr<QTextDocument> document)
 {
+    dropDocumentBuild();
     m_document = std::move(document);
     if (m_document) {
         // The label's frame is the page's edge.
@@ -113,6 +119,67 @@ void Label::setDocument(std::unique_ptr<QTextDocument> document)
     }
     Accessibility::notifyNameChanged(this);
     update();
+}
+
+void Label::setDocumentBuild(DocumentBuild build)
+{
+    dropDocumentBuild();
+    m_document.reset();
+    m_hasAttributedText = false;
+    m_documentBuild = std::make_shared<const DocumentBuild>(std::move(build));
+    Accessibility::notifyNameChanged(this);
+    update();
+}
+
+void Label::dropDocumentBuild()
+{
+    m_documentBuild.reset();
+    m_requestedWidth = -1;
+    ++m_buildGeneration; // what is under way is dropped when it arrives
+}
+
+void Label::requestDocument(qreal width) const
+{
+    if (!m_documentBuild || width <= 0)
+        return;
+    if (m_document && m_document->textWidth() == width) {
+        if (m_requestedWidth >= 0) { // the one in hand fits again
+            m_requestedWidth = -1;
+            ++m_buildGeneration;
+        }
+        return;
+    }
+    if (width == m_requestedWidth)
+        return;
+    m_requestedWidth = width;
+    const quint64 generation = ++m_buildGeneration;
+    const QPointer<Label> receiver(const_cast<Label *>(this));
+    QThread *const mainThread = thread();
+    Dispatch::global([build = m_documentBuild, width, generation, receiver, mainThread] {
+        // Owned until the label takes it; deleted with the hand-over when the label has gone.
+        auto made = std::make_shared<std::unique_ptr<QTextDocument>>((*build)());
+        if (!*made)
+            return;
+        QTextDocument &document = **made;
+        document.setDocumentMargin(0); // the label's frame is the page's edge
+        document.setTextWidth(width);
+        (void)document.size(); // lays the whole document out, here
+        document.moveToThread(mainThread);
+        Dispatch::handOver(receiver, [made, generation](Label &label) {
+            label.takeBuiltDocument(std::move(*made), generation);
+        });
+    });
+}
+
+void Label::takeBuiltDocument(std::unique_ptr<QTextDocument> document, quint64 generation)
+{
+    if (generation != m_buildGeneration)
+        return; // a newer width was asked for, or the label shows something else now
+    m_requestedWidth = -1;
+    m_document = std::move(document);
+    Accessibility::notifyNameChanged(this);
+    update();
+    Q_EMIT documentArrived();
 }
 
 QFont Label::fittedFont() const
@@ -144,8 +211,17 @@ AttributedText Label::effectiveText() const
 
 QSizeF Label::sizeThatFits(const QSizeF &size) const
 {
+    if (m_documentBuild) {
+        requestDocument(size.width());
+        if (!m_document)
+            return {0, 0};
+    } else if (m_document) {
+        // Setting a width lays the whole document out again, even the same width.
+        const qreal width = size.width() > 0 ? size.width() : -1;
+        if (m_document->textWidth() != width)
+            m_document->setTextWidth(width);
+    }
     if (m_document) {
-        m_document->setTextWidth(size.width() > 0 ? size.width() : -1);
         const QSizeF natural = m_document->size();
         return {std::ceil(natural.width()), std::ceil(natural.height())};
     }
@@ -153,14 +229,19 @@ QSizeF Label::sizeThatFits(const QSizeF &size) const
     return effectiveText().boundingSize(maxWidth, m_numberOfLines);
 }
 
-void Label::paintDocument(QPainter &painter)
+void Label::paintDocument(QPainter &painter, const QRect &exposed)
 {
-    m_document->setTextWidth(width());
+    // A built document is drawn at the width it was made for: the layout that sized the label
+    // asked for the one at its width.
+    if (!m_documentBuild && m_document->textWidth() != width())
+        m_document->setTextWidth(width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, m_textColor);
-    context.clip = QRectF(rect());
-    painter.setClipRect(rect());
+    // Only what is exposed: a long body in a scroll view shows a screenful of it.
+    const QRect shown = exposed.intersected(rect());
+    context.clip = QRectF(shown);
+    painter.setClipRect(shown);
     m_document->documentLayout()->draw(&painter, context);
 }
 
@@ -170,7 +251,12 @@ void Label::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_document) {
-        paintDocument(painter);
+        paintDocument(painter, event->rect());
+        return;
+    }
+    if (m_documentBuild) {
+        if (m_requestedWidth < 0)
+            requestDocument(width()); // a label sized without asking what fits
         return;
     }
     const AttributedText text = effectiveText();

@@ -3,6 +3,7 @@
 #include "Platform/UI/AttributedText.h"
 #include "Platform/UI/View.h"
 
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -48,17 +49,32 @@ public:
     // text and character formats.
     void setDocument(std::unique_ptr<QTextDocument> document);
     QTextDocument *document() const { return m_document.get(); }
+    // A document made and laid out off the main thread, for text whose layout may take longer
+    // than the main thread's budget per event (server HTML): `build` runs on the global queue,
+    // touching only what it holds, and the label takes its document once it is laid out there
+    // at the label's width. A new width asks for a new one, and the newest asked for wins; until
+    // it comes the label keeps the one it has (none at first), and sizeThatFits answers for it.
+    using DocumentBuild = std::function<std::unique_ptr<QTextDocument>()>;
+    void setDocumentBuild(DocumentBuild build);
 
     QSizeF sizeThatFits(const QSizeF &size) const override;
     // The font a single line is drawn in at the label's width (adjustsFontSizeToFitWidth).
     QFont fittedFont() const;
+
+Q_SIGNALS:
+    // A document made off the main thread is in place: the label may want another size.
+    void documentArrived();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     AttributedText effectiveText() const;
-    void paintDocument(QPainter &painter);
+    void paintDocument(QPainter &painter, const QRect &exposed);
+    // A document at `width` from the build, unless it is the one in hand or the one asked for.
+    void requestDocument(qreal width) const;
+    void takeBuiltDocument(std::unique_ptr<QTextDocument> document, quint64 generation);
+    void dropDocumentBuild();
 
     QString m_text;
     QFont m_font;
@@ -71,6 +87,11 @@ private:
     AttributedText m_attributed;
     bool m_hasAttributedText = false;
     std::unique_ptr<QTextDocument> m_document;
+    std::shared_ptr<const DocumentBuild> m_documentBuild; // shared with the builds under way
+    // The width of the newest build asked for, and its number: an older build's document is
+    // dropped when it arrives. Main thread only, like the rest.
+    mutable qreal m_requestedWidth = -1;
+    mutable quint64 m_buildGeneration = 0;
 };
 
 } // namespace pt

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/DataImageHandler.h"
 #include "Platform/UI/HtmlCleaner.h"
+#include "Platform/UI/UiLogging.h"
 
 namespace pt {
 
@@ -25,15 +26,30 @@ QVariant NoResourceTextDocument::loadResource(int type, const QUrl &name)
 
 namespace HtmlImport {
 
+std::unique_ptr<QTextDocument> document(const Page &page)
+{
+    auto doc = std::make_unique<NoResourceTextDocument>();
+    doc->setDefaultFont(page.defaultFont);
+    doc->setDefaultStyleSheet(page.styleSheet);
+    const HtmlCleaner::Cleaned cleaned = HtmlCleaner::clean(page.html);
+    if (cleaned.leftOut.any()) {
+        qCWarning(lcUi).noquote()
+            << QStringLiteral("Page \"%1\": %2 table rows, %3 table cells and %4 nested tables "
+                              "were left out: they pass the bounds of what is laid out")
+                   .arg(page.name)
+                   .arg(cleaned.leftOut.rows)
+                   .arg(cleaned.leftOut.cells)
+                   .arg(cleaned.leftOut.tables);
+    }
+    // The cleaned text is one <html><body>, so body rules reach it.
+    doc->setHtml(cleaned.html);
+    return doc;
+}
+
 std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaultFont,
                                         const QString &styleSheet)
 {
-    auto doc = std::make_unique<NoResourceTextDocument>();
-    doc->setDefaultFont(defaultFont);
-    doc->setDefaultStyleSheet(styleSheet);
-    // The cleaned text is one <html><body>, so body rules reach it.
-    doc->setHtml(HtmlCleaner::clean(html));
-    return doc;
+    return document(Page{html, defaultFont, styleSheet, QStringLiteral("text")});
 }
 
 AttributedText attributedText(const QString &html, const QFont &defaultFont,

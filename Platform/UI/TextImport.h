@@ -24,9 +24,22 @@ protected:
 
 namespace HtmlImport {
 
+// Server HTML to import, and the page it is shown on.
+struct Page
+{
+    QString html;
+    QFont defaultFont;
+    // Reaches the body as a page's style block would.
+    QString styleSheet;
+    // Names the page in the log ("privacy", "guide 12").
+    QString name;
+};
+
 // Imports server HTML as a document that loads no resources: the text is cleaned first
-// (HtmlCleaner: what loads, runs or styles things goes), then styled by the caller's own
-// style sheet, which reaches the body as a page's style block would.
+// (HtmlCleaner: what loads, runs or styles things goes, and tables past its bounds), then
+// styled by the caller's own style sheet. What the cleaner left out for passing a bound is
+// logged with the page's name. Any thread: the document belongs to the calling thread.
+std::unique_ptr<QTextDocument> document(const Page &page);
 std::unique_ptr<QTextDocument> document(const QString &html, const QFont &defaultFont = QFont(),
                                         const QString &styleSheet = QString());
 AttributedText attributedText(const QString &html, const QFont &defaultFont = QFont(),

@@ -293,21 +293,10 @@ BENCHMARK(BM_WidgetTablePage)
 double worstOf(const pt::bench::ComparisonReporter &reporter, const std::string &benchmark,
                const std::string &counter, size_t *pages)
 {
-    const pt::bench::Repetitions *runs = reporter.repetitions(benchmark);
-    *pages = 0;
-    if (!runs)
-        return -1;
-    const auto it = runs->counters.find(counter);
-    if (it == runs->counters.end() || it->second.empty())
-        return -1;
-    *pages = it->second.size() * kIterations;
-    return *std::max_element(it->second.begin(), it->second.end());
-}
-
-double loadAverage()
-{
-    double load[1] = {-1};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
+    size_t repetitions = 0;
+    const double worst = reporter.largest(benchmark, counter, &repetitions);
+    *pages = repetitions * kIterations;
+    return worst;
 }
 
 } // namespace
@@ -333,7 +322,7 @@ int main(int argc, char **argv)
     reporter.printCounters("Per page", sides, {"process_cpu_ms", "stall_ms", "own_stall_ms"});
     std::printf("\nLongest main-thread event of any page (wall; then less the run-queue wait "
                 "while other work had the processors; load average %.1f):\n",
-                loadAverage());
+                pt::bench::loadAverage());
     for (const auto &side : sides) {
         size_t pages = 0;
         const double wall = worstOf(reporter, side.benchmark, "stall_ms", &pages);

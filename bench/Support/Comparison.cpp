@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -64,6 +65,28 @@ const Repetitions *ComparisonReporter::repetitions(const std::string &benchmark)
 {
     const auto it = m_runs.find(benchmark);
     return it == m_runs.end() || it->second.seconds.empty() ? nullptr : &it->second;
+}
+
+double ComparisonReporter::largest(const std::string &benchmark, const std::string &counter,
+                                   size_t *repetitionCount) const
+{
+    if (repetitionCount)
+        *repetitionCount = 0;
+    const Repetitions *runs = repetitions(benchmark);
+    if (!runs)
+        return -1;
+    const auto it = runs->counters.find(counter);
+    if (it == runs->counters.end() || it->second.empty())
+        return -1;
+    if (repetitionCount)
+        *repetitionCount = it->second.size();
+    return *std::max_element(it->second.begin(), it->second.end());
+}
+
+double loadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 void ComparisonReporter::printComparison(const std::string &what, const Side &ours,

@@ -47,6 +47,10 @@ public:
                     double goal) const;
 
     const Repetitions *repetitions(const std::string &benchmark) const;
+    // The largest value of a counter over a benchmark's repetitions (a worst case, such as the
+    // longest stall), and how many repetitions gave it; -1 and 0 when there is none.
+    double largest(const std::string &benchmark, const std::string &counter,
+                   size_t *repetitionCount = nullptr) const;
 
 private:
     std::map<std::string, Repetitions> m_runs;
@@ -57,6 +61,10 @@ private:
 // meet the same moments of a busy machine instead of one side running through a quiet minute and
 // the other a loud one.
 void runInterleaved(int argc, char **argv, ComparisonReporter &reporter);
+
+// The machine's load average over the last minute, or -1 where it cannot be read: printed
+// beside figures that a busy machine moves.
+double loadAverage();
 
 // A warm-up that runs once per benchmark process, before the first measured repetition: a
 // first run that pays for a cold server, cache or page-in would otherwise count.

@@ -11,6 +11,9 @@
 #include "View/Audio/MovieController.h"
 
 #include <QTest>
+#include <QTextDocument>
+#include <QThread>
+#include <cmath>
 
 using namespace pt;
 using namespace pt::test;
@@ -67,6 +70,7 @@ private Q_SLOTS:
         QCOMPARE(guide->heading()->attributedText().text(), QStringLiteral("Form first"));
         QCOMPARE(guide->heading()->attributedText().font(),
                  *BrandService::shared().textFontForSize(18));
+        QTRY_VERIFY(guide->body()->document()); // laid out on a worker
         QCOMPARE(guide->body()->attributedText().text().trimmed(),
                  QStringLiteral("Keep your back straight."));
         QCOMPARE(guide->page()->artworkAspectRatio().priority, LayoutConstraint::kRequired);
@@ -94,12 +98,41 @@ private Q_SLOTS:
     {
         EssentialsGuideViewController *guide = showGuide();
         QVERIFY(guide->heading()->text().isEmpty());
+        QTRY_VERIFY(guide->body()->document());
         QVERIFY(guide->body()->attributedText().text().trimmed().isEmpty());
         QVERIFY(guide->playButton()->isHidden());
         QVERIFY(guide->artwork()->image().isNull());
         QCOMPARE(guide->page()->artworkHeight().priority, LayoutConstraint::kRequired);
         guide->playTapped();
         QVERIFY(!Application::shared().rootViewController()->presentedViewController());
+    }
+
+    // A body from the server with tables past the bounds: what passes them is left out and the
+    // log names the guide; the rest is laid out off the main thread and handed to it whole,
+    // and the page makes room for it.
+    void bodyPastTheTableBoundsIsLeftOut()
+    {
+        QString body = QStringLiteral("<p>Before</p>deepest");
+        for (int level = 5; level >= 1; --level)
+            body = QStringLiteral("<table><tr><td>level %1 %2</td></tr></table>")
+                       .arg(level)
+                       .arg(body);
+        body += QStringLiteral("<p>After</p>");
+        storeGuide(QStringLiteral("Tables"), body, {}, {});
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Page \"guide routine_101\": 0 table rows, 0 table cells and 1 "
+                             "nested tables were left out: they pass the bounds of what is laid "
+                             "out");
+        EssentialsGuideViewController *guide = showGuide();
+        QTRY_VERIFY(guide->body()->document());
+        QTextDocument *document = guide->body()->document();
+        QCOMPARE(document->thread(), QThread::currentThread());
+        const QString text = guide->body()->text().simplified();
+        QVERIFY2(text.contains(QLatin1String("level 3")) && text.contains(QLatin1String("After")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("level 4")), qPrintable(text));
+        QTRY_COMPARE(guide->body()->frame().height(), std::ceil(document->size().height()));
+        QVERIFY(guide->body()->frame().height() > 0);
     }
 
     // The ring belongs to the button a scene makes; the button's styling leaves it round.

@@ -188,6 +188,7 @@ private Q_SLOTS:
                  BrandService::shared().textFontForSize(18)->pixelSize());
         QCOMPARE(heading.font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(heading.color(), QColor(QStringLiteral("#333333")));
+        QTRY_VERIFY(unlock->body()->document()); // laid out on a worker
         const AttributedText body = unlock->body()->attributedText();
         QCOMPARE(body.text().trimmed(), QStringLiteral("Become a member."));
         QCOMPARE(body.formatAt(0).foreground().color(), QColor(QStringLiteral("#333333")));
@@ -198,6 +199,7 @@ private Q_SLOTS:
     {
         EssentialsUnlockViewController *unlock = showUnlock(QStringLiteral("404"));
         QVERIFY(unlock->heading()->text().isEmpty());
+        QTRY_VERIFY(unlock->body()->document());
         QVERIFY(unlock->body()->attributedText().text().trimmed().isEmpty());
         QVERIFY(unlock->playButton()->isHidden());
         QCOMPARE(unlock->page()->artworkAreaHeight(), unlock->page()->artworkHeight().constant);
@@ -224,6 +226,7 @@ private Q_SLOTS:
         m_server.clearRequests();
         storeProgram({QStringLiteral("Unlock"), body, {}, {}});
         EssentialsUnlockViewController *unlock = showUnlock();
+        QTRY_VERIFY(unlock->body()->document());
         unlock->view()->grab(); // lays out and paints the body
         spin(50);
         QVERIFY(m_server.requests(QStringLiteral("/artwork/class-1.png")).isEmpty());
@@ -251,6 +254,7 @@ private Q_SLOTS:
         storeProgram({QStringLiteral("Unlock"), body, {}, {}});
         EssentialsUnlockViewController *unlock = showUnlock();
         Label *label = unlock->body();
+        QTRY_VERIFY(label->document());
         QCOMPARE(label->text().simplified(),
                  QStringLiteral("Become a member. every class its music Sign in."));
         const QTextDocument *document = label->document();
@@ -260,8 +264,8 @@ private Q_SLOTS:
             listItems += block.textList() ? 1 : 0;
         QCOMPARE(listItems, 2);
         // Taller than its lines of text alone: paragraph spacing and the picture.
-        QVERIFY(label->frame().height() >
-                5 * QFontMetricsF(document->defaultFont()).lineSpacing() + 20);
+        QTRY_VERIFY(label->frame().height() >
+                    5 * QFontMetricsF(document->defaultFont()).lineSpacing() + 20);
 
         const QImage shot = unlock->view()->grab().toImage();
         int red = 0;

@@ -23,14 +23,14 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("pulsetide-html could not be opened"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No HTML parser"));
-        QCOMPARE(HtmlCleaner::clean(QStringLiteral("<p>Hello<script>run()</script>")),
+        QCOMPARE(HtmlCleaner::clean(QStringLiteral("<p>Hello<script>run()</script>")).html,
                  QStringLiteral("<html><body></body></html>"));
     }
 
     void theModuleBesideTheProgramCleans()
     {
         const QString cleaned =
-            HtmlCleaner::clean(QStringLiteral("<p>Hello<script>run()</script>"));
+            HtmlCleaner::clean(QStringLiteral("<p>Hello<script>run()</script>")).html;
         QVERIFY2(cleaned.contains(QLatin1String("Hello")), qPrintable(cleaned));
         QVERIFY2(!cleaned.contains(QLatin1String("run()")), qPrintable(cleaned));
     }

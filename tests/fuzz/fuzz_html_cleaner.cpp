@@ -1,8 +1,9 @@
 // Server HTML through the cleaner (guide, unlock and settings bodies). Whatever the input, the
 // cleaned markup holds only the elements and attributes the cleaner writes (no element it drops,
-// no event handler, no link but web, mail and page links, no picture but a data: one), and the
-// document it imports into, laid out and drawn, asks for no resource but data: pictures within
-// the size limit.
+// no event handler, no link but web, mail and page links, no picture but a data: one, no style
+// that calls url()), and the document it imports into, laid out and drawn, asks for no resource
+// but data: pictures within the size limit and holds tables within the cleaner's bounds: spans,
+// grid cells of all tables, and tables inside tables.
 
 #include "FuzzSupport.h"
 #include "Platform/UI/DataImageHandler.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextTable>
 
 namespace {
 
@@ -74,11 +76,40 @@ void checkMarkup(const QString &cleaned)
                               value.startsWith(QLatin1Char('#')));
             if (name == QLatin1String("src"))
                 PT_FUZZ_CHECK(pt::isDataImageUrl(QUrl(pair.captured(2))));
+            // No function that loads (url(), spelled with escapes or not) and no @import;
+            // a font or colour name may hold the letters.
             if (name == QLatin1String("style"))
-                PT_FUZZ_CHECK(!value.contains(QLatin1String("url")) &&
+                PT_FUZZ_CHECK(!value.contains(QLatin1String("url(")) &&
                               !value.contains(QLatin1Char('\\')) &&
                               !value.contains(QLatin1Char('@')));
+            if (name == QLatin1String("colspan") || name == QLatin1String("rowspan")) {
+                const int span = value.toInt();
+                PT_FUZZ_CHECK(span > 1 && span <= pt::HtmlCleaner::kMaxSpan);
+            }
         }
+    }
+}
+
+// The tables Qt made of the cleaned text: every one a grid of its rows by its columns.
+void checkTables(QTextFrame *frame, int depth, qint64 &gridCells)
+{
+    const QList<QTextFrame *> children = frame->childFrames();
+    for (QTextFrame *child : children) {
+        int childDepth = depth;
+        if (const auto *table = qobject_cast<QTextTable *>(child)) {
+            childDepth = depth + 1;
+            PT_FUZZ_CHECK(childDepth <= pt::HtmlCleaner::kMaxTableNesting);
+            gridCells += qint64(table->rows()) * table->columns();
+            PT_FUZZ_CHECK(gridCells <= pt::HtmlCleaner::kMaxTableCells);
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    PT_FUZZ_CHECK(cell.rowSpan() <= pt::HtmlCleaner::kMaxSpan &&
+                                  cell.columnSpan() <= pt::HtmlCleaner::kMaxSpan);
+                }
+            }
+        }
+        checkTables(child, childDepth, gridCells);
     }
 }
 
@@ -93,12 +124,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString cleaned = pt::HtmlCleaner::clean(fuzz::text(data, size));
+    const QString cleaned = pt::HtmlCleaner::clean(fuzz::text(data, size)).html;
     checkMarkup(cleaned);
 
     RecordingDocument document;
     document.setDefaultStyleSheet(QStringLiteral("body { font-size: 15px; color: #333; }"));
     document.setHtml(cleaned);
+    qint64 gridCells = 0;
+    checkTables(document.rootFrame(), 0, gridCells);
     document.setTextWidth(320);
     (void)document.size();
     QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);

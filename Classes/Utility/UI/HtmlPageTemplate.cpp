@@ -32,12 +32,25 @@ QString brandFontName()
     return font ? font->family() : QString();
 }
 
-std::unique_ptr<QTextDocument> document(const QString &body)
+namespace {
+
+// The body is outside text: it is cleaned on import, and only the page's own style block
+// styles it. It round-trips through UTF-8 as the page's bytes would.
+pt::HtmlImport::Page page(const QString &body, const QString &pageName)
 {
-    // The body is outside text: it is cleaned on import, and only the page's own style block
-    // styles it. It round-trips through UTF-8 as the page's bytes would.
-    return pt::HtmlImport::document(QString::fromUtf8(body.toUtf8()), QFont(),
-                                    styleSheet(brandFontName()));
+    return {QString::fromUtf8(body.toUtf8()), QFont(), styleSheet(brandFontName()), pageName};
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> document(const QString &body, const QString &pageName)
+{
+    return pt::HtmlImport::document(page(body, pageName));
+}
+
+pt::Label::DocumentBuild documentBuild(const QString &body, const QString &pageName)
+{
+    return [page = page(body, pageName)] { return pt::HtmlImport::document(page); };
 }
 
 } // namespace HtmlPageTemplate

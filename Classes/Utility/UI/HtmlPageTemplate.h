@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UI/Label.h"
+
 #include <QString>
 #include <QTextDocument>
 #include <memory>
@@ -19,6 +21,11 @@ QString styleSheet(const QString &fontName);
 // family when the brand names none.
 QString brandFontName();
 
-std::unique_ptr<QTextDocument> document(const QString &body);
+// The page's document; `pageName` names it in the log ("privacy", "guide 12").
+std::unique_ptr<QTextDocument> document(const QString &body, const QString &pageName = QString());
+// The same, made on a worker and laid out there (pt::Label::setDocumentBuild): a body from the
+// server may take longer to lay out than the main thread may spend. The brand's font is looked
+// up here, on the calling thread.
+pt::Label::DocumentBuild documentBuild(const QString &body, const QString &pageName);
 
 } // namespace HtmlPageTemplate

@@ -38,11 +38,18 @@ void SettingsContentController::viewDidLoad()
     // A link would make the browser load its target; the page's links stay text.
     m_webView->setOpenLinks(false);
     m_webView->setOpenExternalLinks(false);
-    std::unique_ptr<QTextDocument> document = HtmlPageTemplate::document(m_content);
+    m_webView->show();
+}
+
+void SettingsContentController::showPage()
+{
+    // The browser lays its document out again whenever its width changes, so the page comes
+    // once the browser has the width it is shown at.
+    std::unique_ptr<QTextDocument> document = HtmlPageTemplate::document(m_content, title());
     document->setDocumentMargin(8); // a page's body margin
     document->setParent(m_webView);
     m_webView->setDocument(document.release());
-    m_webView->show();
+    m_pageShown = true;
 }
 
 void SettingsContentController::viewWillAppear(bool animated)
@@ -58,4 +65,6 @@ void SettingsContentController::viewWillLayoutSubviews()
     m_webView->setGeometry(view()->rect());
     static_cast<ContentBrowser *>(m_webView)->setViewportMargins(
         0, qRound(topLayoutGuideLength()), 0, qRound(bottomLayoutGuideLength()));
+    if (!m_pageShown)
+        showPage();
 }

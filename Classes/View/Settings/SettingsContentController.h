@@ -23,6 +23,9 @@ protected:
     void viewWillLayoutSubviews() override;
 
 private:
+    void showPage();
+
     const QString m_content;
+    bool m_pageShown = false;
     QTextBrowser *m_webView = nullptr; // the view owns it
 };

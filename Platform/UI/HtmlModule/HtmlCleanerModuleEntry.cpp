@@ -2,7 +2,9 @@
 #include "Platform/UI/HtmlCleaner.h"
 #include "Platform/UI/HtmlCleanerModule.h"
 
-extern "C" Q_DECL_EXPORT pt::HtmlCleanFunction pt_html_cleaner()
+extern "C" Q_DECL_EXPORT const pt::HtmlCleanerModule *pt_html_cleaner()
 {
-    return &pt::HtmlCleaner::clean;
+    static const pt::HtmlCleanerModule module{pt::kHtmlCleanerModuleVersion,
+                                              &pt::HtmlCleaner::clean};
+    return &module;
 }

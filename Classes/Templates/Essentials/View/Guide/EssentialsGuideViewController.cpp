@@ -52,7 +52,9 @@ void EssentialsGuideViewController::viewDidLoad()
     if (!title.isEmpty())
         m_page->heading()->setAttributedText(EssentialsMediaPresentation::headingText(title));
     // The body keeps its paragraphs, lists and pictures.
-    m_page->body()->setDocument(HtmlPageTemplate::document(m_guide ? m_guide->body() : QString()));
+    m_page->body()->setDocumentBuild(
+        HtmlPageTemplate::documentBuild(m_guide ? m_guide->body() : QString(),
+                                        QStringLiteral("guide %1").arg(m_guideIdentifier)));
     m_page->showMedia(m_guide ? m_guide->artworkURL() : QUrl(),
                       m_guide ? m_guide->videoURL() : QUrl());
 }

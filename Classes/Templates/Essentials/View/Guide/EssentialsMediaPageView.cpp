@@ -46,6 +46,9 @@ EssentialsMediaPageView::EssentialsMediaPageView(QWidget *parent)
     m_playButton->setAccessibleName(QStringLiteral("Play video"));
     m_heading = makeTextLabel(m_content, QStringLiteral("heading"));
     m_body = makeTextLabel(m_content, QStringLiteral("body"));
+    // The body is laid out on a worker (its screens give it a document build); the page makes
+    // room for it when it comes.
+    connect(m_body, &pt::Label::documentArrived, this, &EssentialsMediaPageView::setNeedsLayout);
 }
 
 void EssentialsMediaPageView::setArtworkPriorities(float aspectRatio, float height)

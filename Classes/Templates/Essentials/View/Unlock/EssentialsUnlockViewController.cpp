@@ -84,7 +84,9 @@ void EssentialsUnlockViewController::viewDidLoad()
     if (!title.isEmpty())
         m_page->heading()->setAttributedText(EssentialsMediaPresentation::headingText(title));
     // The body keeps its paragraphs, lists and pictures.
-    m_page->body()->setDocument(HtmlPageTemplate::document(m_program ? m_program->unlockBody() : QString()));
+    m_page->body()->setDocumentBuild(HtmlPageTemplate::documentBuild(
+        m_program ? m_program->unlockBody() : QString(),
+        QStringLiteral("unlock %1").arg(m_programIdentifier)));
     m_page->showMedia(m_program ? m_program->unlockArtwork() : QUrl(),
                       m_program ? m_program->unlockVideo() : QUrl());
 
