@@ -39,7 +39,8 @@ InstanceLock::Outcome InstanceLock::tryLock()
         return Outcome::Locked;
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const auto opened = pt::PrivateFiles::openLockFile(m_path);
+        bool made = false;
+        const auto opened = pt::PrivateFiles::openLockFile(m_path, &made);
         if (!opened) {
             // A link, a FIFO or another user's file in its place is not ours to lock.
             const int code = opened.error().code;
@@ -58,6 +59,7 @@ InstanceLock::Outcome InstanceLock::tryLock()
         if (::fstat(fd, &locked) == 0 && ::lstat(path.constData(), &named) == 0 &&
             sameFile(locked, named)) {
             m_fd = fd;
+            m_tookOver = !made;
             return Outcome::Locked;
         }
         ::close(fd);

@@ -42,6 +42,11 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
+bool SingleInstance::lastOwnerEndedCleanly() const
+{
+    return !m_lock->tookOverFromDeadOwner();
+}
+
 bool SingleInstance::isListening() const
 {
     return m_server && m_server->isListening();

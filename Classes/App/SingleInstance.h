@@ -39,6 +39,9 @@ public:
     // Why start() refused, for the member: names the folder, never the link.
     QString refusal() const { return m_refusal; }
     QString socketPath() const { return m_socketPath; }
+    // For the owner: whether the last instance that owned the folder ended cleanly, rather than
+    // leaving its lock behind (a crash, a kill). True on a first start.
+    bool lastOwnerEndedCleanly() const;
     bool isListening() const;
 
 Q_SIGNALS:
