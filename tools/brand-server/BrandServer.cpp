@@ -72,7 +72,8 @@ void sendAsGiven(httplib::Response &response, const QByteArray &bytes,
 struct BrandServer::Impl
 {
     explicit Impl(const BrandServerOptions &options)
-        : mediaDir(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir),
+        : replyDelay(options.replyDelay),
+          mediaDir(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir),
           media(mediaDir, [this](std::chrono::milliseconds delay) { return pause(delay); })
     {
     }
@@ -83,6 +84,8 @@ struct BrandServer::Impl
     bool pause(std::chrono::milliseconds delay);
     QByteArray baseUrl(const ServerRequest &request) const;
 
+    // Set by the test thread, read by the server threads before each answer.
+    std::atomic<std::chrono::milliseconds> replyDelay;
     Fixtures fixtures;
     Members members;
     const QString mediaDir;
@@ -167,6 +170,10 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
     {
         std::lock_guard lock(mutex);
         log.append(request);
+    }
+    if (const auto delay = replyDelay.load(); delay.count() > 0 && !pause(delay)) {
+        response.status = 503; // stopping
+        return;
     }
 
     if (const auto script = takeScript(request.method, request.path)) {
@@ -308,6 +315,11 @@ QUrl BrandServer::url(const QString &path, const QString &host) const
     if (queryStart >= 0)
         url.setQuery(path.mid(queryStart + 1));
     return url;
+}
+
+void BrandServer::setReplyDelay(std::chrono::milliseconds delay)
+{
+    d->replyDelay = delay;
 }
 
 void BrandServer::addRoute(const QByteArray &method, const QString &pathPattern, Handler handler)
