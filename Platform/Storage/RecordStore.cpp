@@ -241,8 +241,8 @@ void Store::damageFound(const Error &error)
     if (!m_openFinished)
         return; // the open fails with it
     const QString reason = damagedReason(error.message);
-    qCCritical(lcStorage).noquote() << "A statement found" << reason
-                                    << "; nothing is written to it from now on";
+    qCCritical(lcStorage).noquote()
+        << QStringLiteral("A statement found %1; nothing is written to it from now on").arg(reason);
     NotificationCenter::defaultCenter().postOnMainThread(
         Notification{RecordStore::DamageNotification, {},
                      QVariantMap{{RecordStore::DamageReasonKey, reason}}});
