@@ -10,14 +10,13 @@
 // Then a signed-in member's start to the discover grid: the test build started on a data folder
 // that holds 10,000 classes, against the same with 25, each timed from spawning to the first
 // frame that shows the grid's tiles (the test command "end-after-grid" logs it and ends the
-// run). Both folders are made once, outside the timed part, as the application makes them: a
-// sign-in and a summary sync against the fake server in this process, which then serves each
-// start the catalogue its folder holds. The last line reads
+// run). Each folder has a fake server of its own (brand-server, serving that many classes) and
+// is made once, outside the timed part, as the application makes it: a sign-in and a summary
+// sync against that server, in a child process of this program. The last line reads
 // "startup with 10000 classes: wall ratio <r>".
 
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "Platform/Core/AppPaths.h"
-#include "Platform/Core/MemoryWarning.h"
 #include "Services/Account/AccountService.h"
 #include "Services/Account/SecureDataService.h"
 #include "Services/Program/ProgramService.h"
@@ -25,8 +24,6 @@
 #include "Support/TestSupport.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
 #include "bench/Support/Comparison.h"
-#include "tools/brand-server/BrandServer.h"
-#include "tools/brand-server/EssentialsCatalogue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +37,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -203,43 +201,74 @@ void BM_EmptyWindow(benchmark::State &state)
         kEmptyWindow);
 }
 
-// The signed-in member's data folders, one per catalogue size, and the fake server their starts
-// talk to. Made once, outside the timed part.
-class SignedInFolders
+// The argument that makes this program prepare one signed-in data folder and exit (see
+// prepareSignedInFolder), so that the sign-in and the sync never grow the benchmark's own
+// process: a spawned child's peak resident memory counts its parent's too.
+constexpr const char *kPrepareArgument = "--prepare-signed-in-folder";
+
+// The fake server as its own process: brand-server serving a generated catalogue.
+class ServerProcess
 {
 public:
-    static SignedInFolders &shared()
+    explicit ServerProcess(int classes)
     {
-        static SignedInFolders folders;
-        return folders;
+        int pipeEnds[2] = {-1, -1};
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return;
+        const std::string program = besideThisProgram("brand-server");
+        const std::string count = std::to_string(classes);
+        const char *argv[] = {program.c_str(), "--port", "0", "--classes", count.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char **>(argv), environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        // "listening on 127.0.0.1:<port>", once it listens.
+        std::string line;
+        char c = 0;
+        while (m_pid > 0 && line.find('\n') == std::string::npos && ::read(pipeEnds[0], &c, 1) == 1)
+            line += c;
+        ::close(pipeEnds[0]);
+        const size_t colon = line.rfind(':');
+        if (colon != std::string::npos)
+            m_port = quint16(std::stoi(line.substr(colon + 1)));
+    }
+    ~ServerProcess()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    pid_t m_pid = 0;
+    quint16 m_port = 0;
+};
+
+// A signed-in member's data folder with a catalogue of a given size, the server that serves it
+// and a copy of the shipped bundle pointed at that server. Made once, outside the timed part.
+class SignedInFolder
+{
+public:
+    explicit SignedInFolder(int classes) : m_server(classes)
+    {
+        m_ready = m_server.port() != 0 && m_home.isValid() && copyBundle() && prepare();
     }
 
     bool ready() const { return m_ready; }
-    const QTemporaryDir &bundle() const { return m_bundle; }
-
-    // Serves the catalogue of that size (as the folder's last sync found it) and answers the
-    // folder; nothing when the folder could not be made.
-    std::optional<QString> serve(int classes)
-    {
-        const auto folder = m_folders.find(classes);
-        if (!m_ready || folder == m_folders.end())
-            return std::nullopt;
-        m_server.fixtures().set(QStringLiteral("essentials"), m_catalogues.at(classes));
-        return folder->second->path();
-    }
+    QString home() const { return m_home.path(); }
+    QString bundle() const { return m_bundle.path(); }
 
 private:
-    SignedInFolders()
-    {
-        m_ready = m_server.start() && copyBundle();
-        for (const int classes : {25, 10000}) {
-            m_catalogues.emplace(classes, pt::brandserver::EssentialsCatalogue::generate(classes));
-            m_folders.emplace(classes, std::make_unique<QTemporaryDir>());
-            m_ready = m_ready && m_folders.at(classes)->isValid() && prepare(classes);
-        }
-    }
-
-    // The shipped bundle, its endpoint pointed at the server.
     bool copyBundle()
     {
         const QDir source(pt::test::sourceBundleDir());
@@ -261,57 +290,77 @@ private:
         return true;
     }
 
-    // What a member's first run leaves: signed in as the demo member, the programs and every
-    // summary of the catalogue stored. The details are left to the starts (their prefetch is
-    // off here), as after a sync whose detail fetches have not all run yet.
-    bool prepare(int classes)
+    // In a child process of this program: prepareSignedInFolder.
+    bool prepare()
     {
-        const EssentialsTestBundle config(QJsonObject{}, m_server.port());
-        m_server.fixtures().set(QStringLiteral("essentials"), m_catalogues.at(classes));
-        pt::AppPaths::setHome(m_folders.at(classes)->path());
-        SecureDataService::shared()._inspectAndInitialiseKeychain();
-        bool ok = StorageService().open();
-        const auto signedIn = AccountService().authenticateWithCleartextPassword(
-            QStringLiteral("demo@pulsetide.test"), QStringLiteral("pulsetide-demo"));
-        ok = ok && pt::test::waitForSettled(signedIn, 60000) && signedIn.isFulfilled();
-        const auto programs = ProgramService().syncPrograms();
-        ok = ok && pt::test::waitForSettled(programs, 60000) && programs.isFulfilled();
-        {
-            EssentialsSyncService engine;
-            const auto synced = engine.sync(true);
-            ok = ok && pt::test::waitForSettled(synced, 600000) && synced.isFulfilled();
-            const auto passes = EssentialsSyncService::afterQueuedPasses();
-            ok = ok && pt::test::waitForSettled(passes, 600000);
-        }
-        StorageService::close();
-        pt::MemoryPressure::purgeAll();
-        return ok;
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        const std::string home = m_home.path().toStdString();
+        const std::string port = std::to_string(m_server.port());
+        const char *argv[] = {self.c_str(), kPrepareArgument, home.c_str(), port.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+            return false;
+        int status = 0;
+        return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    pt::brandserver::BrandServer m_server;
+    ServerProcess m_server;
+    QTemporaryDir m_home;
     QTemporaryDir m_bundle;
-    std::map<int, QJsonObject> m_catalogues;
-    std::map<int, std::unique_ptr<QTemporaryDir>> m_folders;
     bool m_ready = false;
 };
 
+// What a member's first run leaves in `home`: signed in as the demo member, the programs and
+// every summary of the server's catalogue stored. The details are left to the starts (their
+// prefetch is off here), as after a sync whose detail fetches have not all run yet.
+bool prepareSignedInFolder(const QString &home, quint16 port)
+{
+    const EssentialsTestBundle config(QJsonObject{}, port);
+    pt::AppPaths::setHome(home);
+    SecureDataService::shared()._inspectAndInitialiseKeychain();
+    bool ok = StorageService().open();
+    const auto signedIn = AccountService().authenticateWithCleartextPassword(
+        QStringLiteral("demo@pulsetide.test"), QStringLiteral("pulsetide-demo"));
+    ok = ok && pt::test::waitForSettled(signedIn, 60000) && signedIn.isFulfilled();
+    const auto programs = ProgramService().syncPrograms();
+    ok = ok && pt::test::waitForSettled(programs, 60000) && programs.isFulfilled();
+    {
+        EssentialsSyncService engine;
+        const auto synced = engine.sync(true);
+        ok = ok && pt::test::waitForSettled(synced, 600000) && synced.isFulfilled();
+        const auto passes = EssentialsSyncService::afterQueuedPasses();
+        ok = ok && pt::test::waitForSettled(passes, 600000);
+    }
+    StorageService::close();
+    return ok;
+}
+
+// One folder per catalogue size, made when first asked for.
+SignedInFolder &signedInFolder(int classes)
+{
+    static std::map<int, std::unique_ptr<SignedInFolder>> folders;
+    std::unique_ptr<SignedInFolder> &folder = folders[classes];
+    if (!folder)
+        folder = std::make_unique<SignedInFolder>(classes);
+    return *folder;
+}
+
 void measureSignedInStart(benchmark::State &state, int classes, const char *warmUpKey)
 {
-    SignedInFolders &folders = SignedInFolders::shared();
-    if (!folders.ready()) {
-        state.SkipWithError("the signed-in data folders could not be made");
+    const SignedInFolder &folder = signedInFolder(classes);
+    if (!folder.ready()) {
+        state.SkipWithError("the signed-in data folder could not be made");
         return;
     }
     measure(
         state,
-        [&folders, classes] {
-            const QString home = folders.serve(classes).value_or(QString());
+        [&folder] {
             // The exit is a safeguard: the test command ends the run once the grid is shown.
             return std::vector<std::string>{besideThisProgram("pulsetide-testable"),
                                             "--home",
-                                            home.toStdString(),
+                                            folder.home().toStdString(),
                                             "--bundle",
-                                            folders.bundle().path().toStdString(),
+                                            folder.bundle().toStdString(),
                                             "--exit-after",
                                             "120",
                                             "pulsetide-test://end-after-grid"};
@@ -362,8 +411,14 @@ BENCHMARK(BM_SignedInStart25)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The folders' sign-in and sync lines would only measure the console.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    if (argc == 4 && std::string(argv[1]) == kPrepareArgument) {
+        // The folder's sign-in and sync lines would only fill the console.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+        return prepareSignedInFolder(QString::fromLocal8Bit(argv[2]),
+                                     quint16(std::stoi(argv[3])))
+                   ? 0
+                   : 1;
+    }
     pt::bench::ComparisonReporter reporter;
     pt::bench::runInterleaved(argc, argv, reporter);
     const pt::bench::ComparisonReporter::Side application{"pulsetide", kApplication};
