@@ -29,7 +29,8 @@ InstanceLock::~InstanceLock()
     if (m_fd < 0)
         return;
     // Removed while still held, so a later instance never finds the name free but locked.
-    ::unlink(QFile::encodeName(m_path).constData());
+    if (!m_keepFile)
+        ::unlink(QFile::encodeName(m_path).constData());
     ::close(m_fd);
 }
 

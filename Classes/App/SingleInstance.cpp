@@ -47,6 +47,11 @@ bool SingleInstance::lastOwnerEndedCleanly() const
     return !m_lock->tookOverFromDeadOwner();
 }
 
+void SingleInstance::endAsUnclean()
+{
+    m_lock->keepFileAtEnd();
+}
+
 bool SingleInstance::isListening() const
 {
     return m_server && m_server->isListening();

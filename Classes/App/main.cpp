@@ -217,12 +217,16 @@ int main(int argc, char *argv[])
         pt::refuseNetworkModule();
         // No screen reads the appearance now: the font registration ends here, not with Qt.
         BrandService::waitForBundleFonts();
+        // The next start reads the whole file again, as after a crash.
+        instance->endAsUnclean();
         return StartupFailure::show(delegate.startupFailure(), failure);
     }
     // A damaged page met later ends the run as a failed open does: the message, status 1, and
     // no termination wait, whose downloads would be written to the file.
     QObject::connect(&delegate, &AppDelegate::databaseDamaged, &app,
-                     [&application, &delegate, &failure](const QString &reason) {
+                     [&application, &delegate, &failure, &instance](const QString &reason) {
+                         // Nor is it a clean end: the next start reads every page first.
+                         instance->endAsUnclean();
                          QObject::disconnect(&application, nullptr, &delegate, nullptr);
                          QObject::disconnect(&delegate, &AppDelegate::terminationFinished,
                                              nullptr, nullptr);

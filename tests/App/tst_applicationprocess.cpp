@@ -247,6 +247,15 @@ private Q_SLOTS:
         QCOMPARE(readAll(database), bytesBefore);
         QVERIFY(!QFile::exists(database + QStringLiteral("-journal")));
         QVERIFY(!QImage(screenshot).isNull());
+
+        // A run that found the file damaged is no clean end: the next start reads every page
+        // first and refuses the file at the open, whatever table the damage is in.
+        const Run again = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+        QVERIFY2(again.exitCode == 1, qPrintable(again.output));
+        QVERIFY2(again.output.contains(why), qPrintable(again.output));
+        QVERIFY2(!again.output.contains(QLatin1String("existing downloads")),
+                 qPrintable(again.output));
+        QCOMPARE(readAll(database), bytesBefore);
     }
 
     // A start-up that fails at once ends while the launch image may still be decoding on its
