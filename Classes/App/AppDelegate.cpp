@@ -6,6 +6,7 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/Media/RemoteControlCenter.h"
 #include "Platform/UI/Application.h"
+#include "Platform/Storage/RecordStore.h"
 #include "Platform/UI/Screen.h"
 #include "Services/Config/ConfigService.h"
 #include "Services/Storage/StorageService.h"
@@ -15,6 +16,17 @@
 
 #include <QGuiApplication>
 #include <QRectF>
+
+namespace {
+
+// The system log's line, and the member's message, for a database the run cannot use.
+QString unusableDatabaseLine(const QString &reason)
+{
+    return QStringLiteral("The database %1 cannot be opened: %2")
+        .arg(StorageService::databasePath(), reason);
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
 
@@ -48,11 +60,17 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     if (!m_helper->initialiseDatabase(&databaseError)) {
         // Nothing may run against a closed store, and the file is left as it is: start-up
         // stops here and the caller shows why.
-        m_startupFailure = QStringLiteral("The database %1 cannot be opened: %2")
-                               .arg(StorageService::databasePath(), databaseError.message);
+        m_startupFailure = unusableDatabaseLine(databaseError.message);
         pt::SystemLog::write(m_startupFailure);
         return false;
     }
+    // Damage the open did not read for (it reads every page only after a run that did not end
+    // cleanly) ends the run the same way when a statement meets it.
+    m_damageObserver = pt::NotificationCenter::defaultCenter().addObserver(
+        pt::RecordStore::DamageNotification, [this](const pt::Notification &notification) {
+            databaseFoundDamaged(
+                notification.userInfo.value(pt::RecordStore::DamageReasonKey).toString());
+        });
     pt::Application::shared().setIdleTimerDisabled(false);
     AppServices::downloads().didFinishLaunching();
     // Media keys and the desktop's player controls reach the player through this delegate.
@@ -128,6 +146,16 @@ void AppDelegate::finishTermination(const QString &logLine, bool expired)
     m_terminationTask = BackgroundTasks::InvalidId;
     m_terminationFinished = true;
     Q_EMIT terminationFinished();
+}
+
+void AppDelegate::databaseFoundDamaged(const QString &reason)
+{
+    if (!m_startupFailure.isEmpty() || m_terminationFinished)
+        return;
+    m_damageObserver.reset();
+    m_startupFailure = unusableDatabaseLine(reason);
+    pt::SystemLog::write(m_startupFailure);
+    Q_EMIT databaseDamaged(m_startupFailure);
 }
 
 void AppDelegate::setLinkHandler(std::function<bool(const QUrl &)> handler)

@@ -2,6 +2,7 @@
 
 #include "App/AppServices.h"
 #include "App/BackgroundTasks.h"
+#include "Platform/Core/NotificationCenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,14 +58,20 @@ public:
 
 Q_SIGNALS:
     void terminationFinished();
+    // A statement found the open database damaged. `reason` is the line written to the system
+    // log, in the words of a failed open; nothing is written to the file any more, and the run
+    // ends as when the open fails (the caller shows why).
+    void databaseDamaged(const QString &reason);
 
 private:
     void finishTermination(const QString &logLine, bool expired);
+    void databaseFoundDamaged(const QString &detail);
 
     std::unique_ptr<AppDelegateHelper> m_helper;
     std::function<bool(const QUrl &)> m_linkHandler;
     BackgroundTasks::Id m_terminationTask = BackgroundTasks::InvalidId;
     QString m_startupFailure;
+    pt::NotificationObserver m_damageObserver;
     bool m_terminating = false;
     bool m_terminationFinished = false;
     bool m_receivingRemoteControl = false;

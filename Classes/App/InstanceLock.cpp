@@ -29,7 +29,8 @@ InstanceLock::~InstanceLock()
     if (m_fd < 0)
         return;
     // Removed while still held, so a later instance never finds the name free but locked.
-    ::unlink(QFile::encodeName(m_path).constData());
+    if (!m_keepFile)
+        ::unlink(QFile::encodeName(m_path).constData());
     ::close(m_fd);
 }
 
@@ -39,7 +40,8 @@ InstanceLock::Outcome InstanceLock::tryLock()
         return Outcome::Locked;
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const auto opened = pt::PrivateFiles::openLockFile(m_path);
+        bool made = false;
+        const auto opened = pt::PrivateFiles::openLockFile(m_path, &made);
         if (!opened) {
             // A link, a FIFO or another user's file in its place is not ours to lock.
             const int code = opened.error().code;
@@ -58,6 +60,7 @@ InstanceLock::Outcome InstanceLock::tryLock()
         if (::fstat(fd, &locked) == 0 && ::lstat(path.constData(), &named) == 0 &&
             sameFile(locked, named)) {
             m_fd = fd;
+            m_tookOver = !made;
             return Outcome::Locked;
         }
         ::close(fd);

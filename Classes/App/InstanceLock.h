@@ -23,8 +23,15 @@ public:
 
     Outcome tryLock();
     bool isLocked() const { return m_fd >= 0; }
+    // Whether the lock was taken over from an owner that did not end cleanly: the file it
+    // removes on a clean end was still there (a crash, a kill, a power cut). False until locked.
+    bool tookOverFromDeadOwner() const { return m_tookOver; }
+    // The end leaves the file behind, as a crash would: the next owner takes it over.
+    void keepFileAtEnd() { m_keepFile = true; }
 
 private:
     QString m_path;
     int m_fd = -1;
+    bool m_tookOver = false;
+    bool m_keepFile = false;
 };

@@ -42,6 +42,16 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
+bool SingleInstance::lastOwnerEndedCleanly() const
+{
+    return !m_lock->tookOverFromDeadOwner();
+}
+
+void SingleInstance::endAsUnclean()
+{
+    m_lock->keepFileAtEnd();
+}
+
 bool SingleInstance::isListening() const
 {
     return m_server && m_server->isListening();

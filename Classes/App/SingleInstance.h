@@ -39,6 +39,12 @@ public:
     // Why start() refused, for the member: names the folder, never the link.
     QString refusal() const { return m_refusal; }
     QString socketPath() const { return m_socketPath; }
+    // For the owner: whether the last instance that owned the folder ended cleanly, rather than
+    // leaving its lock behind (a crash, a kill). True on a first start.
+    bool lastOwnerEndedCleanly() const;
+    // This run does not count as a clean end for the next owner (lastOwnerEndedCleanly() is
+    // false there), as if it had crashed.
+    void endAsUnclean();
     bool isListening() const;
 
 Q_SIGNALS:

@@ -11,7 +11,7 @@
 
 namespace StartupFailure {
 
-int show(const QString &reason, const Options &options)
+void present(const QString &reason, const Options &options)
 {
     auto &application = pt::Application::shared();
     application.keyWindow()->show();
@@ -44,6 +44,11 @@ int show(const QString &reason, const Options &options)
         QTimer::singleShot(std::chrono::milliseconds(qint64(*options.exitAfterSeconds * 1000)),
                            &application, finish);
     }
+}
+
+int show(const QString &reason, const Options &options)
+{
+    present(reason, options);
     QCoreApplication::exec();
     return ExitCode;
 }

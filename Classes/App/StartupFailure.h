@@ -4,8 +4,9 @@
 #include <functional>
 #include <optional>
 
-// What the member sees when start-up had to stop (the database cannot be opened): the window
-// with a message saying why, and nothing else. The process then ends with a non-zero status.
+// What the member sees when the database cannot be used (it cannot be opened, or a statement
+// found it damaged later): the window with a message saying why, and nothing else. The process
+// then ends with a non-zero status.
 namespace StartupFailure {
 
 constexpr int ExitCode = 1;
@@ -16,8 +17,10 @@ struct Options
     std::function<void()> beforeExit;       // the last thing before the event loop ends
 };
 
-// Shows the message over the key window and runs the event loop until it is dismissed, the
-// window is closed or the process is asked to terminate; answers ExitCode.
+// Shows the message over the key window; once it is dismissed, the window is closed or the
+// process is asked to terminate, runs beforeExit and ends the event loop with ExitCode.
+void present(const QString &reason, const Options &options);
+// present(), then runs the event loop until it ends; answers ExitCode.
 int show(const QString &reason, const Options &options);
 
 } // namespace StartupFailure

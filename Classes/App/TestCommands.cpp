@@ -3,7 +3,9 @@
 #include "Platform/Core/Logging.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ListView.h"
+#include "Platform/UI/CollectionView.h"
 #include "Platform/UI/NavigationController.h"
+#include "Templates/Essentials/View/Discover/EssentialsDiscoverController.h"
 #include "View/Audio/AudioPlaylistController.h"
 
 #include <QApplication>
@@ -69,6 +71,57 @@ bool pressMediaKey(const QString &name, const QUrlQuery &query)
     return true;
 }
 
+// Whether the frame about to be painted shows the discover grid with tiles.
+bool gridShowsTiles()
+{
+    pt::NavigationController *navigation = rootNavigation();
+    auto *discover = navigation ? qobject_cast<EssentialsDiscoverController *>(
+                                      navigation->topViewController())
+                                : nullptr;
+    pt::CollectionView *grid = discover ? discover->collectionView() : nullptr;
+    return grid && grid->isVisible() && grid->numberOfSections() > 0 &&
+           grid->numberOfItems(0) > 0;
+}
+
+// Watches the key window's frames; in the turn after the first one that shows the grid, logs
+// it and ends the run.
+class GridFrameWatcher final : public QObject
+{
+public:
+    explicit GridFrameWatcher(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Asked before the window paints: what is on screen now is what this frame shows.
+        const bool frame = event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+        if (frame && !m_ending && gridShowsTiles()) {
+            m_ending = true;
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pt::SystemLog::write(QStringLiteral("Discover grid shown"));
+                    deleteLater();
+                    pt::Application::shared().terminate();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool m_ending = false;
+};
+
+bool endAfterGridShown()
+{
+    QWidget *window = pt::Application::shared().keyWindow();
+    if (!window)
+        return false;
+    new GridFrameWatcher(window);
+    return true;
+}
+
 } // namespace
 
 bool handle(const QUrl &url)
@@ -82,6 +135,8 @@ bool handle(const QUrl &url)
         done = openPlaylist(argument, query);
     else if (url.host() == QLatin1String("key"))
         done = pressMediaKey(argument, query);
+    else if (url.host() == QLatin1String("end-after-grid"))
+        done = endAfterGridShown();
     pt::SystemLog::write(QStringLiteral("Test command %1: %2")
                              .arg(url.toString(QUrl::RemoveQuery), done ? "done" : "refused"));
     return true;

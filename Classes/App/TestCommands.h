@@ -10,6 +10,11 @@
 //   pulsetide-test://key/<next|previous|play|pause|playpause|stop|forward|rewind>[?held=1]
 //                                                     a media key pressed and released (a
 //                                                     held one is released by ?held=0)
+//   pulsetide-test://end-after-grid                   after the first frame that shows the
+//                                                     discover grid with tiles, logs "Discover
+//                                                     grid shown" and ends the run as a
+//                                                     terminating signal would (a start timed
+//                                                     to its grid; given on the command line)
 //
 // They do what a member's tap or key would, nothing more. Only the test binary
 // (pulsetide-testable) has them.

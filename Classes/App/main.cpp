@@ -99,7 +99,13 @@ std::optional<int> takeDataFolder(const AppOptions &options,
     // Once the folder is ours alone and no other instance uses it, the database opens (a new
     // one gets its schema) on its own queue while the rest of start-up runs; the start-up step
     // that opens it takes the outcome in its turn.
-    switch (instance->claim(options.url, [] { StorageService::beginOpening(); })) {
+    // Every page of the file is read for damage only when the last owner of the folder did not
+    // end cleanly: that read grows with the catalogue.
+    const auto owned = [&instance] {
+        StorageService::setLastRunEndedCleanly(instance->lastOwnerEndedCleanly());
+        StorageService::beginOpening();
+    };
+    switch (instance->claim(options.url, owned)) {
     case SingleInstance::Outcome::Primary:
         return std::nullopt;
     case SingleInstance::Outcome::HandedOver:
@@ -203,6 +209,14 @@ int main(int argc, char *argv[])
         pt::NetworkInformationBackend::hold();
         pt::refuseNetworkModule();
     });
+    StartupFailure::Options failure;
+    failure.exitAfterSeconds = options.exitAfterSeconds;
+    failure.beforeExit = [&options] {
+        if (!options.screenshot.isEmpty())
+            writeScreenshot(options.screenshot);
+        pt::Logging::flush();
+        pt::Application::shared().resetForTests();
+    };
     if (!delegate.applicationDidFinishLaunchingWithOptions()) {
         // Start-up stopped before anything could read the database: no termination wait
         // either, only the message.
@@ -210,16 +224,24 @@ int main(int argc, char *argv[])
         pt::refuseNetworkModule();
         // No screen reads the appearance now: the font registration ends here, not with Qt.
         BrandService::waitForBundleFonts();
-        StartupFailure::Options failure;
-        failure.exitAfterSeconds = options.exitAfterSeconds;
-        failure.beforeExit = [&options] {
-            if (!options.screenshot.isEmpty())
-                writeScreenshot(options.screenshot);
-            pt::Logging::flush();
-            pt::Application::shared().resetForTests();
-        };
+        // The next start reads the whole file again, as after a crash.
+        instance->endAsUnclean();
         return StartupFailure::show(delegate.startupFailure(), failure);
     }
+    // A damaged page met later ends the run as a failed open does: the message, status 1, and
+    // no termination wait, whose downloads would be written to the file.
+    QObject::connect(&delegate, &AppDelegate::databaseDamaged, &app,
+                     [&application, &delegate, &failure, &instance](const QString &reason) {
+                         // Nor is it a clean end: the next start reads every page first.
+                         instance->endAsUnclean();
+                         QObject::disconnect(&application, nullptr, &delegate, nullptr);
+                         QObject::disconnect(&delegate, &AppDelegate::terminationFinished,
+                                             nullptr, nullptr);
+                         pt::NetworkInformationBackend::hold();
+                         pt::refuseNetworkModule();
+                         StorageService::close();
+                         StartupFailure::present(reason, failure);
+                     });
     for (const QString &identifier : pendingSessions) {
         delegate.applicationHandleEventsForBackgroundURLSessionCompletionHandler(identifier, [identifier] {
             pt::SystemLog::write(QStringLiteral("Background session events handled: ") + identifier);

@@ -81,13 +81,16 @@ std::optional<Error> checkOwnFile(const struct stat &info)
 
 // Opens a private file, never through a link: made new (0600, O_EXCL, which fails on anything
 // in its place, a dangling link included) when `create` and missing. Refused unless it is a
-// regular file of this user's; `info` describes it.
+// regular file of this user's; `info` describes it, and `made` (when given) whether this call
+// made it.
 std::optional<Error> openOwnFile(const QByteArray &name, int access, bool create,
-                                 Descriptor &opened, struct stat &info)
+                                 Descriptor &opened, struct stat &info, bool *made = nullptr)
 {
     int fd = -1;
     if (create)
         fd = ::open(name.constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (made)
+        *made = fd >= 0;
     // O_NONBLOCK: a FIFO in the file's place must not hold us up.
     if (!create || (fd < 0 && errno == EEXIST))
         fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -207,10 +210,10 @@ std::optional<Error> restrictContents(const QString &dir)
 namespace {
 
 // Opens a file of ours read-only, made new when missing, and narrows it to the member alone.
-std::optional<Error> openNarrowed(const QString &path, Descriptor &file)
+std::optional<Error> openNarrowed(const QString &path, Descriptor &file, bool *made = nullptr)
 {
     struct stat info = {};
-    if (auto refused = openOwnFile(encoded(path), O_RDONLY, true, file, info))
+    if (auto refused = openOwnFile(encoded(path), O_RDONLY, true, file, info, made))
         return refused;
     // Only ever narrowed: a file the member write-protected stays so, and is refused as such.
     const mode_t mode = info.st_mode & kFileMode;
@@ -229,10 +232,10 @@ std::optional<Error> prepareFile(const QString &path)
     return openNarrowed(path, file);
 }
 
-Result<int> openLockFile(const QString &path)
+Result<int> openLockFile(const QString &path, bool *made)
 {
     Descriptor file;
-    if (auto refused = openNarrowed(path, file))
+    if (auto refused = openNarrowed(path, file, made))
         return *refused;
     const int fd = file.get();
     file.release();

@@ -41,8 +41,9 @@ bool ensureDirectory(const QString &dir);
 // Opens the file read-only for a lock (flock() needs no write access, so a file the member
 // write-protected still locks), made new (0600, O_EXCL) when missing and narrowed as
 // prepareFile() narrows; never through a link, never another user's file, never blocking on a
-// FIFO in its place. The descriptor is the caller's to close.
-[[nodiscard]] Result<int> openLockFile(const QString &path);
+// FIFO in its place. The descriptor is the caller's to close; `made` (when given) says whether
+// this call made the file.
+[[nodiscard]] Result<int> openLockFile(const QString &path, bool *made = nullptr);
 // Opens the file for reading and writing into `file`, made new (0600, O_EXCL) when missing;
 // never through a link, never another user's file.
 [[nodiscard]] std::optional<Error> openFile(QFile &file, const QString &path);

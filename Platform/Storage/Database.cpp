@@ -1,5 +1,6 @@
 #include "Platform/Storage/Database.h"
 
+#include "Platform/Storage/DamageWatch.h"
 #include "Platform/Storage/StorageLogging.h"
 
 #include <sqlite3.h>
@@ -23,6 +24,8 @@ int Database::refuseStrayCommit(void *database)
     // SQLite ended the transaction after an error and the statement runs in autocommit: it
     // must not store a piece of the block on its own.
     const auto *self = static_cast<const Database *>(database);
+    if (self->m_refuseAllCommits)
+        return 1;
     return self->m_inTransaction && !self->m_committing ? 1 : 0;
 }
 
@@ -66,6 +69,7 @@ bool Database::executeControl(const char *sql)
     m_lastError = Error{QStringLiteral("sqlite"), code, QString::fromUtf8(message)};
     sqlite3_free(message);
     qCWarning(lcStorage) << sql << "failed:" << m_lastError.toString();
+    DamageWatch::report(m_handle, m_lastError);
     return false;
 }
 

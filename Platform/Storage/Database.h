@@ -76,6 +76,11 @@ public:
     // transactions only.
     bool probeWrite();
 
+    // From now on nothing commits, in a transaction or outside one: SQLite rolls each back
+    // instead, and memory follows as after any rollback. For a file found damaged, which must
+    // stay as it was found. On the database queue.
+    void refuseCommits() { m_refuseAllCommits = true; }
+
     qint64 lastInsertRowId() const;
     int changes() const;
 
@@ -92,6 +97,7 @@ private:
     bool m_inTransaction = false;
     bool m_transactionLost = false;
     bool m_committing = false; // our own COMMIT is running
+    bool m_refuseAllCommits = false;
     std::vector<std::function<void()>> m_rollbackBlocks;
     Error m_lastError;
 };

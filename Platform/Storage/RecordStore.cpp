@@ -1,6 +1,8 @@
 #include "Platform/Storage/RecordStore.h"
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PrivateFiles.h"
+#include "Platform/Storage/DamageWatch.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Platform/Storage/RecordTable.h"
 #include "Platform/Storage/SqlValue.h"
@@ -49,6 +51,12 @@ void readColumns(Record &record, const SqlStatement &statement, const RecordTabl
     }
 }
 
+// What a failed open or a later statement says of a damaged file.
+QString damagedReason(const QString &detail)
+{
+    return QStringLiteral("the database is damaged: %1").arg(detail);
+}
+
 // The layer's state. Every member is touched only on the database queue.
 class Store final : public TransactionListener
 {
@@ -68,7 +76,8 @@ public:
 
     // On failure `error` says why (when given).
     bool openAt(const QString &path, const SchemaBuilder &builder,
-                const RecordStore::FileMaker &makeIfNew, Error *error);
+                const RecordStore::FileMaker &makeIfNew, RecordStore::DamageCheck check,
+                Error *error);
     void closeNow();
 
     RecordTable *table(const QMetaObject &meta);
@@ -112,8 +121,13 @@ public:
 
 private:
     void announce(const RecordTable &table, RecordChange change, const RecordPtr &record);
+    // A statement met damage: nothing commits from here on. During the open, the open fails;
+    // once open, the owner is told.
+    void damageFound(const Error &error);
 
     sqlite3 *m_handle = nullptr;
+    bool m_openFinished = false;
+    std::optional<Error> m_damage; // the first damage met since the open began
     std::unordered_map<const QMetaObject *, std::unique_ptr<RecordTable>> m_tables;
     std::unordered_map<QString, SqlStatement> m_statements;
     RecordJournal m_journal;
@@ -126,7 +140,8 @@ Store &store()
 }
 
 bool Store::openAt(const QString &path, const SchemaBuilder &builder,
-                   const RecordStore::FileMaker &makeIfNew, Error *error)
+                   const RecordStore::FileMaker &makeIfNew, RecordStore::DamageCheck check,
+                   Error *error)
 {
     closeNow();
     const bool madeSound = makeIfNew && makeIfNew(path);
@@ -158,6 +173,7 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder,
     sqlite3_exec(handle, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     m_handle = handle;
     database = std::make_unique<Database>(handle, this);
+    DamageWatch::watch(handle, [this](const Error &damage) { damageFound(damage); });
     // SQLite quietly falls back to reading when the file is write-protected; every save would
     // then fail later, one by one.
     if (sqlite3_db_readonly(handle, "main") == 1)
@@ -169,8 +185,11 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder,
         const Error &cause = database->lastError();
         return failed(cause.code, cause.message);
     }
-    if (const auto damage = madeSound ? std::nullopt : database->firstDamage())
-        return failed(SQLITE_CORRUPT, QStringLiteral("the database is damaged: %1").arg(*damage));
+    // Every page only when asked (after a run that did not end cleanly): a start otherwise pays
+    // for reading the whole file, and damage further in is met by the statement reaching it.
+    const bool readEveryPage = !madeSound && check == RecordStore::DamageCheck::EveryPage;
+    if (const auto damage = readEveryPage ? database->firstDamage() : std::nullopt)
+        return failed(SQLITE_CORRUPT, damagedReason(*damage));
     // SQLite opens a writable file in a folder that takes no new files, and then fails every
     // write, one by one, when it cannot make its journal beside it.
     if (!madeSound && !database->probeWrite()) {
@@ -192,6 +211,9 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder,
         database->rollback();
         built = false;
     }
+    // The truer cause when the builder (or an index it adds) read a damaged page.
+    if (m_damage)
+        return failed(m_damage->code, damagedReason(m_damage->message));
     if (!built) {
         const Error &cause = database->lastError();
         if (cause.domain == RecordStore::SchemaRefusedDomain)
@@ -206,14 +228,34 @@ bool Store::openAt(const QString &path, const SchemaBuilder &builder,
         return failed(cause.code,
                       QStringLiteral("cannot store the schema version: %1").arg(cause.message));
     }
+    m_openFinished = true;
     return true;
+}
+
+void Store::damageFound(const Error &error)
+{
+    database->refuseCommits();
+    if (m_damage)
+        return;
+    m_damage = error;
+    if (!m_openFinished)
+        return; // the open fails with it
+    const QString reason = damagedReason(error.message);
+    qCCritical(lcStorage).noquote()
+        << QStringLiteral("A statement found %1; nothing is written to it from now on").arg(reason);
+    NotificationCenter::defaultCenter().postOnMainThread(
+        Notification{RecordStore::DamageNotification, {},
+                     QVariantMap{{RecordStore::DamageReasonKey, reason}}});
 }
 
 void Store::closeNow()
 {
     begunOpen.reset();
+    m_openFinished = false;
+    m_damage.reset();
     if (!m_handle)
         return;
+    DamageWatch::unwatch(m_handle);
     if (database->inTransaction())
         database->rollback();
     m_journal.clear();
@@ -562,7 +604,7 @@ RecordPtr Store::createWithKey(RecordPtr (*create)(), const RecordTable &table, 
 } // namespace
 
 bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error *error,
-                       const FileMaker &makeIfNew)
+                       const FileMaker &makeIfNew, DamageCheck check)
 {
     bool opened = false;
     Error cause;
@@ -574,7 +616,7 @@ bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error 
             state.begunOpen.reset();
             return;
         }
-        opened = state.openAt(path, builder, makeIfNew, &cause);
+        opened = state.openAt(path, builder, makeIfNew, check, &cause);
     });
     if (!opened) {
         // Said here rather than on the queue, so that an open begun early reports in turn.
@@ -586,12 +628,12 @@ bool RecordStore::open(const QString &path, const SchemaBuilder &builder, Error 
 }
 
 void RecordStore::beginOpen(const QString &path, const SchemaBuilder &builder,
-                            const FileMaker &makeIfNew)
+                            const FileMaker &makeIfNew, DamageCheck check)
 {
-    store().queue.async([path, builder, makeIfNew] {
+    store().queue.async([path, builder, makeIfNew, check] {
         Store &state = store();
         Error cause;
-        const bool opened = state.openAt(path, builder, makeIfNew, &cause);
+        const bool opened = state.openAt(path, builder, makeIfNew, check, &cause);
         state.begunOpen = Store::BegunOpen{path, opened, cause};
     });
 }

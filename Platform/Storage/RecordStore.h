@@ -42,6 +42,20 @@ class RecordStore
 public:
     static inline const QString SchemaRefusedDomain = QStringLiteral("schema");
 
+    // Posted on the main thread, once per open, when a statement finds the open file damaged
+    // (SQLite's "malformed" or "not a database"); userInfo's DamageReasonKey says why, in the
+    // words a failed open uses. From then on nothing commits, so the file stays as it was
+    // found; what the owner does next (close, tell the member) is its own choice.
+    static inline const QString DamageNotification = QStringLiteral("RecordStoreDamageNotification");
+    static inline const QString DamageReasonKey = QStringLiteral("reason");
+
+    // How much of an existing file an open reads before using it. The header, the stored schema
+    // version and a write are tried either way.
+    enum class DamageCheck {
+        EveryPage, // PRAGMA quick_check: the time it takes grows with the file
+        Header,    // damage further in is found by the statement that reaches it
+    };
+
     // Runs on the database queue just before an open looks at the file; answers true when it
     // has just put the file in place whole from contents known to be sound. The open then skips
     // the checks that file has passed already: damage, and a folder that takes no journal (the
@@ -52,14 +66,16 @@ public:
     // journal, a schema the builder refuses) without writing to it. On failure the connection
     // is closed again and `error` (when given) says why.
     static bool open(const QString &path, const SchemaBuilder &builder = {},
-                     Error *error = nullptr, const FileMaker &makeIfNew = {});
+                     Error *error = nullptr, const FileMaker &makeIfNew = {},
+                     DamageCheck check = DamageCheck::EveryPage);
     // Starts that open on the database queue and returns at once, so that a new file's schema
     // is built while the caller does other work. The open() that follows for the same path
     // answers what this one found (waiting for it when it still runs); a close() in between
     // drops it. Whatever else runs on the queue runs after it, so nothing reads a database
     // that is not ready.
     static void beginOpen(const QString &path, const SchemaBuilder &builder = {},
-                          const FileMaker &makeIfNew = {});
+                          const FileMaker &makeIfNew = {},
+                          DamageCheck check = DamageCheck::EveryPage);
     // Closes the connection (a transaction left open is rolled back); safe to call again.
     static void close();
     static bool isOpen();

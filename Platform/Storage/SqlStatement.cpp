@@ -1,5 +1,7 @@
 #include "Platform/Storage/SqlStatement.h"
 
+#include "Platform/Storage/DamageWatch.h"
+
 #include <QStringEncoder>
 #include <QVarLengthArray>
 #include <cstring>
@@ -52,6 +54,7 @@ void SqlStatement::fail(int code)
 {
     m_error = Error{QStringLiteral("sqlite"), code,
                     QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code))};
+    DamageWatch::report(m_db, m_error);
 }
 
 bool SqlStatement::bind(const QVariantList &values)

@@ -126,6 +126,18 @@ void ComparisonReporter::printRatio(const std::string &what, const Side &ours, c
                 median(a->seconds) / median(b->seconds), goal);
 }
 
+void ComparisonReporter::printRatio(const std::string &what, const Side &ours,
+                                    const Side &floor) const
+{
+    const Repetitions *a = repetitions(ours.benchmark);
+    const Repetitions *b = repetitions(floor.benchmark);
+    if (!a || !b || median(b->seconds) <= 0) {
+        std::printf("%s: ratio - (a side did not run)\n", what.c_str());
+        return;
+    }
+    std::printf("%s: ratio %.2f\n", what.c_str(), median(a->seconds) / median(b->seconds));
+}
+
 void ComparisonReporter::printCounters(const std::string &what, const std::vector<Side> &sides,
                                        const std::vector<std::string> &counters) const
 {

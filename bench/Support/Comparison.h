@@ -45,6 +45,9 @@ public:
     // "<what>: ratio - (...)" when a side did not run.
     void printRatio(const std::string &what, const Side &ours, const Side &floor,
                     double goal) const;
+    // The same line without a goal: "<what>: ratio <r>", or "<what>: ratio - (a side did not
+    // run)".
+    void printRatio(const std::string &what, const Side &ours, const Side &floor) const;
 
     const Repetitions *repetitions(const std::string &benchmark) const;
     // The largest value of a counter over a benchmark's repetitions (a worst case, such as the

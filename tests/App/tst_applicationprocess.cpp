@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -25,6 +26,35 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first page of a table or index, from the file's own schema.
+int rootPageOf(const QString &database, const char *name)
+{
+    sqlite3 *db = nullptr;
+    int page = 0;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            page = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+// Overwrites one page (numbered from 1) with noise; the header on page 1 stays intact.
+bool scramblePage(const QString &database, int page)
+{
+    constexpr int pageSize = 4096;
+    QFile file(database);
+    if (page < 2 || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize))
+        return false;
+    return file.write(QByteArray(pageSize, char(0xa5))) == pageSize;
 }
 
 QStringList listing(const QString &dir)
@@ -110,9 +140,15 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(database));
         } else if (kind == QLatin1String("damaged page") || kind == QLatin1String("newer schema") ||
                    kind == QLatin1String("read-only folder")) {
-            // A database the application made itself, then harmed.
-            const Run first = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
-            QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+            // A database the application made itself, then harmed. Damage behind the header is
+            // looked for at the open after a run that did not end cleanly.
+            if (kind == QLatin1String("damaged page")) {
+                QVERIFY(runUntilOpenThenKill());
+            } else {
+                const Run first =
+                    runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+                QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+            }
             QFile file(database);
             QVERIFY(file.open(QIODevice::ReadWrite));
             if (kind == QLatin1String("damaged page")) {
@@ -164,6 +200,64 @@ private Q_SLOTS:
         QVERIFY(!shot.isNull());
     }
 
+    // After a clean end a start does not read every page: damage behind an intact header is
+    // found by the open only after a run that was killed. After a clean end the first statement
+    // that reads the damaged page ends the run in the same way: the message in the log and on
+    // the window, status 1, and the file as it was.
+    void damageBehindTheHeaderEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("lastRunKilled");
+        QTest::addColumn<QByteArray>("damagedTable"); // its first page is scrambled
+        QTest::addColumn<bool>("foundByTheOpen");
+        // The sign-in state is read on every start.
+        QTest::newRow("after a clean end, a table start-up reads")
+            << false << QByteArray("Account") << false;
+        QTest::newRow("after a killed run, a table start-up reads")
+            << true << QByteArray("Account") << true;
+        // Nothing reads the guides before a class is opened: only the open's full read sees it.
+        QTest::newRow("after a killed run, a table start-up does not read")
+            << true << QByteArray("EssentialsGuide") << true;
+    }
+    void damageBehindTheHeaderEndsTheRun()
+    {
+        QFETCH(bool, lastRunKilled);
+        QFETCH(QByteArray, damagedTable);
+        QFETCH(bool, foundByTheOpen);
+        const QString database = QDir(documents()).filePath(QStringLiteral("pulsetide.sqlite3"));
+        if (lastRunKilled) {
+            QVERIFY(runUntilOpenThenKill());
+        } else {
+            const Run first = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+            QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+        }
+        QVERIFY(scramblePage(database, rootPageOf(database, damagedTable.constData())));
+        const QByteArray bytesBefore = readAll(database);
+        const QString screenshot = home().filePath(QStringLiteral("failure.png"));
+
+        const Run run = runApplication({QStringLiteral("--exit-after"), QStringLiteral("2"),
+                                        QStringLiteral("--screenshot"), screenshot});
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        const QString why =
+            QStringLiteral("The database %1 cannot be opened: the database is damaged: ")
+                .arg(database);
+        QVERIFY2(run.output.contains(why), qPrintable(run.output));
+        // The open passed when the downloads were loaded from the store.
+        QCOMPARE(run.output.contains(QLatin1String("existing downloads")), !foundByTheOpen);
+        QVERIFY2(!run.output.contains(QLatin1String("Ready to terminate")), qPrintable(run.output));
+        QCOMPARE(readAll(database), bytesBefore);
+        QVERIFY(!QFile::exists(database + QStringLiteral("-journal")));
+        QVERIFY(!QImage(screenshot).isNull());
+
+        // A run that found the file damaged is no clean end: the next start reads every page
+        // first and refuses the file at the open, whatever table the damage is in.
+        const Run again = runApplication({QStringLiteral("--exit-after"), QStringLiteral("1")});
+        QVERIFY2(again.exitCode == 1, qPrintable(again.output));
+        QVERIFY2(again.output.contains(why), qPrintable(again.output));
+        QVERIFY2(!again.output.contains(QLatin1String("existing downloads")),
+                 qPrintable(again.output));
+        QCOMPARE(readAll(database), bytesBefore);
+    }
+
     // A start-up that fails at once ends while the launch image may still be decoding on its
     // worker: the exit waits for it instead of racing Qt's teardown (a crash now and then).
     void startUpFailureDuringTheLaunchImageDecodeExitsCleanly()
@@ -203,9 +297,42 @@ private Q_SLOTS:
 private:
     QString documents() const { return home().filePath(QStringLiteral("Documents")); }
 
+    // A run that is killed once its database is open, as a crash leaves the data folder: the
+    // lock file stays behind.
+    bool runUntilOpenThenKill()
+    {
+        QProcess process;
+        startApplication(process, {QStringLiteral("--exit-after"), QStringLiteral("60")});
+        process.setReadChannel(QProcess::StandardError); // where the log lines go
+        QByteArray output;
+        // The downloads are loaded from the store right after the open.
+        while (!output.contains("existing downloads") && process.waitForReadyRead(60000))
+            output += process.readAllStandardError();
+        process.kill();
+        process.waitForFinished();
+        return output.contains("existing downloads") &&
+               QFile::exists(home().filePath(QStringLiteral("pulsetide.lock")));
+    }
+
     Run runApplication(const QStringList &arguments, const QString &loggingRules = {})
     {
         QProcess process;
+        startApplication(process, arguments, loggingRules);
+        Run run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            run.output = QStringLiteral("the application did not end");
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.output = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    void startApplication(QProcess &process, const QStringList &arguments,
+                          const QString &loggingRules = {})
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.remove(QStringLiteral("PULSETIDE_HOME"));
@@ -219,16 +346,6 @@ private:
                                          QStringLiteral("--bundle"), bundle().path()} +
                              arguments);
         process.start();
-        Run run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            run.output = QStringLiteral("the application did not end");
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.output = QString::fromUtf8(process.readAllStandardError());
-        return run;
     }
 
     // Fresh for every test and every row.

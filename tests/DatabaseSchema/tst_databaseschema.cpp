@@ -1,4 +1,5 @@
 #include "Platform/Core/Logging.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Services/Storage/SchemaImage.h"
 #include "Services/Storage/StorageService.h"
@@ -219,6 +220,7 @@ private Q_SLOTS:
     {
         StorageService::close();
         StorageService::useSchemaImage({});
+        StorageService::setLastRunEndedCleanly(false);
         SystemLog::setCapture({});
         m_home.reset();
     }
@@ -422,6 +424,89 @@ private Q_SLOTS:
         QVERIFY(!RecordStore::isOpen());
         QCOMPARE(contents(path), before);
         QCOMPARE(QDir(m_home->documents()).entryList(QDir::AllEntries | QDir::Hidden), folder);
+    }
+
+    // Every page is read for damage only after a run that did not end cleanly. After a clean
+    // end the open reads the header, the schema version and a write, and damage behind them is
+    // met by the first statement that reads it: that statement fails, the damage notice says
+    // why, and from then on nothing reaches the file, on its own or in a transaction.
+    void damageBehindTheHeaderIsFoundByTheOpenOrTheFirstRead_data()
+    {
+        QTest::addColumn<bool>("lastRunEndedCleanly");
+        QTest::addColumn<bool>("begunAhead");
+        QTest::newRow("after a crash") << false << false;
+        QTest::newRow("after a crash, opened ahead") << false << true;
+        QTest::newRow("after a clean end") << true << false;
+        QTest::newRow("after a clean end, opened ahead") << true << true;
+    }
+    void damageBehindTheHeaderIsFoundByTheOpenOrTheFirstRead()
+    {
+        QFETCH(bool, lastRunEndedCleanly);
+        QFETCH(bool, begunAhead);
+        const QString path = StorageService::databasePath();
+        QVERIFY(StorageService().open());
+        StorageService::close();
+        const Inspector inspector(path);
+        QVERIFY(inspector.execute(QStringLiteral(
+            "INSERT INTO Program (identifier, ordinal, name, masterTemplate, templateKey, "
+            "customerTemplateIdentifier) VALUES ('1', 0, 'Core', 'ESSENTIALS', 'k', '2')")));
+        const int programPage =
+            inspector.strings(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"),
+                              {QStringLiteral("Program")})
+                .value(0)
+                .toInt();
+        QVERIFY(programPage > 2);
+        {
+            // The table's page scrambled; the header and the schema stay intact.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(programPage - 1) * 4096));
+            file.write(QByteArray(4096, char(0xa5)));
+        }
+        const QByteArray before = contents(path);
+        QStringList reasons;
+        const NotificationObserver observer = NotificationCenter::defaultCenter().addObserver(
+            RecordStore::DamageNotification, [&reasons](const Notification &notification) {
+                reasons.append(notification.userInfo.value(RecordStore::DamageReasonKey).toString());
+            });
+
+        StorageService::setLastRunEndedCleanly(lastRunEndedCleanly);
+        if (begunAhead)
+            StorageService::beginOpening();
+        Error error;
+        const bool opened = StorageService().open(&error);
+        QCOMPARE(opened, lastRunEndedCleanly);
+        if (!opened) {
+            QVERIFY2(error.message.startsWith(QLatin1String("the database is damaged: ")),
+                     qPrintable(error.message));
+            QCOMPARE(contents(path), before);
+            return;
+        }
+        QVERIFY(reasons.isEmpty());
+
+        bool read = true;
+        bool inserted = true;
+        bool committed = true;
+        RecordStore::inDatabase([&](Database &db) {
+            SqlStatement statement = db.prepare(QStringLiteral("SELECT name FROM Program"));
+            read = statement.step() != SqlStatement::Step::Error;
+            inserted = db.execute(kSummaryRow);
+            committed = db.beginTransaction() &&
+                        db.execute(QStringLiteral("DELETE FROM EssentialsClassSummary")) &&
+                        db.execute(QString(kSummaryRow).replace(QLatin1String("'7'"),
+                                                                QLatin1String("'8'"))) &&
+                        db.commit();
+            if (db.inTransaction())
+                db.rollback();
+        });
+        QVERIFY(!read);
+        QVERIFY(!inserted);
+        QVERIFY(!committed);
+        QTRY_COMPARE(reasons.size(), 1);
+        QVERIFY2(reasons.first().startsWith(QLatin1String("the database is damaged: ")),
+                 qPrintable(reasons.first()));
+        StorageService::close();
+        QCOMPARE(contents(path), before);
     }
 
     // Start-up begins opening the database before its turn comes: whatever runs on the database

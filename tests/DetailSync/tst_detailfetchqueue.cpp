@@ -121,6 +121,8 @@ private Q_SLOTS:
 
         pt::test::spin(50); // the notices of these saves arrive before the engine listens
         m_fixture->startEngine();
+        // The re-enqueue runs after the engine is built: the fetches show when it has.
+        QTRY_COMPARE_WITH_TIMEOUT(detailRequests(m_server), fetched, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->engine->detailFetchQueue().count(), 0, 10000);
         pt::test::spin(50);
         QCOMPARE(detailRequests(m_server), fetched);

@@ -121,7 +121,8 @@ void sendAsGiven(httplib::Response &response, const QByteArray &bytes,
 struct BrandServer::Impl
 {
     explicit Impl(const BrandServerOptions &options)
-        : mediaDir(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir),
+        : replyDelay(options.replyDelay),
+          mediaDir(options.mediaDir.isEmpty() ? defaultMediaDir() : options.mediaDir),
           printMediaRequests(options.printMediaRequests),
           media(mediaDir, [this](std::chrono::milliseconds delay) { return pause(delay); })
     {
@@ -134,6 +135,8 @@ struct BrandServer::Impl
     bool isStopping() const;
     QByteArray baseUrl(const ServerRequest &request) const;
 
+    // Set by the test thread, read by the server threads before each answer.
+    std::atomic<std::chrono::milliseconds> replyDelay;
     Fixtures fixtures;
     Members members;
     const QString mediaDir;
@@ -235,6 +238,10 @@ void BrandServer::Impl::handle(const httplib::Request &httpRequest, httplib::Res
                         shown("If-Range").constData());
             std::fflush(stdout);
         }
+    }
+    if (const auto delay = replyDelay.load(); delay.count() > 0 && !pause(delay)) {
+        response.status = 503; // stopping
+        return;
     }
 
     if (const auto script = takeScript(request.method, request.path)) {
@@ -399,6 +406,11 @@ QUrl BrandServer::url(const QString &path, const QString &host) const
     if (queryStart >= 0)
         url.setQuery(path.mid(queryStart + 1));
     return url;
+}
+
+void BrandServer::setReplyDelay(std::chrono::milliseconds delay)
+{
+    d->replyDelay = delay;
 }
 
 void BrandServer::addRoute(const QByteArray &method, const QString &pathPattern, Handler handler)

@@ -5,6 +5,7 @@
 #include "tools/brand-server/ServerTypes.h"
 
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,9 @@ struct BrandServerOptions
     // Prints a line for each media request on stdout, with its Range and If-Range: the demo
     // server's log, which shows where a download went on.
     bool printMediaRequests = false;
+    // Added before every answer, media and scripted ones included: a network's round trip
+    // beyond loopback.
+    std::chrono::milliseconds replyDelay{0};
 };
 
 // The fake brand server: the REST API of the demo brand from fixtures, media files with range
@@ -61,6 +65,9 @@ public:
     QList<ServerRequest> requests() const;
     QList<ServerRequest> requests(const QString &path) const;
     void clearRequests();
+
+    // Replaces BrandServerOptions::replyDelay for the answers from now on.
+    void setReplyDelay(std::chrono::milliseconds delay);
 
     // Controls for one media file (by its path below the media folder), or for all files when
     // the name is empty. A file's own controls win.

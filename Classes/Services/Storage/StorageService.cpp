@@ -7,6 +7,7 @@
 #include "Services/Storage/NewDatabaseFile.h"
 #include "Services/Storage/SchemaV1.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -99,6 +100,15 @@ bool installSchemaImageIfNew(const QString &path)
     return outcome.installed;
 }
 
+// Set on the main thread before the first open, read by the open on the database queue.
+std::atomic_bool g_lastRunEndedCleanly{false};
+
+pt::RecordStore::DamageCheck damageCheck()
+{
+    return g_lastRunEndedCleanly ? pt::RecordStore::DamageCheck::Header
+                                 : pt::RecordStore::DamageCheck::EveryPage;
+}
+
 } // namespace
 
 bool StorageService::open(pt::Error *error)
@@ -106,12 +116,17 @@ bool StorageService::open(pt::Error *error)
     const QString path = databasePath();
     pt::SystemLog::write(QStringLiteral("DB path: %1").arg(path));
     // An open begun ahead has put the image in place already; this one then only answers.
-    return pt::RecordStore::open(path, buildSchema, error, installSchemaImageIfNew);
+    return pt::RecordStore::open(path, buildSchema, error, installSchemaImageIfNew, damageCheck());
 }
 
 void StorageService::beginOpening()
 {
-    pt::RecordStore::beginOpen(databasePath(), buildSchema, installSchemaImageIfNew);
+    pt::RecordStore::beginOpen(databasePath(), buildSchema, installSchemaImageIfNew, damageCheck());
+}
+
+void StorageService::setLastRunEndedCleanly(bool cleanly)
+{
+    g_lastRunEndedCleanly = cleanly;
 }
 
 void StorageService::useSchemaImage(const NewDatabaseFile::DatabaseImage &image)

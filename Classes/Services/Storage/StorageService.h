@@ -25,6 +25,11 @@ public:
     // Starts that open on the database queue ahead of time; the open() that follows answers
     // what it found. Building a new file's schema then overlaps the start-up steps before it.
     static void beginOpening();
+    // Whether the run before this one ended cleanly. Until told so, an open reads every page of
+    // the file for damage first, as after a crash; after a clean end it checks only the header,
+    // the schema version and a write, and damage further in is met by the statement that
+    // reaches it (RecordStore::DamageNotification). Set before the first open.
+    static void setLastRunEndedCleanly(bool cleanly);
 
     // The file that the schema statements make in a new database, made ahead (at build time):
     // a new database is then this file copied into place instead of the statements run. The

@@ -36,15 +36,17 @@ const QString kMissingDetailsQuery =
                    "WHERE EssentialsClass.identifier IS null \n"
                    "ORDER BY summary.releaseDate DESC");
 
+// The identifiers of the summaries a query selects, in its order. Only the key column is read:
+// making a record of every row would hold the database queue, which the first screen's grid
+// reads too, for as long again.
 QStringList identifiersForQuery(const QString &sql)
 {
     QStringList identifiers;
     pt::RecordStore::inDatabase([&](pt::Database &database) {
         pt::SqlStatement statement = database.prepare(sql);
-        const auto summaries =
-            pt::RecordStore::instancesFromStatement<EssentialsClassSummary>(statement);
-        for (const auto &summary : summaries)
-            identifiers.append(summary->identifier());
+        const int key = int(statement.columnNames().indexOf(QStringLiteral("identifier")));
+        while (key >= 0 && statement.step() == pt::SqlStatement::Step::Row)
+            identifiers.append(statement.value(key).toString());
     });
     return identifiers;
 }
@@ -179,7 +181,10 @@ void EssentialsSyncService::setUp()
     m_storeWait = std::make_unique<DetailFetchStoreWait>(
         [queue = m_detailFetchQueue.get()] { return queue->pollPeriod(); });
 
-    enqueueStaleDetails();
+    // Both queries read every stored summary and the write adds a task for each: with a large
+    // catalogue that is a long while, so it runs off the thread that builds the engine (the
+    // discover screen's, before its first frame). Tasks queued meanwhile keep their names.
+    m_startUpQueue.async([this] { enqueueStaleDetails(); });
     m_detailFetchQueue->setHandler(fetchDetailTaskHandler());
 }
 

@@ -67,6 +67,8 @@ public:
 
     // Phase two, once: observers, the detail-fetch queue made anew in its file, the start-up
     // re-enqueue, and last the queue's handler, so no task runs against a half-built engine.
+    // The re-enqueue's queries and its write run on a queue of the engine's own, after setUp
+    // returns: over a large catalogue they would hold the first screen's thread.
     void setUp();
 
     // A summary sync. Unforced, it starts only when no sync started within
@@ -160,4 +162,7 @@ private:
     // After the queue: goes first, so no wait of a held task outlives what it reads.
     std::unique_ptr<DetailFetchStoreWait> m_storeWait;
     std::vector<pt::NotificationObserver> m_observers;
+    // Runs the start-up re-enqueue off the caller's thread. Declared last: going first, it
+    // finishes that work while the detail queue is still there.
+    pt::DispatchQueue m_startUpQueue{QStringLiteral("com.pulsetide.EssentialsSyncService.startUp")};
 };
