@@ -138,8 +138,10 @@ void EssentialsClassSummaryService::prefetchArtwork(const pt::Notification &noti
 {
     if (!EssentialsService::prefetchArtworkEnabled())
         return;
+    QList<QUrl> urls;
     for (const auto &summary : pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification))
-        m_essentialsService.fetchArtworkForURL(summary->artworkURL());
+        urls.append(summary->artworkURL());
+    m_essentialsService.fetchArtworkForURLs(urls);
 }
 
 void EssentialsClassSummaryService::handleAddedClassSummary(const pt::Notification &notification)
