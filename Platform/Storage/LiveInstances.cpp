@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QHashSeed>
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -65,7 +66,10 @@ void LiveInstances::reserve(qsizetype more)
     if (more <= 0)
         return;
     const size_t wanted = m_entries.size() + size_t(more);
-    m_entries.reserve(wanted);
+    // Doubling, as push_back would: room made to the entry for every tree saved would move the
+    // whole table once per tree, a cost that grows with everything stored so far.
+    if (wanted > m_entries.capacity())
+        m_entries.reserve(std::max(wanted, m_entries.capacity() * 2));
     if (wanted * 2 > m_slots.size())
         rehash(wanted);
 }

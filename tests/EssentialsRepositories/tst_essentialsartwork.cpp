@@ -1,14 +1,17 @@
 #include "App/SharedData.h"
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "EssentialsRecords/EssentialsTestDatabase.h"
+#include "Platform/Core/AppPaths.h"
 #include "Platform/Net/ImageLoader/ImageLoader.h"
 #include "Platform/Storage/RecordNotifications.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Services/EssentialsService.h"
 #include "tools/brand-server/BrandServer.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
+#include <sqlite3.h>
 
 using pt::brandserver::BrandServer;
 using namespace std::chrono_literals;
@@ -106,6 +109,42 @@ private Q_SLOTS:
         QTRY_COMPARE(EssentialsService::shared().artworkFetchQueue().count(), 0);
         pt::test::spin(100);
         QCOMPARE(m_server.requests(shared).size(), 1);
+    }
+
+    // A page of summaries has its artwork queued by the notices of its save, on the main
+    // thread. While the queue's file is slow to take a write (another connection holds its
+    // write lock, as a busy disk would), that thread must not wait for it: the URLs count as
+    // queued at once and their rows go in once the file is free. A main thread that waited
+    // would wait out SQLite's busy time once per URL, and lose the tasks besides.
+    void aPageQueuesItsArtworkWithoutWaitingForTheFile()
+    {
+        m_bundle->setSettings({{"sync_prefetch_artwork", true}});
+        auto &queue = EssentialsService::shared().artworkFetchQueue();
+        const QString file =
+            pt::AppPaths::documents() + QLatin1Char('/') + EssentialsService::TaskQueueFileName;
+        sqlite3 *locker = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &locker), SQLITE_OK);
+        const auto closeLocker = qScopeGuard([locker] { sqlite3_close(locker); });
+        QCOMPARE(sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        QStringList paths;
+        {
+            pt::RecordNotificationBatch page;
+            for (int i = 0; i < 3; ++i) {
+                paths.append(QStringLiteral("/artwork/locked-%1.png").arg(i));
+                EssentialsClassSummaryService::shared().saveSummary(
+                    summary(QStringLiteral("locked%1").arg(i), m_server.url(paths.last())));
+            }
+        }
+        QTRY_VERIFY(queue.hasTaskNamed(m_server.url(paths.last()).toString()));
+        for (const QString &path : paths)
+            QVERIFY2(queue.hasTaskNamed(m_server.url(path).toString()), qPrintable(path));
+        QCOMPARE(m_server.requests().size(), 0);
+
+        QCOMPARE(sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (const QString &path : paths)
+            QTRY_COMPARE(m_server.requests(path).size(), 1);
+        QTRY_COMPARE(queue.count(), 0);
     }
 
     void deletedSummaryLeavesTheImageCacheEvenWithoutPrefetch()

@@ -319,6 +319,17 @@ private Q_SLOTS:
         QCOMPARE(summaries.saveSummary(renamed), SaveResult::Succeeded);
         QCOMPARE(listed(), recorded());
         QCOMPARE(summaries.listings().value(1).title, QStringLiteral("Renamed"));
+
+        // A catalogue read in several slices, groups of one release date cut by their edges:
+        // every summary once, in the same order.
+        QVERIFY(summaries.saveSummaries([] {
+            QList<EssentialsClassSummaryPtr> many;
+            for (int i = 0; i < 600; ++i)
+                many.append(summary(QString::number(100 + i), day(1).addSecs(i / 7), day(20)));
+            return many;
+        }()));
+        QCOMPARE(summaries.listings().size(), 603);
+        QCOMPARE(listed(), recorded());
     }
 
     void incompleteClassesAreListed()

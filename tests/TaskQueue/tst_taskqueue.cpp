@@ -113,27 +113,38 @@ private Q_SLOTS:
     }
 
     // Many tasks queued at once: each answered as a single enqueue would be, all of them run.
+    // In the background the caller gets no answer: the names it queued count as queued at once,
+    // and a row the file refuses gives its name up again.
     void manyTasksAtOnce_data()
     {
+        QTest::addColumn<bool>("inBackground");
         QTest::addColumn<QStringList>("queuedBefore");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<EnqueueResult>>("expected");
         QTest::addColumn<QStringList>("run");
         const auto added = EnqueueResult::Added, queued = EnqueueResult::AlreadyQueued,
                    failed = EnqueueResult::Failed;
-        QTest::newRow("new, repeated and already queued")
-            << QStringList{"b"} << QStringList{"a", "b", "a", "c"}
-            << QList<EnqueueResult>{added, queued, queued, added} << QStringList{"a", "b", "c"};
-        // The file refuses one row: the others are still written.
-        QTest::newRow("one refused") << QStringList{} << QStringList{"a", "refused", "c"}
-                                     << QList<EnqueueResult>{added, failed, added}
-                                     << QStringList{"a", "c"};
-        QTest::newRow("none") << QStringList{} << QStringList{} << QList<EnqueueResult>{}
-                              << QStringList{};
+        for (const bool inBackground : {false, true}) {
+            const char *const how = inBackground ? ", in the background" : "";
+            QTest::addRow("new, repeated and already queued%s", how)
+                << inBackground << QStringList{"b"} << QStringList{"a", "b", "a", "c"}
+                << QList<EnqueueResult>{added, queued, queued, added} << QStringList{"a", "b", "c"};
+            // The file refuses one row: the others are still written.
+            QTest::addRow("one refused%s", how)
+                << inBackground << QStringList{} << QStringList{"a", "refused", "c"}
+                << QList<EnqueueResult>{added, failed, added} << QStringList{"a", "c"};
+            // A repeat of a refused name in the same batch is no more queued than the first.
+            QTest::addRow("refused twice%s", how)
+                << inBackground << QStringList{} << QStringList{"refused", "a", "refused"}
+                << QList<EnqueueResult>{failed, added, failed} << QStringList{"a"};
+            QTest::addRow("none%s", how) << inBackground << QStringList{} << QStringList{}
+                                         << QList<EnqueueResult>{} << QStringList{};
+        }
     }
 
     void manyTasksAtOnce()
     {
+        QFETCH(bool, inBackground);
         QFETCH(QStringList, queuedBefore);
         QFETCH(QStringList, names);
         QFETCH(QList<EnqueueResult>, expected);
@@ -151,7 +162,15 @@ private Q_SLOTS:
         QList<TaskRequest> requests;
         for (const QString &name : names)
             requests.append(request(name));
-        QCOMPARE(queue->enqueueAll(requests), expected);
+        if (inBackground) {
+            queue->enqueueInBackground(requests);
+            for (const QString &name : run)
+                QVERIFY2(queue->hasTaskNamed(name), qPrintable(name));
+            QTRY_COMPARE(QueueFile(path).count(), run.size());
+            QTRY_VERIFY(!queue->hasTaskNamed(QStringLiteral("refused")));
+        } else {
+            QCOMPARE(queue->enqueueAll(requests), expected);
+        }
         QCOMPARE(queue->count(), run.size());
 
         queue->setHandler(recorder.handler());
@@ -164,6 +183,38 @@ private Q_SLOTS:
         started.sort();
         QCOMPARE(started, run);
         QTRY_COMPARE(queue->count(), 0);
+    }
+
+    // Another connection holds the file's write lock, as a disk that takes its time would: a
+    // background enqueue returns at once with its names queued, nothing runs before its row is
+    // in the file, and the rows go in once the lock is free.
+    void backgroundEnqueueWaitsForTheFileNotTheCaller()
+    {
+        FakeClock clock;
+        TaskRecorder recorder;
+        const QString path = freshPath();
+        auto queue = openQueue(path, clock);
+        queue->setHandler(recorder.handler());
+        QueueFile locker(path);
+        QVERIFY(locker.execute("BEGIN IMMEDIATE"));
+
+        queue->enqueueInBackground({request(QStringLiteral("a")), request(QStringLiteral("b"))});
+        QVERIFY(queue->hasTaskNamed(QStringLiteral("a")));
+        QVERIFY(queue->hasTaskNamed(QStringLiteral("b")));
+        QCOMPARE(queue->count(), 2);
+        queue->poll();
+        test::spin(50);
+        QCOMPARE(recorder.startedCount(), 0);
+        QCOMPARE(locker.count(), 0);
+
+        QVERIFY(locker.execute("COMMIT"));
+        QTRY_COMPARE(recorder.startedCount(), 1);
+        QCOMPARE(QueueFile(path).count(), 2);
+        recorder.complete(TaskResult::Done);
+        QTRY_COMPARE(recorder.startedCount(), 2);
+        recorder.complete(TaskResult::Done);
+        QTRY_COMPARE(queue->count(), 0);
+        QTRY_COMPARE(QueueFile(path).count(), 0);
     }
 
     void resultDecidesWhatStays_data()

@@ -45,14 +45,15 @@ class TaskQueueCore;
 }
 
 // Reports the result of one task. Copies share one report: the first call counts, later
-// calls are ignored. Callable from any thread. When the last copy goes away without a
-// report, the task counts as failed, so a lost completion never stalls the shared worker.
+// calls are ignored. Callable from any thread, and never waits for the disk: the result is
+// recorded on the queue's store thread. When the last copy goes away without a report, the
+// task counts as failed, so a lost completion never stalls the shared worker.
 class TaskCompletion
 {
 public:
     void operator()(TaskResult result) const;
-    // The same report made on a worker: recording a result waits for the disk, which a handler
-    // answering on the main thread must not make the member wait for once per task.
+    // The same report. Handlers answering on the main thread used it to keep the disk write
+    // off that thread; every report does that now.
     void inBackground(TaskResult result) const;
 
 private:

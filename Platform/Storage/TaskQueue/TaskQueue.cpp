@@ -18,6 +18,27 @@ QDateTime systemNow()
     return QDateTime::currentDateTimeUtc();
 }
 
+// The requests as the store writes them: unset dates and backoff take the queue's defaults.
+QList<detail::TaskStore::NewTask> newTasks(const detail::TaskQueueCore &core,
+                                           const QList<TaskRequest> &requests)
+{
+    const QDateTime now = core.now();
+    const bool retryWithBackoff = core.retryWithBackoffByDefault();
+    QList<detail::TaskStore::NewTask> tasks;
+    tasks.reserve(requests.size());
+    for (const TaskRequest &request : requests) {
+        detail::TaskStore::NewTask task;
+        task.name = request.name;
+        task.userInfo = request.userInfo;
+        task.availableAtMs = request.availableAt.value_or(now).toMSecsSinceEpoch();
+        task.createdAtMs = now.toMSecsSinceEpoch();
+        task.maxRetries = request.maxRetries;
+        task.retryWithBackoff = request.retryWithBackoff.value_or(retryWithBackoff);
+        tasks.append(std::move(task));
+    }
+    return tasks;
+}
+
 } // namespace
 
 void TaskQueue::TimerDeleter::operator()(QTimer *timer) const
@@ -58,12 +79,12 @@ bool TaskQueue::removeFile(const QString &path)
 
 bool TaskQueue::isOpen() const
 {
-    return !m_core->store().openError();
+    return !m_core->openError();
 }
 
 std::optional<Error> TaskQueue::openError() const
 {
-    return m_core->store().openError();
+    return m_core->openError();
 }
 
 void TaskQueue::setBackoffAllowed(bool allowed)
@@ -110,29 +131,17 @@ EnqueueResult TaskQueue::enqueue(const TaskRequest &request)
 
 QList<EnqueueResult> TaskQueue::enqueueAll(const QList<TaskRequest> &requests)
 {
-    const QDateTime now = m_core->now();
-    QList<detail::TaskStore::NewTask> tasks;
-    tasks.reserve(requests.size());
-    for (const TaskRequest &request : requests) {
-        detail::TaskStore::NewTask task;
-        task.name = request.name;
-        task.userInfo = request.userInfo;
-        task.availableAtMs = request.availableAt.value_or(now).toMSecsSinceEpoch();
-        task.createdAtMs = now.toMSecsSinceEpoch();
-        task.maxRetries = request.maxRetries;
-        task.retryWithBackoff =
-            request.retryWithBackoff.value_or(m_core->retryWithBackoffByDefault());
-        tasks.append(std::move(task));
-    }
-    const QList<EnqueueResult> results = m_core->enqueueAll(tasks);
-    if (results.contains(EnqueueResult::Added))
-        poll();
-    return results;
+    return m_core->enqueueAllAndWait(newTasks(*m_core, requests));
+}
+
+void TaskQueue::enqueueInBackground(const QList<TaskRequest> &requests)
+{
+    m_core->enqueueAll(newTasks(*m_core, requests));
 }
 
 bool TaskQueue::hasTaskNamed(const QString &name) const
 {
-    return m_core->find(name).has_value();
+    return m_core->isQueued(name);
 }
 
 std::optional<Task> TaskQueue::taskNamed(const QString &name) const

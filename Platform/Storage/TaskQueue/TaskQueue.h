@@ -68,14 +68,22 @@ public:
     // Nothing runs until a handler is installed.
     void setHandler(Handler handler);
 
-    // Adds the task unless one of that name is queued (a running task counts as queued).
+    // Adds the task unless one of that name is queued (a running task counts as queued), and
+    // answers once the file has it or refused it: this waits for the disk, so the main thread
+    // uses enqueueInBackground().
     EnqueueResult enqueue(const TaskRequest &request);
     // Each request's result as enqueue() answers it, all written to the disk at once: many
     // tasks cost one write, not one each.
     QList<EnqueueResult> enqueueAll(const QList<TaskRequest> &requests);
+    // As enqueueAll(), returning at once: the names count as queued from now on, and the tasks
+    // are written in one transaction on the queue's store thread. A task runs only once it is
+    // in the file. A batch the file refuses is logged and its names are free again.
+    void enqueueInBackground(const QList<TaskRequest> &requests);
+    // From memory, without waiting for the disk.
     bool hasTaskNamed(const QString &name) const;
-    std::optional<Task> taskNamed(const QString &name) const;
     int count() const;
+    // The task as the file holds it; waits for the writes handed to the store before it.
+    std::optional<Task> taskNamed(const QString &name) const;
 
     // Looks for due tasks now instead of at the next poll.
     void poll();

@@ -1,6 +1,5 @@
 #include "Platform/Storage/TaskQueue/TaskQueueCore.h"
 
-#include "Platform/Core/Dispatch.h"
 #include "Platform/Storage/TaskQueue/TaskQueueLog.h"
 #include "Platform/Storage/TaskQueue/TaskWorker.h"
 
@@ -41,7 +40,7 @@ void TaskCompletion::operator()(TaskResult result) const
 
 void TaskCompletion::inBackground(TaskResult result) const
 {
-    Dispatch::global([state = m_state, result] { state->report(result); });
+    m_state->report(result);
 }
 
 namespace detail {
@@ -55,6 +54,8 @@ constexpr qint64 kMaxDelayMs = qint64(365) * 24 * 3600 * 1000;
 TaskQueueCore::TaskQueueCore(const QString &path, Clock clock)
     : m_store(path), m_clock(std::move(clock))
 {
+    for (const QString &name : m_store.names())
+        m_names.emplace(name, NameState::Queued);
 }
 
 void TaskQueueCore::setBackoffAllowed(bool allowed)
@@ -93,53 +94,140 @@ void TaskQueueCore::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
-QList<EnqueueResult> TaskQueueCore::enqueueAll(const QList<TaskStore::NewTask> &tasks)
+void TaskQueueCore::enqueueAll(const QList<TaskStore::NewTask> &tasks)
 {
-    recordPending();
-    QList<EnqueueResult> results(tasks.size(), EnqueueResult::Failed);
-    // Only a finished task whose row could not be deleted holds its name in the file: with
-    // none, no name needs looking up.
-    bool anyUnrecorded = false;
-    {
-        std::lock_guard lock(m_unrecordedMutex);
-        anyUnrecorded = !m_unrecorded.empty();
+    if (tasks.isEmpty())
+        return;
+    m_storeQueue.async([this, tasks, planned = plan(tasks)] { write(tasks, planned); });
+}
+
+QList<EnqueueResult> TaskQueueCore::enqueueAllAndWait(const QList<TaskStore::NewTask> &tasks)
+{
+    QList<EnqueueResult> results;
+    const QList<Planned> planned = plan(tasks);
+    m_storeQueue.sync([&] { results = write(tasks, planned); });
+    return results;
+}
+
+QList<TaskQueueCore::Planned> TaskQueueCore::plan(const QList<TaskStore::NewTask> &tasks)
+{
+    QList<Planned> planned(tasks.size());
+    if (m_store.openError())
+        return planned;                                 // all failed
+    std::unordered_map<QString, qsizetype> firstOfName; // this batch's own repeats
+    std::lock_guard lock(m_namesMutex);
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const QString &name = tasks[i].name;
+        if (const auto repeat = firstOfName.find(name); repeat != firstOfName.end()) {
+            planned[i] = {Planned::SameAsEarlier, repeat->second};
+            continue;
+        }
+        firstOfName.emplace(name, i);
+        const auto held = m_names.find(name);
+        if (held == m_names.end()) {
+            // Queued from now on: a second enqueue before the write finds it.
+            m_names.emplace(name, NameState::Queued);
+            planned[i].kind = Planned::Insert;
+        } else {
+            planned[i].kind =
+                held->second == NameState::Queued ? Planned::AlreadyQueued : Planned::AfterFinished;
+        }
     }
+    return planned;
+}
+
+QList<EnqueueResult> TaskQueueCore::write(const QList<TaskStore::NewTask> &tasks,
+                                          const QList<Planned> &planned)
+{
+    QList<EnqueueResult> results(tasks.size(), EnqueueResult::Failed);
+    if (m_store.openError())
+        return results;
+    recordPending();
     QList<TaskStore::NewTask> insertable;
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
-        if (auto held = anyUnrecorded ? m_store.find(tasks[i].name) : std::nullopt;
-            held && !applyUnrecorded(*held)) {
-            // Finished, but its row could not be deleted: the name is still taken in the file.
+        switch (planned[i].kind) {
+        case Planned::Insert:
+            break;
+        case Planned::AfterFinished: {
+            // Only once its last result is stored does the file give the name up.
+            std::lock_guard lock(m_namesMutex);
+            const auto held = m_names.find(tasks[i].name);
+            if (held == m_names.end()) {
+                m_names.emplace(tasks[i].name, NameState::Queued);
+                break;
+            }
+            if (held->second == NameState::Queued) {
+                results[i] = EnqueueResult::AlreadyQueued;
+                continue;
+            }
             qCWarning(lcTaskQueue) << "Task" << tasks[i].name
                                    << "cannot be queued again until its last result is stored";
+            continue;
+        }
+        case Planned::AlreadyQueued:
+            results[i] = EnqueueResult::AlreadyQueued;
+            continue;
+        case Planned::SameAsEarlier:
+        case Planned::Failed:
             continue;
         }
         insertable.append(tasks[i]);
         positions.append(i);
     }
     const QList<EnqueueResult> inserted = m_store.insertAll(insertable);
-    for (qsizetype j = 0; j < inserted.size(); ++j)
-        results[positions[j]] = inserted[j];
+    bool added = false;
+    for (qsizetype j = 0; j < inserted.size(); ++j) {
+        const qsizetype i = positions[j];
+        results[i] = inserted[j];
+        added = added || inserted[j] == EnqueueResult::Added;
+        if (inserted[j] == EnqueueResult::Failed)
+            setName(tasks[i].name, std::nullopt); // not in the file after all
+    }
+    // A repeat within the batch shares the fate of the first of its name.
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (planned[i].kind == Planned::SameAsEarlier) {
+            const EnqueueResult first = results[planned[i].earlier];
+            results[i] = first == EnqueueResult::Failed ? first : EnqueueResult::AlreadyQueued;
+        }
+    }
+    if (added)
+        TaskWorker::shared().kick();
     return results;
+}
+
+void TaskQueueCore::setName(const QString &name, std::optional<NameState> state)
+{
+    std::lock_guard lock(m_namesMutex);
+    if (state)
+        m_names.insert_or_assign(name, *state);
+    else
+        m_names.erase(name);
+}
+
+bool TaskQueueCore::isQueued(const QString &name) const
+{
+    std::lock_guard lock(m_namesMutex);
+    const auto held = m_names.find(name);
+    return held != m_names.end() && held->second == NameState::Queued;
+}
+
+int TaskQueueCore::count() const
+{
+    std::lock_guard lock(m_namesMutex);
+    return int(std::count_if(m_names.begin(), m_names.end(),
+                             [](const auto &entry) { return entry.second == NameState::Queued; }));
 }
 
 std::optional<Task> TaskQueueCore::find(const QString &name)
 {
-    auto task = m_store.find(name);
-    if (task && !applyUnrecorded(*task))
-        return std::nullopt;
+    std::optional<Task> task;
+    m_storeQueue.sync([&] {
+        task = m_store.find(name);
+        if (task && !applyUnrecorded(*task))
+            task.reset();
+    });
     return task;
-}
-
-int TaskQueueCore::count()
-{
-    int finished = 0;
-    {
-        std::lock_guard lock(m_unrecordedMutex);
-        for (const auto &entry : m_unrecorded)
-            finished += entry.second.finished ? 1 : 0;
-    }
-    return std::max(m_store.count() - finished, 0);
 }
 
 std::optional<Task> TaskQueueCore::takeNextDue()
@@ -149,11 +237,15 @@ std::optional<Task> TaskQueueCore::takeNextDue()
         if (!m_handler)
             return std::nullopt;
     }
-    recordPending();
-    const qint64 nowMs = now().toMSecsSinceEpoch();
-    return m_store.nextDue(nowMs, [this, nowMs](Task &task) {
-        return applyUnrecorded(task) && task.availableAt.toMSecsSinceEpoch() <= nowMs;
+    std::optional<Task> due;
+    m_storeQueue.sync([&] {
+        recordPending();
+        const qint64 nowMs = now().toMSecsSinceEpoch();
+        due = m_store.nextDue(nowMs, [this, nowMs](Task &task) {
+            return applyUnrecorded(task) && task.availableAt.toMSecsSinceEpoch() <= nowMs;
+        });
     });
+    return due;
 }
 
 bool TaskQueueCore::applyUnrecorded(Task &task)
@@ -171,14 +263,20 @@ bool TaskQueueCore::applyUnrecorded(Task &task)
 
 void TaskQueueCore::remember(const Task &task, const Unrecorded &outcome, bool recorded)
 {
-    std::lock_guard lock(m_unrecordedMutex);
-    if (recorded) {
-        m_unrecorded.erase(task.id);
-        return;
+    {
+        std::lock_guard lock(m_unrecordedMutex);
+        if (recorded) {
+            m_unrecorded.erase(task.id);
+        } else {
+            qCWarning(lcTaskQueue) << "Task" << task.name
+                                   << "result could not be stored; the queue keeps it in memory";
+            m_unrecorded[task.id] = outcome;
+        }
     }
-    qCWarning(lcTaskQueue) << "Task" << task.name
-                           << "result could not be stored; the queue keeps it in memory";
-    m_unrecorded[task.id] = outcome;
+    // Given up only after the row is gone: an enqueue meanwhile finds the name still taken
+    // rather than writing a row the file would ignore.
+    if (outcome.finished)
+        setName(task.name, recorded ? std::nullopt : std::optional(NameState::Finished));
 }
 
 void TaskQueueCore::recordPending()
@@ -194,6 +292,8 @@ void TaskQueueCore::recordPending()
                              : m_store.reschedule(id, outcome.retryCount, outcome.availableAtMs);
         if (!recorded)
             return; // the store still refuses writes: the next look tries again
+        if (outcome.finished)
+            setName(outcome.name, std::nullopt);
         std::lock_guard lock(m_unrecordedMutex);
         // A newer result reported meanwhile stays until it is written itself.
         if (const auto it = m_unrecorded.find(id);
@@ -244,11 +344,23 @@ std::chrono::milliseconds TaskQueueCore::retryDelay(const Task &task) const
 
 void TaskQueueCore::report(const Task &task, TaskResult result)
 {
+    // A retry waits from when the result came, not from when the store's queue got to it.
+    const qint64 reportedAtMs = now().toMSecsSinceEpoch();
+    // The queue runs what is queued before it goes, so `this` outlives the block.
+    m_storeQueue.async([this, task, result, reportedAtMs] {
+        record(task, result, reportedAtMs);
+        TaskWorker::shared().taskFinished();
+    });
+}
+
+void TaskQueueCore::record(const Task &task, TaskResult result, qint64 reportedAtMs)
+{
     Unrecorded outcome;
+    outcome.name = task.name;
     bool recorded = false;
     if (result == TaskResult::Failed && task.retryCount < int(task.maxRetries)) {
         outcome.retryCount = task.retryCount + 1;
-        outcome.availableAtMs = now().toMSecsSinceEpoch() + retryDelay(task).count();
+        outcome.availableAtMs = reportedAtMs + retryDelay(task).count();
         recorded = m_store.reschedule(task.id, outcome.retryCount, outcome.availableAtMs);
     } else {
         if (result == TaskResult::Failed)
@@ -258,7 +370,6 @@ void TaskQueueCore::report(const Task &task, TaskResult result)
         recorded = m_store.remove(task.id);
     }
     remember(task, outcome, recorded);
-    TaskWorker::shared().taskFinished();
 }
 
 } // namespace detail

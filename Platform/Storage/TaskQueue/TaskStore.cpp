@@ -90,6 +90,15 @@ TaskStore::TaskStore(const QString &path)
     // Another connection may hold the file briefly (a queue reopened while the old one
     // still reports its running task).
     sqlite3_busy_timeout(m_db, 5000);
+    // A commit appends to the write-ahead log and syncs the disk only when the log is folded
+    // back into the file: a queue that records a result per task would otherwise sync the disk
+    // several times a second while a sync runs, and the member's database, whose saves the
+    // screens wait for, would wait behind those syncs. A crash of the application loses nothing
+    // committed; a power cut may undo the last commits (a task queued just then is queued
+    // again by the next sync, one finished just then runs once more). A file that cannot keep
+    // the log (no shared memory where it lives) keeps its rollback journal.
+    sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     if (!exec(kSchema)) {
         m_openError = Error{QStringLiteral("sqlite"), sqlite3_errcode(m_db),
                             QString::fromUtf8(sqlite3_errmsg(m_db))};
@@ -170,6 +179,22 @@ int TaskStore::count()
     if (!st || sqlite3_step(st.stmt) != SQLITE_ROW)
         return 0;
     return sqlite3_column_int(st.stmt, 0);
+}
+
+QStringList TaskStore::names()
+{
+    std::lock_guard lock(m_mutex);
+    QStringList names;
+    if (!m_db)
+        return names;
+    Statement st(m_db, "SELECT name FROM task");
+    if (!st) {
+        logError("select");
+        return names;
+    }
+    while (sqlite3_step(st.stmt) == SQLITE_ROW)
+        names.append(columnText(st.stmt, 0));
+    return names;
 }
 
 std::optional<Task> TaskStore::selectOne(const char *sql,

@@ -4,7 +4,6 @@
 #include "Platform/Storage/TaskQueue/Task.h"
 
 #include <QList>
-
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,8 +13,9 @@ struct sqlite3_stmt;
 
 namespace pt::detail {
 
-// The tasks of one queue in their own SQLite file. Times are milliseconds since the epoch
-// (UTC). Every statement binds its values; every call is serialised by the store's lock.
+// The tasks of one queue in their own SQLite file, with a write-ahead log (see the constructor).
+// Times are milliseconds since the epoch (UTC). Every statement binds its values; every call is
+// serialised by the store's lock.
 class TaskStore
 {
 public:
@@ -39,6 +39,8 @@ public:
     // All fail when the transaction cannot be committed.
     QList<EnqueueResult> insertAll(const QList<NewTask> &tasks);
     int count();
+    // The name of every task in the file.
+    QStringList names();
     std::optional<Task> find(const QString &name);
     // The due task with the earliest available date (ties: the earliest queued) that `take`
     // accepts; `take` may adjust the task it is shown.

@@ -127,8 +127,10 @@ void EssentialsClassService::prefetchArtwork(const pt::Notification &notificatio
 {
     if (!EssentialsService::prefetchArtworkEnabled())
         return;
+    QList<QUrl> urls;
     for (const auto &record : pt::RecordNotices::instancesOf<EssentialsClass>(notification))
-        m_essentialsService.fetchArtworkForURL(record->artworkURL());
+        urls.append(record->artworkURL());
+    m_essentialsService.fetchArtworkForURLs(urls);
 }
 
 void EssentialsClassService::handleAddedClass(const pt::Notification &notification)

@@ -5,6 +5,8 @@
 #include "Templates/Essentials/Services/EssentialsService.h"
 #include "Templates/Essentials/Services/RepositorySupport.h"
 
+#include <QSet>
+
 EssentialsClassSummaryService &EssentialsClassSummaryService::shared()
 {
     static EssentialsClassSummaryService instance;
@@ -35,18 +37,46 @@ QList<EssentialsClassSummaryPtr> EssentialsClassSummaryService::summaries()
 
 QList<EssentialsClassSummaryListing> EssentialsClassSummaryService::listings()
 {
+    // Read a slice at a time, each in a database block of its own: one block over the whole
+    // catalogue would hold the database queue for as long as the read takes, and a page save,
+    // which the main thread waits for, would wait behind it. Each slice goes on after the last
+    // row read, in the index's order (release date, then row); a summary saved between slices
+    // so that it moved past the others is listed once, where it was first met.
+    constexpr int kSlice = 256;
+    static const QString columns = QStringLiteral(
+        "SELECT identifier, artworkURL, title, releaseDate, rowid FROM EssentialsClassSummary ");
+    static const QString order =
+        QStringLiteral(" ORDER BY releaseDate DESC, rowid DESC LIMIT %1").arg(kSlice);
+    static const QString firstSlice = columns + order;
+    static const QString nextSlice =
+        columns + QStringLiteral("WHERE (releaseDate, rowid) < (?, ?)") + order;
+
     QList<EssentialsClassSummaryListing> listings;
-    pt::RecordStore::inDatabase([&listings](pt::Database &database) {
-        pt::SqlStatement statement =
-            database.prepare(QStringLiteral("SELECT identifier, artworkURL, title FROM "
-                                            "EssentialsClassSummary ORDER BY releaseDate DESC"));
-        while (statement.step() == pt::SqlStatement::Step::Row) {
-            const QVariant artwork = statement.value(1);
-            listings.append({statement.value(0).toString(),
-                             artwork.isValid() ? QUrl(artwork.toString()) : QUrl(),
-                             statement.value(2).toString()});
-        }
-    });
+    QSet<QString> listed;
+    QVariantList after; // the release date and row of the last row read
+    bool more = true;
+    while (more) {
+        more = false;
+        pt::RecordStore::inDatabase([&](pt::Database &database) {
+            pt::SqlStatement statement = database.prepare(after.isEmpty() ? firstSlice : nextSlice);
+            if (!after.isEmpty() && !statement.bind(after))
+                return;
+            int rows = 0;
+            while (statement.step() == pt::SqlStatement::Step::Row) {
+                ++rows;
+                after = {statement.value(3), statement.value(4)};
+                QString identifier = statement.value(0).toString();
+                if (listed.contains(identifier))
+                    continue;
+                listed.insert(identifier);
+                const QVariant artwork = statement.value(1);
+                listings.append({std::move(identifier),
+                                 artwork.isValid() ? QUrl(artwork.toString()) : QUrl(),
+                                 statement.value(2).toString()});
+            }
+            more = rows == kSlice;
+        });
+    }
     return listings;
 }
 
@@ -138,8 +168,10 @@ void EssentialsClassSummaryService::prefetchArtwork(const pt::Notification &noti
 {
     if (!EssentialsService::prefetchArtworkEnabled())
         return;
+    QList<QUrl> urls;
     for (const auto &summary : pt::RecordNotices::instancesOf<EssentialsClassSummary>(notification))
-        m_essentialsService.fetchArtworkForURL(summary->artworkURL());
+        urls.append(summary->artworkURL());
+    m_essentialsService.fetchArtworkForURLs(urls);
 }
 
 void EssentialsClassSummaryService::handleAddedClassSummary(const pt::Notification &notification)

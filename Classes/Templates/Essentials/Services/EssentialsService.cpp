@@ -71,15 +71,26 @@ pt::ImageLoader &EssentialsService::imageLoader() const
 
 void EssentialsService::fetchArtworkForURL(const QUrl &url)
 {
-    if (url.isEmpty())
-        return;
-    const QString name = url.toString(QUrl::FullyEncoded);
-    if (m_artworkFetchQueue->hasTaskNamed(name))
-        return;
-    pt::TaskRequest request;
-    request.name = name;
-    request.userInfo = {{kUrlKey, name}};
-    m_artworkFetchQueue->enqueue(request);
+    fetchArtworkForURLs({url});
+}
+
+void EssentialsService::fetchArtworkForURLs(const QList<QUrl> &urls)
+{
+    QList<pt::TaskRequest> requests;
+    requests.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        if (url.isEmpty())
+            continue;
+        const QString name = url.toString(QUrl::FullyEncoded);
+        if (m_artworkFetchQueue->hasTaskNamed(name))
+            continue;
+        pt::TaskRequest request;
+        request.name = name;
+        request.userInfo = {{kUrlKey, name}};
+        requests.append(std::move(request));
+    }
+    if (!requests.isEmpty())
+        m_artworkFetchQueue->enqueueInBackground(requests);
 }
 
 void EssentialsService::removeArtworkForURL(const QUrl &url)

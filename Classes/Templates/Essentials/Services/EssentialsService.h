@@ -36,6 +36,9 @@ public:
 
     // Queues the artwork unless a task for its URL is queued already; an empty URL does nothing.
     void fetchArtworkForURL(const QUrl &url);
+    // The same for many URLs, as one write to the queue's file made off the calling thread: a
+    // page of summaries costs the main thread no wait for the disk.
+    void fetchArtworkForURLs(const QList<QUrl> &urls);
     // Removes the image cached under the URL from the loader's caches.
     void removeArtworkForURL(const QUrl &url);
     // The queue's execution block: reports failed on a network other than wifi when the

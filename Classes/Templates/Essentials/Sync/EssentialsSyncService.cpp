@@ -290,7 +290,7 @@ void EssentialsSyncService::enqueueDetailFetches(const QStringList &identifiers)
                             .retryWithBackoff = true});
     }
     if (m_detailFetchQueue && !requests.isEmpty())
-        m_detailFetchQueue->enqueueAll(requests);
+        m_detailFetchQueue->enqueueInBackground(requests);
 }
 
 void EssentialsSyncService::handleAddedClassSummary(const pt::Notification &notification)
