@@ -1,5 +1,6 @@
 #include "Platform/Storage/RecordStore.h"
 
+#include "Platform/Core/FreedMemory.h"
 #include "Platform/Core/MemoryWarning.h"
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Storage/RecordNotifications.h"
@@ -70,14 +71,16 @@ public:
     }
 
     // Once the caches have let their records go, what is left of them in the identity map
-    // (a released record's memory stays until its entry goes) and SQLite's unused pages go too.
-    // Asked from any thread; the work waits for the queue.
+    // (a released record's memory stays until its entry goes) and SQLite's unused pages go too,
+    // and the allocator hands what they took back to the system. Asked from any thread; the
+    // work waits for the queue.
     void purge() override
     {
         queue.async([this] {
             m_identities.sweep();
             if (m_handle)
                 sqlite3_db_release_memory(m_handle);
+            FreedMemory::returnToSystem();
         });
     }
 
