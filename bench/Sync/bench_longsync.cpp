@@ -6,7 +6,8 @@
 // Each side runs in a child process of its own, so that its resident memory is its own; the
 // server runs in this one. Both read their resident memory the same way, after the same settle:
 // every pass ended, the detail queue empty, the change notices delivered, and the event loop
-// about to sleep. The allocator is left as it is on both sides: what it keeps counts.
+// about to sleep. The allocator is left as it is on both sides: what it keeps counts; each side
+// also reports its resident memory once the allocator has given its free memory back.
 //
 //     bench_longsync [--classes N]
 //
@@ -16,6 +17,7 @@
 #include "Api/ApiTestEnvironment.h"
 #include "EssentialsRecords/EssentialsTestBundle.h"
 #include "Platform/Core/AppPaths.h"
+#include "Platform/Core/FreedMemory.h"
 #include "Platform/Core/MemoryPressureMonitor.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Platform/Storage/SqliteProcess.h"
@@ -59,10 +61,16 @@ qint64 storedCount(const char *table)
         .toLongLong();
 }
 
+qint64 residentBytes()
+{
+    return pt::MemoryPressureMonitor::residentBytes(QStringLiteral("/proc/self/statm")).value_or(0);
+}
+
 struct SideResult
 {
     bool ok = false;
     qint64 residentBytes = 0;
+    qint64 trimmedBytes = 0; // after the allocator gave its free memory back
     qint64 classes = 0;
     double seconds = 0;
 };
@@ -109,8 +117,10 @@ SideResult runSide(const QString &side, const QString &home, quint16 port)
     pt::test::spin(0);
     pt::bench::waitUntil([] { return true; });
     result.classes = storedCount("EssentialsClass");
-    result.residentBytes =
-        pt::MemoryPressureMonitor::residentBytes(QStringLiteral("/proc/self/statm")).value_or(0);
+    result.residentBytes = residentBytes();
+    // What the allocator kept free, which the application's memory monitor has it give back.
+    pt::FreedMemory::returnToSystemNow();
+    result.trimmedBytes = residentBytes();
     result.ok = result.residentBytes > 0 && !shown.isEmpty();
     return result;
 }
@@ -125,13 +135,14 @@ std::optional<SideResult> runChild(const QString &side, const QString &home, qui
     if (!child.waitForFinished(kSideTimeoutMs + 60000) || child.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 4 || fields.at(0) != "side")
+    if (fields.size() != 5 || fields.at(0) != "side")
         return std::nullopt;
     SideResult result;
     result.ok = true;
     result.residentBytes = fields.at(1).toLongLong();
-    result.classes = fields.at(2).toLongLong();
-    result.seconds = fields.at(3).toDouble();
+    result.trimmedBytes = fields.at(2).toLongLong();
+    result.classes = fields.at(3).toLongLong();
+    result.seconds = fields.at(4).toDouble();
     return result;
 }
 
@@ -167,8 +178,8 @@ int main(int argc, char **argv)
                                         quint16(parser.value(portOption).toUInt()));
         if (!side.ok)
             return 1;
-        std::printf("side %lld %lld %.1f\n", qint64(side.residentBytes), qint64(side.classes),
-                    side.seconds);
+        std::printf("side %lld %lld %lld %.1f\n", qint64(side.residentBytes),
+                    qint64(side.trimmedBytes), qint64(side.classes), side.seconds);
         std::fflush(stdout);
         // The engine's queues are never released: the process ends here.
         std::_Exit(0);
@@ -188,12 +199,16 @@ int main(int argc, char **argv)
     if (synced)
         fresh = runChild(QStringLiteral("fresh"), home.path(), server.port());
     std::printf("First sync of %d classes with detail prefetch:\n", classes);
+    const auto print = [](const char *what, const SideResult &side) {
+        std::printf("  %-16s %7.1f MiB resident (%.1f MiB once the allocator gave its free "
+                    "memory back), %lld class details stored, %.0f s\n",
+                    what, mebibytes(side.residentBytes), mebibytes(side.trimmedBytes),
+                    qint64(side.classes), side.seconds);
+    };
     if (synced)
-        std::printf("  after the sync:  %7.1f MiB resident, %lld class details stored, %.0f s\n",
-                    mebibytes(synced->residentBytes), qint64(synced->classes), synced->seconds);
+        print("after the sync:", *synced);
     if (fresh)
-        std::printf("  a fresh start:   %7.1f MiB resident, %lld class details stored, %.0f s\n",
-                    mebibytes(fresh->residentBytes), qint64(fresh->classes), fresh->seconds);
+        print("a fresh start:", *fresh);
     if (!synced || !fresh || fresh->residentBytes <= 0) {
         std::printf("long sync memory: ratio - (resident after the sync over a fresh start on its "
                     "database)\n");
