@@ -22,7 +22,6 @@
 #include "Platform/Storage/RecordStore.h"
 #include "Platform/Storage/SqliteProcess.h"
 #include "Services/Storage/StorageService.h"
-#include "Support/TestSupport.h"
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 #include "Templates/Essentials/Sync/EssentialsSyncService.h"
 #include "bench/Support/EventWait.h"
@@ -37,6 +36,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -112,10 +112,11 @@ SideResult runSide(const QString &side, const QString &home, quint16 port)
     if (!settled)
         return result;
     shown = EssentialsClassSummaryService::shared().listings();
-    // The last notices and the database queue's work, then the loop's next sleep.
+    // The database queue's last work, then the event loop until it is about to sleep, with the
+    // last notices delivered.
     pt::RecordStore::inDatabase([](pt::Database &) {});
-    pt::test::spin(0);
-    pt::bench::waitUntil([] { return true; });
+    bool looked = false;
+    pt::bench::waitUntil([&looked] { return std::exchange(looked, true); });
     result.classes = storedCount("EssentialsClass");
     result.residentBytes = residentBytes();
     // What the allocator kept free, which the application's memory monitor has it give back.
