@@ -15,6 +15,17 @@
 
 namespace pt {
 
+struct MemoryCacheLimits
+{
+    qsizetype count = 0;  // 0: no count limit
+    qint64 totalCost = 0; // 0: no cost limit
+};
+struct MemoryCacheOptions
+{
+    MemoryCacheLimits limits;
+    bool clearOnMemoryWarning = false;
+};
+
 // A thread-safe in-memory cache. With a count or total-cost limit it evicts the least recently
 // used entries by itself; under memory pressure (MemoryPressure::purgeAll) it always gives up
 // everything. It ignores the memory warning unless asked to empty itself on it.
@@ -22,16 +33,8 @@ template <typename K, typename V>
 class MemoryCache final : public MemoryPressure::Client
 {
 public:
-    struct Limits
-    {
-        qsizetype count = 0; // 0: no count limit
-        qint64 totalCost = 0; // 0: no cost limit
-    };
-    struct Options
-    {
-        Limits limits;
-        bool clearOnMemoryWarning = false;
-    };
+    using Limits = MemoryCacheLimits;
+    using Options = MemoryCacheOptions;
 
     explicit MemoryCache(Options options = {}) : m_limits(options.limits)
     {

@@ -74,11 +74,11 @@ MemoryPressureMonitor::Source MemoryPressureMonitor::check()
 {
     const Limits limits = m_options.limits ? m_options.limits() : Limits{};
     Source source = Source::None;
-    if (limits.residentBytes > 0) {
-        const auto resident = residentBytes(m_options.statmPath);
-        if (resident && *resident > limits.residentBytes)
-            source = Source::ResidentMemory;
-    }
+    const bool trims = m_options.freedMemoryStepBytes > 0 && m_options.returnFreedMemory;
+    const auto resident =
+        limits.residentBytes > 0 || trims ? residentBytes(m_options.statmPath) : std::nullopt;
+    if (limits.residentBytes > 0 && resident && *resident > limits.residentBytes)
+        source = Source::ResidentMemory;
     if (source == Source::None && limits.stallPercent > 0) {
         const auto stall = stallPercent(m_options.pressurePath);
         if (stall && *stall > limits.stallPercent)
@@ -86,6 +86,8 @@ MemoryPressureMonitor::Source MemoryPressureMonitor::check()
     }
     if (source == Source::None) {
         m_underPressure = false;
+        if (trims && resident)
+            returnFreedMemoryAfterGrowth(*resident);
         return Source::None;
     }
     if (m_underPressure)
@@ -96,8 +98,24 @@ MemoryPressureMonitor::Source MemoryPressureMonitor::check()
                               : "Memory warning: the system reports memory pressure");
     MemoryWarning::post();
     MemoryPressure::purgeAll();
+    // What the caches let go is free only inside the allocator until it is handed back.
+    if (trims) {
+        m_options.returnFreedMemory();
+        m_lowestResident = resident;
+    }
     Q_EMIT memoryWarningRaised(source);
     return source;
+}
+
+void MemoryPressureMonitor::returnFreedMemoryAfterGrowth(qint64 resident)
+{
+    if (!m_lowestResident || resident < *m_lowestResident)
+        m_lowestResident = resident;
+    if (resident - *m_lowestResident < m_options.freedMemoryStepBytes)
+        return;
+    m_options.returnFreedMemory();
+    // Measured afresh from here: the trim brings the readings down, or the memory is in use.
+    m_lowestResident = resident;
 }
 
 } // namespace pt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Core/FreedMemory.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -17,6 +19,9 @@ namespace pt {
 // When either passes its bound it posts the memory warning and asks every memory cache to
 // give up its entries, once per crossing: it warns again only after both readings were back
 // below their bounds. A source that cannot be read (no PSI in the kernel) is left out.
+// Below the bound it has the allocator give its free memory back whenever the resident memory
+// has grown by a step since its lowest reading: what a long sync frees stays in the allocator's
+// arenas otherwise, and only a trim returns it.
 class MemoryPressureMonitor : public QObject
 {
     Q_OBJECT
@@ -34,6 +39,10 @@ public:
         std::chrono::milliseconds interval{5000};
         QString statmPath = QStringLiteral("/proc/self/statm");
         QString pressurePath = QStringLiteral("/proc/pressure/memory");
+        // The growth of resident memory that has the allocator give its free memory back
+        // (0: never), and how that is asked: off the calling thread.
+        qint64 freedMemoryStepBytes = 32 * 1024 * 1024;
+        std::function<void()> returnFreedMemory = &FreedMemory::returnToSystem;
     };
     enum class Source { None, ResidentMemory, SystemPressure };
 
@@ -54,9 +63,12 @@ Q_SIGNALS:
     void memoryWarningRaised(pt::MemoryPressureMonitor::Source source);
 
 private:
+    void returnFreedMemoryAfterGrowth(qint64 resident);
+
     Options m_options;
     QTimer m_timer;
     bool m_underPressure = false;
+    std::optional<qint64> m_lowestResident; // since the allocator was last asked
 };
 
 } // namespace pt

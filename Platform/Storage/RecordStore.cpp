@@ -1,5 +1,7 @@
 #include "Platform/Storage/RecordStore.h"
 
+#include "Platform/Core/FreedMemory.h"
+#include "Platform/Core/MemoryWarning.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PrivateFiles.h"
 #include "Platform/Storage/DamageWatch.h"
@@ -58,7 +60,7 @@ QString damagedReason(const QString &detail)
 }
 
 // The layer's state. Every member is touched only on the database queue.
-class Store final : public TransactionListener
+class Store final : public TransactionListener, public MemoryPressure::Client
 {
 public:
     Store()
@@ -68,10 +70,26 @@ public:
         // Named so that profiles and thread lists tell the database queue apart.
         queue.async([] { pthread_setname_np(pthread_self(), "pt.database"); });
 #endif
+        MemoryPressure::registerClient(this);
     }
     ~Store() override
     {
+        MemoryPressure::unregisterClient(this);
         closeNow();
+    }
+
+    // Once the caches have let their records go, what is left of them in the identity map
+    // (a released record's memory stays until its entry goes) and SQLite's unused pages go too,
+    // and the allocator hands what they took back to the system. Asked from any thread; the
+    // work waits for the queue.
+    void purge() override
+    {
+        queue.async([this] {
+            m_identities.sweep();
+            if (m_handle)
+                sqlite3_db_release_memory(m_handle);
+            FreedMemory::returnToSystem();
+        });
     }
 
     // On failure `error` says why (when given).

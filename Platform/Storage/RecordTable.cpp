@@ -330,6 +330,14 @@ void IdentityMap::put(const RecordTable &table, const HashedKey<QString> &key,
     }
 }
 
+void IdentityMap::sweep()
+{
+    for (auto &[name, entries] : m_tables) {
+        entries.live.sweep();
+        entries.putsSinceSweep = 0;
+    }
+}
+
 void IdentityMap::reserve(const RecordTable &table, qsizetype count)
 {
     entries(table).live.reserve(count);

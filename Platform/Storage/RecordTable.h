@@ -113,6 +113,8 @@ public:
     void reserve(const RecordTable &table, qsizetype count);
     // Removes the entry only when it still names this record.
     void removeIf(const RecordTable &table, const QString &key, const Record *record);
+    // Drops the entries of every table whose records have been released.
+    void sweep();
     void clear()
     {
         m_byTable.clear();

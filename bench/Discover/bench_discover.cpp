@@ -21,9 +21,8 @@
 #include "bench/Support/BareSummaryTable.h"
 #include "bench/Support/Comparison.h"
 #include "bench/Support/EventStalls.h"
+#include "bench/Support/EventWait.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -40,6 +39,7 @@ namespace {
 
 using essentialsscreens::ScreenFixture;
 using pt::bench::EventStallApplication;
+using pt::bench::waitUntil;
 
 // Stored summaries, as the sync leaves them: newest release first is the grid's order.
 bool fillStore(const QString &databasePath, int count)
@@ -70,27 +70,6 @@ long residentBytes()
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
-}
-
-// Runs the event loop until done() holds, looking each time the loop has nothing left to do
-// and is about to block: a wait that sleeps, never a spin that would take a core from the
-// threads being measured.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 600000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(timeoutMs);
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     &loop, [&] {
-                         if (done())
-                             loop.quit();
-                     });
-    loop.exec();
-    return done();
 }
 
 struct Fixture

@@ -5,6 +5,7 @@
 #include "Templates/Essentials/Services/EssentialsClassSummaryService.h"
 
 #include <QTest>
+#include <algorithm>
 
 using pt::RecordStore;
 using pt::SaveResult;
@@ -45,6 +46,42 @@ EssentialsClassSummaryPtr summary(const QString &id, const QDateTime &released,
 QDateTime day(int d)
 {
     return QDateTime(QDate(2015, 3, d), QTime(8, 0), QTimeZone::utc());
+}
+
+// A class of 4 routines, each with a guide and 10 exercises of 2 columns: 129 records.
+EssentialsClassPtr largeTree(int id)
+{
+    QList<RoutineSpec> routines;
+    for (int r = 1; r <= 4; ++r) {
+        const QString routine = QStringLiteral("%1-%2").arg(id).arg(r);
+        QList<ExerciseSpec> exercises;
+        for (int e = 1; e <= 10; ++e)
+            exercises.append({routine + QStringLiteral("-%1").arg(e), {"Squat", "10 reps"}});
+        routines.append(RoutineSpec{routine, exercises, QStringLiteral("Tips")});
+    }
+    return tree::makeClass(QString::number(id), routines);
+}
+
+// Every record of a tree, unowned.
+std::vector<std::weak_ptr<pt::Record>> recordsOf(const EssentialsClassPtr &record)
+{
+    std::vector<std::weak_ptr<pt::Record>> records{record};
+    for (const auto &routine : record->routines()) {
+        records.emplace_back(routine);
+        records.emplace_back(routine->guide());
+        for (const auto &exercise : routine->exercises()) {
+            records.emplace_back(exercise);
+            for (const auto &column : exercise->columns())
+                records.emplace_back(column);
+        }
+    }
+    return records;
+}
+
+qsizetype stillHeld(const std::vector<std::weak_ptr<pt::Record>> &records)
+{
+    return std::count_if(records.begin(), records.end(),
+                         [](const auto &record) { return !record.expired(); });
 }
 
 } // namespace
@@ -353,6 +390,61 @@ private Q_SLOTS:
         pt::MemoryWarning::post();
         QVERIFY(!classes.classWithIdentifierCachedOnly("10", true));
         QVERIFY(classes.classWithIdentifier("10"));
+    }
+
+    // A long sync stores tree after tree through the repositories. Once stored, a tree stays in
+    // memory only while the caches keep it: the trees stored first are let go as later ones
+    // come, the latest stay cached, and the memory warning with its pressure lets every one go.
+    void storedTreesStayOnlyWhileCached()
+    {
+        constexpr int kTrees = 160; // more than twice what the routine cache holds of these
+        std::vector<std::weak_ptr<pt::Record>> early;
+        std::vector<std::weak_ptr<pt::Record>> latest;
+        for (int id = 1; id <= kTrees; ++id) {
+            const auto record = largeTree(id);
+            QVERIFY(tree::saveTree(record));
+            auto &kept = id <= kTrees / 2 ? early : latest;
+            const auto records = recordsOf(record);
+            kept.insert(kept.end(), records.begin(), records.end());
+        }
+        pt::test::spin(); // the change notices hold their records until delivered
+        QCOMPARE(stillHeld(early), 0);
+        auto &classes = EssentialsClassService::shared();
+        QVERIFY(classes.classWithIdentifierCachedOnly(QString::number(kTrees), true));
+        {
+            const auto routine =
+                EssentialsRoutineService::shared().routineWithIdentifier(QStringLiteral("160-4"));
+            QCOMPARE(routine->exercises().size(), 10);
+        }
+
+        pt::MemoryWarning::post();
+        pt::MemoryPressure::purgeAll();
+        QCOMPARE(stillHeld(latest), 0);
+        QVERIFY(!classes.classWithIdentifierCachedOnly(QString::number(kTrees), true));
+        QCOMPARE(classes.classWithIdentifier(QString::number(kTrees))->routines().size(), 4);
+    }
+
+    // Every summary of a catalogue passes through the summary repository's cache during a sync;
+    // the summaries saved first are let go as the later ones come.
+    void savedSummariesStayOnlyWhileCached()
+    {
+        auto &summaries = EssentialsClassSummaryService::shared();
+        constexpr int kSummaries = 3000;
+        std::vector<std::weak_ptr<pt::Record>> early;
+        RecordStore::inDatabase([&](pt::Database &db) {
+            QVERIFY(db.beginTransaction());
+            for (int id = 1; id <= kSummaries; ++id) {
+                const auto saved = summary(QString::number(id), day(1), day(2));
+                QCOMPARE(summaries.saveSummary(saved), SaveResult::Succeeded);
+                if (id <= kSummaries / 2)
+                    early.emplace_back(saved);
+            }
+            QVERIFY(db.commit());
+        });
+        pt::test::spin();
+        QCOMPARE(stillHeld(early), 0);
+        QCOMPARE(summaries.summaryWithIdentifier("1")->identifier(), QStringLiteral("1"));
+        QCOMPARE(summaries.listings().size(), kSummaries);
     }
 
 private:

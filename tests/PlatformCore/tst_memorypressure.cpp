@@ -118,6 +118,36 @@ private Q_SLOTS:
         QCOMPARE(off.check(), Source::None);
     }
 
+    // Below the bound the allocator is asked to give its free memory back each time the
+    // resident memory has grown by a step over its lowest reading since it was last asked, and
+    // once more with every warning, after the caches gave their entries up.
+    void returnsFreedMemoryAfterEachGrowthStep()
+    {
+        const qint64 page = sysconf(_SC_PAGESIZE);
+        int asked = 0;
+        MemoryPressureMonitor::Options options;
+        options.limits = [page] { return MemoryPressureMonitor::Limits{1000 * page, 0}; };
+        options.statmPath = m_dir.filePath("statm");
+        options.pressurePath = m_dir.filePath("pressure");
+        options.freedMemoryStepBytes = 100 * page;
+        options.returnFreedMemory = [&asked] { ++asked; };
+        MemoryPressureMonitor monitor(options);
+        const auto askedAt = [&](qint64 pages) {
+            writeFile(options.statmPath, statm(pages));
+            monitor.check();
+            return asked;
+        };
+        QCOMPARE(askedAt(300), 0);
+        QCOMPARE(askedAt(390), 0); // less than a step
+        QCOMPARE(askedAt(250), 0); // the lowest reading so far
+        QCOMPARE(askedAt(360), 1); // a step over it
+        QCOMPARE(askedAt(420), 1); // counted from the reading that asked
+        QCOMPARE(askedAt(200), 1); // the memory given back
+        QCOMPARE(askedAt(310), 2);
+        QCOMPARE(askedAt(1200), 3); // the warning
+        QCOMPARE(askedAt(1500), 3); // the same crossing
+    }
+
 private:
     QTemporaryDir m_dir;
 };

@@ -1,9 +1,11 @@
 #include "Platform/Core/Dispatch.h"
+#include "Platform/Core/MemoryWarning.h"
 #include "Platform/Storage/RecordStore.h"
 #include "Support/TestSupport.h"
 #include "TestRecords.h"
 
 #include <QTest>
+#include <malloc.h>
 #include <optional>
 #include <thread>
 
@@ -659,6 +661,39 @@ private Q_SLOTS:
         QVERIFY(!RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("1")));
         QVERIFY(!RecordStore::scalar(QStringLiteral("SELECT 1")).isValid());
     }
+
+#ifdef __GLIBC__
+    // A record the caches let go leaves its memory to the identity map's entry until that entry
+    // is swept; memory pressure sweeps at once, so the warning gives back what they took.
+    void memoryPressureGivesBackReleasedRecords()
+    {
+        constexpr int kRecords = 20000;
+        {
+            std::vector<std::shared_ptr<Gadget>> cached;
+            cached.reserve(kRecords);
+            RecordStore::inDatabase([&](Database &db) {
+                QVERIFY(db.beginTransaction());
+                for (int i = 0; i < kRecords; ++i) {
+                    auto record = makeRecord<Gadget>(QString::number(i));
+                    QCOMPARE(record->save(), SaveResult::Succeeded);
+                    cached.push_back(std::move(record));
+                }
+                QVERIFY(db.commit());
+            });
+            test::spin(); // the change notices hold their records until delivered
+        }
+        const size_t before = mallinfo2().uordblks;
+        MemoryPressure::purgeAll();
+        RecordStore::inDatabase([](Database &) {}); // the sweep has run on the queue
+        const size_t after = mallinfo2().uordblks;
+        const size_t released = kRecords * sizeof(Gadget);
+        QVERIFY2(
+            after + released / 2 <= before,
+            qPrintable(QStringLiteral("%1 bytes in use before, %2 after").arg(before).arg(after)));
+        QCOMPARE(RecordStore::instanceWithPrimaryKey<Gadget>(QStringLiteral("7"))->identifier(),
+                 QStringLiteral("7"));
+    }
+#endif
 
 private:
     std::optional<test::TempHome> m_home;

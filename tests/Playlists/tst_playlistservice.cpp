@@ -8,6 +8,7 @@
 #include "Support/TestSupport.h"
 
 #include <QTest>
+#include <algorithm>
 #include <optional>
 
 using namespace pt;
@@ -400,6 +401,47 @@ private Q_SLOTS:
         QCOMPARE(m_downloads->begun.at(1),
                  (QList<DownloadRequest>{{QUrl(QStringLiteral("http://h/1.wav")), 101}}));
         QVERIFY(m_log.contains(QStringLiteral("Auto download of 1 tracks")));
+    }
+
+    // Every class detail a long sync stores saves its playlist, and one stored before is read
+    // into the cache as it is saved again: a playlist and its tracks stay in memory only while
+    // the cache keeps them. Those saved first are let go as later ones come; the latest are
+    // still read from the cache.
+    void savedPlaylistsStayOnlyWhileCached()
+    {
+        constexpr int kPlaylists = 400;
+        std::vector<std::weak_ptr<Record>> early;
+        const auto sent = [](int id) {
+            const QString track = QString::number(id * 10);
+            return serverPlaylist(QString::number(id), Playlist::modeIntegrated,
+                                  {{track, QStringLiteral("http://h/%1.wav").arg(track), 100}});
+        };
+        // Forty to a transaction: a commit each would only wait for the disk.
+        for (int first = 1; first <= kPlaylists; first += 40) {
+            RecordNotificationBatch batch;
+            RecordStore::inDatabase([&](Database &db) {
+                QVERIFY(db.beginTransaction());
+                for (int id = first; id < first + 40; ++id) {
+                    const PlaylistPtr playlist = sent(id);
+                    QVERIFY(PlaylistService::shared().savePlaylist(playlist));
+                    // The class updated on the server.
+                    QVERIFY(PlaylistService::shared().savePlaylist(sent(id)));
+                    if (id <= kPlaylists / 2) {
+                        early.emplace_back(playlist);
+                        early.emplace_back(playlist->tracks().constFirst());
+                    }
+                }
+                QVERIFY(db.commit());
+            });
+        }
+        test::spin(); // the change notices hold their records until delivered
+        QCOMPARE(
+            std::count_if(early.begin(), early.end(), [](const auto &r) { return !r.expired(); }),
+            0);
+        const PlaylistPtr last =
+            PlaylistCache::shared().playlistWithIdentifier(QString::number(kPlaylists));
+        QVERIFY(last);
+        QCOMPARE(identifiersOf(last->tracks()), QStringList{QString::number(kPlaylists * 10)});
     }
 
 private:

@@ -8,9 +8,10 @@
 #include <variant>
 
 // The playlist repository's memory: playlists with their tracks attached, each playlist's
-// entries in position order, and tracks. Thread-safe; memory pressure empties it. Entries
-// filled inside a database transaction are forgotten when that transaction rolls back, so the
-// cache never holds what the database does not.
+// entries in position order, and tracks. Thread-safe; the least recently used entries go past
+// its bound, and memory pressure empties it. Entries filled inside a database transaction are
+// forgotten when that transaction rolls back, so the cache never holds what the database
+// does not.
 class PlaylistCache
 {
 public:
@@ -44,5 +45,8 @@ private:
 
     void insert(const QString &key, Entry entry);
 
-    pt::MemoryCache<QString, Entry> m_cache;
+    // Every class detail a sync stores caches its playlist, entry list and tracks here: a
+    // bound keeps a long sync from holding them all. A few dozen playlists with their tracks.
+    static constexpr qsizetype kMostEntries = 512;
+    pt::MemoryCache<QString, Entry> m_cache{{.limits = {.count = kMostEntries}}};
 };

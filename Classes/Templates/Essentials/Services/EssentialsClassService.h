@@ -7,6 +7,7 @@
 #include "Services/Playlist/Track.h"
 #include "Templates/Essentials/Records/EssentialsClass.h"
 #include "Templates/Essentials/Services/CacheInvalidationDelegate.h"
+#include "Templates/Essentials/Services/RepositoryCacheLimits.h"
 
 #include <QStringList>
 
@@ -51,7 +52,8 @@ private:
     void prefetchArtwork(const pt::Notification &notification);
     static QString cacheKey(const QString &id) { return QStringLiteral("class_") + id; }
 
-    pt::MemoryCache<QString, EssentialsClassPtr> m_cache;
+    pt::MemoryCache<QString, EssentialsClassPtr> m_cache{
+        essentials::cacheOfAtMost(essentials::cacheLimits::classes)};
     EssentialsService &m_essentialsService;
     std::vector<pt::NotificationObserver> m_observers;
 };

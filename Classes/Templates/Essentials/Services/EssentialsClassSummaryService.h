@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Storage/SaveResult.h"
 #include "Templates/Essentials/Records/EssentialsClassSummary.h"
+#include "Templates/Essentials/Services/RepositoryCacheLimits.h"
 
 #include <optional>
 
@@ -56,7 +57,8 @@ private:
     void prefetchArtwork(const pt::Notification &notification);
     static QString cacheKey(const QString &id) { return QStringLiteral("summary_") + id; }
 
-    pt::MemoryCache<QString, EssentialsClassSummaryPtr> m_cache;
+    pt::MemoryCache<QString, EssentialsClassSummaryPtr> m_cache{
+        essentials::cacheOfAtMost(essentials::cacheLimits::summaries)};
     EssentialsService &m_essentialsService;
     std::vector<pt::NotificationObserver> m_observers;
 };

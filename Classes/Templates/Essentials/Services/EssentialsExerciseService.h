@@ -4,6 +4,7 @@
 #include "Platform/Storage/SaveResult.h"
 #include "Templates/Essentials/Records/EssentialsExercise.h"
 #include "Templates/Essentials/Services/CacheInvalidationDelegate.h"
+#include "Templates/Essentials/Services/RepositoryCacheLimits.h"
 
 #include <QSet>
 #include <atomic>
@@ -93,8 +94,10 @@ private:
     static QString exerciseKey(const QString &id) { return id; }
     static QString listKey(const QString &routineIdentifier) { return routineIdentifier; }
 
-    pt::MemoryCache<QString, EssentialsExercisePtr> m_cache;
-    pt::MemoryCache<QString, QList<EssentialsExercisePtr>> m_listCache;
+    pt::MemoryCache<QString, EssentialsExercisePtr> m_cache{
+        essentials::cacheOfAtMost(essentials::cacheLimits::exercises)};
+    pt::MemoryCache<QString, QList<EssentialsExercisePtr>> m_listCache{
+        essentials::cacheOfAtMost(essentials::cacheLimits::exerciseLists)};
     // Set once while the repositories are built, read by any thread that invalidates.
     std::atomic<CacheInvalidationDelegate *> m_delegate{nullptr};
     pt::NotificationObserver m_memoryWarningObserver;

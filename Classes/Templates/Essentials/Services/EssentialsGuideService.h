@@ -3,6 +3,7 @@
 #include "Platform/Core/MemoryCache.h"
 #include "Platform/Storage/SaveResult.h"
 #include "Templates/Essentials/Records/EssentialsGuide.h"
+#include "Templates/Essentials/Services/RepositoryCacheLimits.h"
 
 // The guides of classes and routines, cached in front of the store under "guide_<id>".
 class EssentialsGuideService
@@ -25,5 +26,6 @@ private:
     // The cache holds guides only, so the identifier is the key: a save builds no key text.
     static QString cacheKey(const QString &identifier) { return identifier; }
 
-    pt::MemoryCache<QString, EssentialsGuidePtr> m_cache;
+    pt::MemoryCache<QString, EssentialsGuidePtr> m_cache{
+        essentials::cacheOfAtMost(essentials::cacheLimits::guides)};
 };

@@ -4,6 +4,7 @@
 #include "Platform/Storage/SaveResult.h"
 #include "Templates/Essentials/Records/EssentialsRoutine.h"
 #include "Templates/Essentials/Services/CacheInvalidationDelegate.h"
+#include "Templates/Essentials/Services/RepositoryCacheLimits.h"
 
 #include <QSet>
 #include <atomic>
@@ -56,7 +57,8 @@ private:
     // The cache holds routines only, so the identifier is the key: a save builds no key text.
     static QString cacheKey(const QString &id) { return id; }
 
-    pt::MemoryCache<QString, EssentialsRoutinePtr> m_cache;
+    pt::MemoryCache<QString, EssentialsRoutinePtr> m_cache{
+        essentials::cacheOfAtMost(essentials::cacheLimits::routines)};
     // Set once while the repositories are built, read by any thread that invalidates.
     std::atomic<CacheInvalidationDelegate *> m_delegate{nullptr};
 };
