@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 struct DownloadService::SessionSpec
 {
@@ -118,26 +120,20 @@ void DownloadService::loadStoredDownloads()
 // shows them under way and a new request for them starts nothing beside them.
 void DownloadService::adoptRestoredTasks()
 {
-    for (const QString &name : kSessionOrder) {
-        const auto session = sessionForSessionName(name);
-        if (!session)
+    for (const auto &[name, task] : sessionTasks()) {
+        const QUrl url = task->originalRequestUrl();
+        if (downloadForURLIncludeFailed(url, true))
             continue;
-        const auto tasks = session->currentTasks();
-        for (const pt::UrlSessionTaskPtr &task : tasks) {
-            const QUrl url = task->originalRequestUrl();
-            if (downloadForURLIncludeFailed(url, true))
-                continue;
-            const QString identifier = identifierForURL(url);
-            auto download = pt::RecordStore::make<Download>();
-            download->setUrl(url);
-            download->setIdentifier(identifier);
-            download->setSession(name);
-            DownloadProgress progress;
-            progress.identifier = identifier;
-            progress.url = url;
-            m_tables.insertDownload(download);
-            m_tables.insertProgress(progress);
-        }
+        const QString identifier = identifierForURL(url);
+        auto download = pt::RecordStore::make<Download>();
+        download->setUrl(url);
+        download->setIdentifier(identifier);
+        download->setSession(name);
+        DownloadProgress progress;
+        progress.identifier = identifier;
+        progress.url = url;
+        m_tables.insertDownload(download);
+        m_tables.insertProgress(progress);
     }
 }
 
@@ -161,17 +157,23 @@ void DownloadService::resumeWithDownload(const DownloadPtr &download)
 bool DownloadService::hasTaskForURL(const QUrl &url) const
 {
     const QString urlText = TrackURL::canonicalText(url);
+    const auto tasks = sessionTasks();
+    return std::any_of(tasks.begin(), tasks.end(), [&urlText](const auto &named) {
+        return TrackURL::canonicalText(named.second->originalRequestUrl()) == urlText;
+    });
+}
+
+QList<std::pair<QString, pt::UrlSessionTaskPtr>> DownloadService::sessionTasks() const
+{
+    QList<std::pair<QString, pt::UrlSessionTaskPtr>> named;
     for (const QString &name : kSessionOrder) {
         const auto session = sessionForSessionName(name);
         if (!session)
             continue;
-        const auto tasks = session->currentTasks();
-        for (const pt::UrlSessionTaskPtr &task : tasks) {
-            if (TrackURL::canonicalText(task->originalRequestUrl()) == urlText)
-                return true;
-        }
+        for (const pt::UrlSessionTaskPtr &task : session->currentTasks())
+            named.append({name, task});
     }
-    return false;
+    return named;
 }
 
 void DownloadService::onMain(std::function<void()> block)

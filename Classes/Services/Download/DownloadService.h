@@ -123,6 +123,8 @@ private:
     void adoptRestoredTasks();
     void resumeWithDownload(const DownloadPtr &download);
     bool hasTaskForURL(const QUrl &url) const;
+    // Every session's tasks with the session's name, the sessions in their order.
+    QList<std::pair<QString, pt::UrlSessionTaskPtr>> sessionTasks() const;
     void migrateTasksFromSessionToSession(const QString &source, const QString &target);
     void migrateTaskForDownloadToSession(const DownloadPtr &download, const QString &target);
     void migrateTaskToSession(const pt::UrlSessionTaskPtr &task, const QString &target);
